@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Lumora needs to build, run and test, and only those that
+# are missing. Used by run.sh and test.sh; a fresh machine has g++, cmake and GoogleTest.
+set -euo pipefail
+
+packages=(
+  pkg-config
+  qt6-base-dev            # Qt Core, Gui, Widgets, Test, offscreen and xcb platforms
+  libjpeg-dev             # JPEG encode and decode
+  fonts-liberation2       # "Arial" resolves to Liberation Sans
+  fontconfig
+  libmpg123-dev           # decoder library: libmpg123 and libout123
+  mpg123                  # libout123's output modules
+  libsane-dev             # scanner layer
+  libgtest-dev            # unit tests
+  xvfb xauth xdotool imagemagick   # real window under a virtual display, screenshots
+  lame sox                # test fixtures made by an independent encoder
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}" >&2
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,103 @@
+#include "app/info/InfoLine.h"
+
+#include "core/album/TrackText.h"
+#include "core/mpgtools/TMPEGAudio.h"
+
+#include <cstdio>
+
+namespace info {
+namespace {
+
+std::string Hex2(unsigned char c)
+{
+    char buffer[3];
+    std::snprintf(buffer, sizeof buffer, "%02X", c);
+    return buffer;
+}
+
+// A text in double quotes for the text line; control characters (NUL bytes of a year
+// field, say) are shown as \xNN.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || c == '"' || c == '\\') {
+            out += "\\x" + Hex2(byte);
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string TextLine(const std::string& file, const TMPEGAudio& audio)
+{
+    const TMPEGFileInfo& data = audio.Data;
+    std::string line = file + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
+                       audio.ModeText() + ", " + std::to_string(data.BitRate) + " kBit/s, " +
+                       std::to_string(data.SampleRate) + " Hz, " + std::to_string(data.Duration) +
+                       " s " + album::FormatTrackTime(data.Duration) + ", frame " +
+                       std::to_string(data.FrameLength) + " bytes, first frame at " +
+                       std::to_string(audio.FirstFrameOffset) + ", ";
+    line += audio.IsTagged() ? "tagged" : "untagged";
+    line += ": title " + Quoted(audio.Title()) + ", artist " + Quoted(audio.Artist()) +
+            ", album " + Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
+            Quoted(data.Comment) + ", genre " + std::to_string(data.Genre) + ", track " +
+            std::to_string(data.Track);
+    return line;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00" + Hex2(byte);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonLine(const std::string& file, const TMPEGAudio& audio)
+{
+    const TMPEGFileInfo& data = audio.Data;
+    const auto number = [](auto value) { return std::to_string(value); };
+    return "{\"file\":" + JsonString(file) + ",\"version\":" + JsonString(audio.VersionText()) +
+           ",\"layer\":" + JsonString(audio.LayerText()) +
+           ",\"mode\":" + JsonString(audio.ModeText()) + ",\"bitrate\":" + number(data.BitRate) +
+           ",\"samplerate\":" + number(data.SampleRate) + ",\"duration\":" + number(data.Duration) +
+           ",\"time\":" + JsonString(album::FormatTrackTime(data.Duration)) +
+           ",\"framelength\":" + number(data.FrameLength) +
+           ",\"firstframe\":" + number(audio.FirstFrameOffset) +
+           ",\"tagged\":" + (audio.IsTagged() ? "true" : "false") +
+           ",\"title\":" + JsonString(audio.Title()) + ",\"artist\":" + JsonString(audio.Artist()) +
+           ",\"album\":" + JsonString(audio.Album()) + ",\"year\":" + JsonString(data.Year) +
+           ",\"comment\":" + JsonString(data.Comment) + ",\"genre\":" + number(data.Genre) +
+           ",\"track\":" + number(data.Track) + "}";
+}
+
+} // namespace info

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mpgtools {
+
+// A read that could not deliver every byte asked for, or a failed seek.
+class AudioReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads an MP3 file through a buffer of its own. The frame search steps through the file
+// one byte at a time; the buffer makes that a memory access, and the first fill is small
+// because most files have their first frame within the first few hundred bytes.
+class AudioFileReader {
+public:
+    AudioFileReader() = default;
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    // Opens the file for reading only; 0 or the system's error code.
+    int Open(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    void Close();
+
+    std::int64_t Size() const { return size_; }
+    std::int64_t Position() const { return bufferStart_ + static_cast<std::int64_t>(bufferPos_); }
+    bool AtEnd() const { return Position() >= size_; }
+
+    void Seek(std::int64_t position);
+    // Throws AudioReadError when fewer than count bytes are left.
+    void ReadExact(void* destination, std::size_t count);
+    // The next byte, or false at the end of the file.
+    bool NextByte(std::uint8_t& byte)
+    {
+        if (bufferPos_ == buffer_.size() && !Refill()) {
+            return false;
+        }
+        byte = buffer_[bufferPos_++];
+        return true;
+    }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    bool Refill();
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::int64_t size_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t bufferStart_ = 0; // file offset of buffer_[0]
+    std::size_t bufferPos_ = 0;
+    std::size_t refills_ = 0;
+};
+
+} // namespace mpgtools

@@ -1,0 +1,278 @@
+#include "core/mpgtools/TMPEGAudio.h"
+
+#include "core/mpgtools/AudioFileReader.h"
+#include "core/mpgtools/Id3v1Tag.h"
+#include "core/mpgtools/MpegHeader.h"
+#include "core/mpgtools/MpegStreamScan.h"
+#include "core/mpgtools/FileOffsets.h"
+#include "core/text/TextCut.h"
+#include "core/text/Utf8Path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TMPEGAudio::OpenErrorHandler& DefaultOpenErrorHandler()
+{
+    static TMPEGAudio::OpenErrorHandler handler = [](const TMPEGFileInfo&) {
+        return TMPEGAudio::kCancel;
+    };
+    return handler;
+}
+
+TMPEGAudio::MessagePump& DefaultMessagePump()
+{
+    static TMPEGAudio::MessagePump pump;
+    return pump;
+}
+
+// A directory is not a file, whatever its name.
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(text::PathFromUtf8(path), error);
+}
+
+// The full path as the system expands a name relative to the current folder.
+std::string FullPath(const std::string& name)
+{
+    if (name.empty()) {
+        return name;
+    }
+    const fs::path path = text::PathFromUtf8(name);
+    if (path.is_absolute()) {
+        return text::Utf8FromPath(path.lexically_normal());
+    }
+    std::error_code error;
+    const fs::path full = fs::absolute(path, error);
+    return error ? name : text::Utf8FromPath(full.lexically_normal());
+}
+
+std::string NamePart(const std::string& name)
+{
+    return text::Utf8FromPath(text::PathFromUtf8(name).filename());
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void ThrowIoError(const std::string& what)
+{
+    throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), what);
+}
+
+std::int64_t FileSize(std::FILE* file)
+{
+    if (mpgtools::SeekTo(file, 0, SEEK_END) != 0) {
+        ThrowIoError("cannot seek in the file");
+    }
+    const std::int64_t size = mpgtools::Tell(file);
+    if (size < 0) {
+        ThrowIoError("cannot measure the file");
+    }
+    return size;
+}
+
+// The last kTagSize bytes of a file longer than that, when they are a tag.
+bool EndsInTag(std::FILE* file, std::int64_t size)
+{
+    if (size <= static_cast<std::int64_t>(mpgtools::kTagSize)) {
+        return false;
+    }
+    mpgtools::TagBlock block{};
+    if (mpgtools::SeekTo(file, size - std::int64_t{mpgtools::kTagSize}, SEEK_SET) != 0 ||
+        std::fread(block.data(), 1, block.size(), file) != block.size()) {
+        ThrowIoError("cannot read the end of the file");
+    }
+    return mpgtools::IsTagBlock(std::string_view(block.data(), block.size()));
+}
+
+// Opens an existing file for reading and writing; 0 or the system's error code.
+int OpenForUpdate(const std::string& path, FileHandle& handle)
+{
+    errno = 0;
+    handle.reset(std::fopen(path.c_str(), "r+b"));
+    return handle ? 0 : (errno != 0 ? errno : EIO);
+}
+
+} // namespace
+
+TMPEGAudio::TMPEGAudio()
+    : OnOpenError(DefaultOpenErrorHandler())
+    , PumpMessages(DefaultMessagePump())
+{
+}
+
+void TMPEGAudio::SetDefaultOpenErrorHandler(OpenErrorHandler handler)
+{
+    DefaultOpenErrorHandler() = std::move(handler);
+}
+
+void TMPEGAudio::SetDefaultMessagePump(MessagePump pump)
+{
+    DefaultMessagePump() = std::move(pump);
+}
+
+void TMPEGAudio::SetFileName(const std::string& fileName)
+{
+    Data.FileName = fileName;
+    Load();
+}
+
+void TMPEGAudio::ResetData()
+{
+    mpgtools::ResetFileInfo(Data);
+}
+
+bool TMPEGAudio::IsValid() const
+{
+    return mpgtools::IsValid(Data);
+}
+
+int TMPEGAudio::Load()
+{
+    const std::string name = Data.FileName;
+    ResetData();
+    Data.FileName = FullPath(name);
+
+    int result = 0;
+    do {
+        result = -1;
+        if (FileExists(Data.FileName)) {
+            try {
+                result = Analyse();
+            } catch (const std::exception&) {
+                result = -1;
+            }
+        } else {
+            Data.Title = text::CutToChars("[not found: " + NamePart(name) + "]",
+                                          mpgtools::kTagTextChars);
+        }
+        if (result != 0) {
+            result = OnOpenError ? OnOpenError(Data) : kCancel;
+        }
+    } while (result == kRetry);
+    return result;
+}
+
+// One attempt at the file: the frame scan, the tag, and the playing time. 0 when the file
+// was analysed or is too short to hold anything, -1 when no frame was accepted, the
+// system's error code when the file did not open.
+int TMPEGAudio::Analyse()
+{
+    FirstFrameOffset = 0;
+    mpgtools::AudioFileReader file;
+    const int opened = file.Open(Data.FileName);
+    if (opened != 0 || file.Size() <= 5) {
+        return opened;
+    }
+    Data.FileLength = static_cast<std::int32_t>(
+        std::min<std::int64_t>(file.Size(), std::numeric_limits<std::int32_t>::max()));
+    if (!mpgtools::ScanStream(file, Data, FirstFrameOffset, PumpMessages)) {
+        return -1;
+    }
+
+    if (Data.FileLength > static_cast<std::int32_t>(mpgtools::kTagSize)) {
+        mpgtools::TagBlock block{};
+        file.Seek(Data.FileLength - static_cast<std::int64_t>(mpgtools::kTagSize));
+        file.ReadExact(block.data(), block.size());
+        if (!mpgtools::ReadTagBlock(std::string_view(block.data(), block.size()), Data)) {
+            Data.Title = text::CutToChars(NamePart(Data.FileName), mpgtools::kTagTextChars);
+        }
+    }
+
+    // A constant bit rate gives the playing time of the audio bytes: what lies before the
+    // first frame (an ID3v2 tag, say) and the ID3v1 tag do not play.
+    if (Data.BitRate > 0) {
+        const std::int64_t audioBytes = std::int64_t{Data.FileLength} - FirstFrameOffset -
+                                        (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
+        Data.Duration = mpgtools::ConstantBitRateSeconds(audioBytes, Data.BitRate);
+    }
+    return 0;
+}
+
+void TMPEGAudio::SetArtist(const std::string& artist)
+{
+    Data.Artist = text::CutToChars(artist, mpgtools::kTagTextChars);
+}
+
+void TMPEGAudio::SetTitle(const std::string& title)
+{
+    Data.Title = text::CutToChars(title, mpgtools::kTagTextChars);
+}
+
+void TMPEGAudio::SetAlbum(const std::string& album)
+{
+    Data.Album = text::CutToChars(album, mpgtools::kTagTextChars);
+}
+
+std::string TMPEGAudio::VersionText() const
+{
+    return mpgtools::VersionText(Data.Version);
+}
+
+std::string TMPEGAudio::LayerText() const
+{
+    return mpgtools::LayerText(Data.Layer);
+}
+
+std::string TMPEGAudio::ModeText() const
+{
+    return mpgtools::ModeText(Data.Mode);
+}
+
+// An existing tag is overwritten where it stands, otherwise the tag is appended: the file
+// never loses a byte of audio, even when the write fails halfway.
+int TMPEGAudio::WriteTag()
+{
+    if (!FileExists(Data.FileName)) {
+        return -1;
+    }
+    const mpgtools::TagBlock block = mpgtools::BuildTagBlock(Data);
+    FileHandle file;
+    const int result = OpenForUpdate(Data.FileName, file);
+    if (result == 0) {
+        const std::int64_t size = FileSize(file.get());
+        const std::int64_t at = EndsInTag(file.get(), size) ? size - mpgtools::kTagSize : size;
+        if (mpgtools::SeekTo(file.get(), at, SEEK_SET) != 0 ||
+            std::fwrite(block.data(), 1, block.size(), file.get()) != block.size() ||
+            std::fflush(file.get()) != 0) {
+            ThrowIoError("cannot write the tag");
+        }
+        if (std::fclose(file.release()) != 0) {
+            ThrowIoError("cannot close the file");
+        }
+    }
+    Load();
+    return result;
+}
+
+int TMPEGAudio::RemoveTag()
+{
+    if (!FileExists(Data.FileName)) {
+        return -1;
+    }
+    FileHandle file;
+    const int result = OpenForUpdate(Data.FileName, file);
+    if (result == 0) {
+        const std::int64_t size = FileSize(file.get());
+        if (EndsInTag(file.get(), size)) {
+            fs::resize_file(text::PathFromUtf8(Data.FileName),
+                            static_cast<std::uintmax_t>(size - mpgtools::kTagSize));
+        }
+        file.reset();
+    }
+    Load();
+    return result;
+}
