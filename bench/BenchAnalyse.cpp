@@ -20,16 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsMp3(const fs::path& path)
-{
+bool IsMp3(const fs::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".mp3";
 }
 
-std::vector<std::string> FindMp3Files(const fs::path& dir)
-{
+std::vector<std::string> FindMp3Files(const fs::path& dir) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (entry.is_regular_file() && IsMp3(entry.path())) {
@@ -40,8 +38,7 @@ std::vector<std::string> FindMp3Files(const fs::path& dir)
     return files;
 }
 
-std::size_t BareRead(const std::string& file)
-{
+std::size_t BareRead(const std::string& file) {
     std::array<char, 4096> head{};
     std::array<char, 128> tail{};
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -56,23 +53,24 @@ std::size_t BareRead(const std::string& file)
     return got + static_cast<unsigned char>(head[0]) + static_cast<unsigned char>(tail[0]);
 }
 
-std::size_t Analyse(TMPEGAudio& audio, const std::string& file)
-{
+std::size_t Analyse(TMPEGAudio& audio, const std::string& file) {
     audio.SetFileName(file);
-    return audio.Data.Duration + static_cast<std::size_t>(audio.Data.BitRate) + audio.Data.Title.size();
+    return audio.Data.Duration + static_cast<std::size_t>(audio.Data.BitRate) +
+           audio.Data.Title.size();
 }
 
 // Microseconds per file of the best of the rounds.
 template <typename Work>
-double BestMicrosPerFile(const std::vector<std::string>& files, int rounds, Work work, std::size_t& sink)
-{
+double BestMicrosPerFile(const std::vector<std::string>& files, int rounds, Work work,
+                         std::size_t& sink) {
     double best = 1e300;
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& file : files) {
             sink += work(file);
         }
-        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> spent =
+            std::chrono::steady_clock::now() - start;
         best = std::min(best, spent.count() / static_cast<double>(files.size()));
     }
     return best;
@@ -80,8 +78,7 @@ double BestMicrosPerFile(const std::vector<std::string>& files, int rounds, Work
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (argc < 2 || argc > 3) {
         std::fputs("Usage: lumora-bench-analyse DIR [ROUNDS]\n", stderr);
         return 2;
@@ -112,10 +109,11 @@ int main(int argc, char* argv[])
     failures = 0;
 
     const double bare = BestMicrosPerFile(files, rounds, BareRead, sink);
-    const double analysis =
-        BestMicrosPerFile(files, rounds, [&audio](const std::string& file) { return Analyse(audio, file); }, sink);
+    const double analysis = BestMicrosPerFile(
+        files, rounds, [&audio](const std::string& file) { return Analyse(audio, file); }, sink);
 
-    std::printf("files:                %zu (%d could not be analysed)\n", files.size(), failures / rounds);
+    std::printf("files:                %zu (%d could not be analysed)\n", files.size(),
+                failures / rounds);
     std::printf("bare open+read+close: %.2f us per file\n", bare);
     std::printf("TMPEGAudio analysis:  %.2f us per file\n", analysis);
     std::printf("ratio:                %.2f (goal <= 1.25)\n", analysis / bare);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -243,17 +245,45 @@ TEST(IniFileWrite, FailsWithoutChangesInReadOnlyFolder) {
     fs::create_directory(folder);
     const std::string path = (folder / "settings.ini").string();
     std::ofstream(path) << "[s]\nk=1\n";
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
-    const bool canStillWrite = std::ofstream(folder / "probe").good();
-    if (canStillWrite) {
-        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
-        GTEST_SKIP() << "folder permissions are not enforced for this user";
-    }
 
-    EXPECT_FALSE(ini::IniFile(path).WriteString("s", "k", "2"));
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EXIT(
+        {
+            BecomeOrdinaryUser();
+            std::_Exit(ini::IniFile(path).WriteString("s", "k", "2") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFileBytes(path), "[s]\nk=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(IniFileWrite, DoesNotOverwriteAnUnreadableFile) {
+    // The user may write the file and its folder, but not read the file.
+    TempDir dir;
+    const fs::path folder = dir.Path() / "own";
+    fs::create_directory(folder);
+    const std::string path = (folder / "secret.ini").string();
+    std::ofstream(path) << "[s]\nk=1\n";
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(path, fs::perms::owner_write);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), kOrdinaryUserId, kOrdinaryUserId), 0);
+        ASSERT_EQ(chown(path.c_str(), kOrdinaryUserId, kOrdinaryUserId), 0);
+    }
+
+    EXPECT_EXIT(
+        {
+            BecomeOrdinaryUser();
+            ini::IniFile file(path);
+            const bool unread = file.ReadString("s", "k", "unread") == "unread";
+            const bool refused = !file.WriteString("s", "j", "2");
+            std::_Exit(unread && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFileBytes(path), "[s]\nk=1\n");
 }
 
 TEST(IniFile, ReadsTheFileAsItIsNow) {

@@ -5,8 +5,7 @@
 
 #include <stdexcept>
 
-std::uint32_t FrameHeader::Word() const
-{
+std::uint32_t FrameHeader::Word() const {
     return 0xFFE00000u | (static_cast<std::uint32_t>(versionCode) << 19) |
            (static_cast<std::uint32_t>(layerCode) << 17) |
            (static_cast<std::uint32_t>(protection) << 16) |
@@ -15,15 +14,13 @@ std::uint32_t FrameHeader::Word() const
            (static_cast<std::uint32_t>(padding) << 9) | (static_cast<std::uint32_t>(mode) << 6);
 }
 
-std::string FrameHeader::Bytes() const
-{
+std::string FrameHeader::Bytes() const {
     const std::uint32_t word = Word();
     return {static_cast<char>(word >> 24), static_cast<char>(word >> 16),
             static_cast<char>(word >> 8), static_cast<char>(word)};
 }
 
-FrameHeader Mpeg1Layer3(int bitRateIndex, int sampleRateIndex, int mode)
-{
+FrameHeader Mpeg1Layer3(int bitRateIndex, int sampleRateIndex, int mode) {
     FrameHeader header;
     header.bitRateIndex = bitRateIndex;
     header.sampleRateIndex = sampleRateIndex;
@@ -31,8 +28,7 @@ FrameHeader Mpeg1Layer3(int bitRateIndex, int sampleRateIndex, int mode)
     return header;
 }
 
-int FrameLengthOf(const FrameHeader& header)
-{
+int FrameLengthOf(const FrameHeader& header) {
     TMPEGFileInfo info;
     info.FileLength = 1 << 20;
     if (!mpgtools::DecodeHeader(header.Word(), info)) {
@@ -41,21 +37,18 @@ int FrameLengthOf(const FrameHeader& header)
     return info.FrameLength;
 }
 
-Mp3Builder& Mp3Builder::Raw(const std::string& bytes)
-{
+Mp3Builder& Mp3Builder::Raw(const std::string& bytes) {
     bytes_ += bytes;
     return *this;
 }
 
-Mp3Builder& Mp3Builder::Frame(const FrameHeader& header, int length, char filler)
-{
+Mp3Builder& Mp3Builder::Frame(const FrameHeader& header, int length, char filler) {
     bytes_ += header.Bytes();
     bytes_.append(static_cast<std::size_t>(length - 4), filler);
     return *this;
 }
 
-Mp3Builder& Mp3Builder::Frames(const FrameHeader& header, int count)
-{
+Mp3Builder& Mp3Builder::Frames(const FrameHeader& header, int count) {
     const int length = FrameLengthOf(header);
     for (int i = 0; i < count; ++i) {
         Frame(header, length);
@@ -64,8 +57,7 @@ Mp3Builder& Mp3Builder::Frames(const FrameHeader& header, int count)
 }
 
 Mp3Builder& Mp3Builder::XingFrame(const FrameHeader& header, int length, int xingOffset,
-                                  std::uint32_t flags, std::uint32_t frameCount)
-{
+                                  std::uint32_t flags, std::uint32_t frameCount) {
     std::string frame = header.Bytes();
     frame.resize(static_cast<std::size_t>(length), '\0');
     const auto put32 = [&frame](std::size_t at, std::uint32_t value) {
@@ -81,8 +73,7 @@ Mp3Builder& Mp3Builder::XingFrame(const FrameHeader& header, int length, int xin
     return *this;
 }
 
-Mp3Builder& Mp3Builder::Id3v2(const std::string& body, bool footer)
-{
+Mp3Builder& Mp3Builder::Id3v2(const std::string& body, bool footer) {
     const auto size = static_cast<std::uint32_t>(body.size());
     std::string header = "ID3";
     header += '\x04';
@@ -98,9 +89,9 @@ Mp3Builder& Mp3Builder::Id3v2(const std::string& body, bool footer)
     return *this;
 }
 
-std::string Id3v1Block(const std::string& title, const std::string& artist, const std::string& album,
-                       const std::string& year, const std::string& comment, int track, int genre)
-{
+std::string Id3v1Block(const std::string& title, const std::string& artist,
+                       const std::string& album, const std::string& year,
+                       const std::string& comment, int track, int genre) {
     const auto field = [](const std::string& text, std::size_t size) {
         std::string bytes = text.substr(0, size);
         bytes.resize(size, '\0');
@@ -117,14 +108,12 @@ std::string Id3v1Block(const std::string& title, const std::string& artist, cons
 
 Mp3Builder& Mp3Builder::Id3v1(const std::string& title, const std::string& artist,
                               const std::string& album, const std::string& year,
-                              const std::string& comment, int track, int genre)
-{
+                              const std::string& comment, int track, int genre) {
     bytes_ += Id3v1Block(title, artist, album, year, comment, track, genre);
     return *this;
 }
 
-Mp3Builder& Mp3Builder::PadTo(std::size_t size)
-{
+Mp3Builder& Mp3Builder::PadTo(std::size_t size) {
     if (bytes_.size() < size) {
         bytes_.resize(size, '\0');
     }

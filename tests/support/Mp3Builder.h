@@ -30,8 +30,8 @@ public:
     // count frames of the length the header implies.
     Mp3Builder& Frames(const FrameHeader& header, int count);
     // A frame whose body holds a Xing header at xingOffset with the given flags and count.
-    Mp3Builder& XingFrame(const FrameHeader& header, int length, int xingOffset, std::uint32_t flags,
-                          std::uint32_t frameCount);
+    Mp3Builder& XingFrame(const FrameHeader& header, int length, int xingOffset,
+                          std::uint32_t flags, std::uint32_t frameCount);
     // An ID3v2 tag whose body is the given bytes.
     Mp3Builder& Id3v2(const std::string& body, bool footer = false);
     // An ID3v1 tag from raw field bytes (each cut or padded with NUL to its size).
@@ -51,5 +51,6 @@ private:
 int FrameLengthOf(const FrameHeader& header);
 
 // The 128 bytes of an ID3v1 tag made from raw field bytes.
-std::string Id3v1Block(const std::string& title, const std::string& artist, const std::string& album,
-                       const std::string& year, const std::string& comment, int track, int genre);
+std::string Id3v1Block(const std::string& title, const std::string& artist,
+                       const std::string& album, const std::string& year,
+                       const std::string& comment, int track, int genre);

@@ -25,3 +25,9 @@ private:
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// The superuser may read and write any file, so tests of files that a user may not read or
+// write run their check, inside EXPECT_EXIT's child process, as this ordinary user.
+inline constexpr unsigned kOrdinaryUserId = 65534;
+// In the child: gives up the superuser's rights (nothing to do for anyone else).
+void BecomeOrdinaryUser();

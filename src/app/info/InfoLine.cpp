@@ -8,8 +8,7 @@
 namespace info {
 namespace {
 
-std::string Hex2(unsigned char c)
-{
+std::string Hex2(unsigned char c) {
     char buffer[3];
     std::snprintf(buffer, sizeof buffer, "%02X", c);
     return buffer;
@@ -17,8 +16,7 @@ std::string Hex2(unsigned char c)
 
 // A text in double quotes for the text line; control characters (NUL bytes of a year
 // field, say) are shown as \xNN.
-std::string Quoted(const std::string& text)
-{
+std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -33,8 +31,7 @@ std::string Quoted(const std::string& text)
 
 } // namespace
 
-std::string TextLine(const std::string& file, const TMPEGAudio& audio)
-{
+std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
     const TMPEGFileInfo& data = audio.Data;
     std::string line = file + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
                        audio.ModeText() + ", " + std::to_string(data.BitRate) + " kBit/s, " +
@@ -43,15 +40,14 @@ std::string TextLine(const std::string& file, const TMPEGAudio& audio)
                        std::to_string(data.FrameLength) + " bytes, first frame at " +
                        std::to_string(audio.FirstFrameOffset) + ", ";
     line += audio.IsTagged() ? "tagged" : "untagged";
-    line += ": title " + Quoted(audio.Title()) + ", artist " + Quoted(audio.Artist()) +
-            ", album " + Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
+    line += ": title " + Quoted(audio.Title()) + ", artist " + Quoted(audio.Artist()) + ", album " +
+            Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
             Quoted(data.Comment) + ", genre " + std::to_string(data.Genre) + ", track " +
             std::to_string(data.Track);
     return line;
 }
 
-std::string JsonString(const std::string& text)
-{
+std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -82,8 +78,7 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string JsonLine(const std::string& file, const TMPEGAudio& audio)
-{
+std::string JsonLine(const std::string& file, const TMPEGAudio& audio) {
     const TMPEGFileInfo& data = audio.Data;
     const auto number = [](auto value) { return std::to_string(value); };
     return "{\"file\":" + JsonString(file) + ",\"version\":" + JsonString(audio.VersionText()) +

@@ -12,8 +12,7 @@
 
 namespace {
 
-void PrintUsage(std::FILE* out)
-{
+void PrintUsage(std::FILE* out) {
     std::fputs("Usage: lumora-info [--json] FILE...\n"
                "Prints the MPEG audio facts and the ID3v1 tag of each MP3 file.\n",
                out);
@@ -21,8 +20,7 @@ void PrintUsage(std::FILE* out)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     bool json = false;
     std::vector<std::string> files;
     bool optionsEnded = false;

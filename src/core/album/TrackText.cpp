@@ -2,8 +2,7 @@
 
 namespace album {
 
-std::string PadNumber(std::int64_t value, int width)
-{
+std::string PadNumber(std::int64_t value, int width) {
     std::string digits = std::to_string(value);
     if (static_cast<int>(digits.size()) < width) {
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
@@ -11,8 +10,7 @@ std::string PadNumber(std::int64_t value, int width)
     return digits;
 }
 
-std::string FormatTrackTime(std::int64_t seconds)
-{
+std::string FormatTrackTime(std::int64_t seconds) {
     return "( " + PadNumber(seconds / 60, 2) + ":" + PadNumber(seconds % 60, 2) + " )";
 }
 

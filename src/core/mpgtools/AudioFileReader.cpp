@@ -14,8 +14,7 @@ constexpr std::size_t kLaterFill = 64 * 1024;
 
 } // namespace
 
-int AudioFileReader::Open(const std::string& path)
-{
+int AudioFileReader::Open(const std::string& path) {
     Close();
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -25,7 +24,8 @@ int AudioFileReader::Open(const std::string& path)
     file_.reset(file);
     // Our own buffer does the buffering; the stream's would only copy twice.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    if (SeekTo(file, 0, SEEK_END) != 0 || (size_ = Tell(file)) < 0 || SeekTo(file, 0, SEEK_SET) != 0) {
+    if (SeekTo(file, 0, SEEK_END) != 0 || (size_ = Tell(file)) < 0 ||
+        SeekTo(file, 0, SEEK_SET) != 0) {
         const int error = errno != 0 ? errno : EIO;
         Close();
         return error;
@@ -33,8 +33,7 @@ int AudioFileReader::Open(const std::string& path)
     return 0;
 }
 
-void AudioFileReader::Close()
-{
+void AudioFileReader::Close() {
     file_.reset();
     size_ = 0;
     buffer_.clear();
@@ -43,8 +42,7 @@ void AudioFileReader::Close()
     refills_ = 0;
 }
 
-void AudioFileReader::Seek(std::int64_t position)
-{
+void AudioFileReader::Seek(std::int64_t position) {
     if (position < 0) {
         throw AudioReadError("seek before the start of the file");
     }
@@ -58,15 +56,14 @@ void AudioFileReader::Seek(std::int64_t position)
     bufferPos_ = 0;
 }
 
-bool AudioFileReader::Refill()
-{
+bool AudioFileReader::Refill() {
     const std::int64_t start = Position();
     if (file_ == nullptr || start >= size_) {
         return false;
     }
     const std::size_t wanted = refills_++ == 0 ? kFirstFill : kLaterFill;
-    const auto count =
-        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size_ - start));
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size_ - start));
     buffer_.resize(count);
     if (SeekTo(file_.get(), start, SEEK_SET) != 0) {
         throw AudioReadError("cannot seek in the file");
@@ -78,8 +75,7 @@ bool AudioFileReader::Refill()
     return got > 0;
 }
 
-void AudioFileReader::ReadExact(void* destination, std::size_t count)
-{
+void AudioFileReader::ReadExact(void* destination, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     while (count > 0) {
         if (bufferPos_ == buffer_.size() && !Refill()) {

@@ -37,8 +37,7 @@ public:
     // Throws AudioReadError when fewer than count bytes are left.
     void ReadExact(void* destination, std::size_t count);
     // The next byte, or false at the end of the file.
-    bool NextByte(std::uint8_t& byte)
-    {
+    bool NextByte(std::uint8_t& byte) {
         if (bufferPos_ == buffer_.size() && !Refill()) {
             return false;
         }

@@ -6,8 +6,7 @@
 // 64-bit positions in stdio streams on every platform.
 namespace mpgtools {
 
-inline int SeekTo(std::FILE* file, std::int64_t offset, int origin)
-{
+inline int SeekTo(std::FILE* file, std::int64_t offset, int origin) {
 #ifdef _WIN32
     return _fseeki64(file, offset, origin);
 #else
@@ -15,8 +14,7 @@ inline int SeekTo(std::FILE* file, std::int64_t offset, int origin)
 #endif
 }
 
-inline std::int64_t Tell(std::FILE* file)
-{
+inline std::int64_t Tell(std::FILE* file) {
 #ifdef _WIN32
     return _ftelli64(file);
 #else

@@ -16,33 +16,29 @@ constexpr std::size_t kCommentAt = 97;
 constexpr std::size_t kTrackAt = 126;
 constexpr std::size_t kGenreAt = 127;
 
-std::string FieldText(std::string_view block, std::size_t at, std::size_t size)
-{
+std::string FieldText(std::string_view block, std::size_t at, std::size_t size) {
     return text::FromWindows1252(TrimTagText(block.substr(at, size)));
 }
 
-void PutField(TagBlock& block, std::size_t at, std::size_t size, const std::string& utf8)
-{
+void PutField(TagBlock& block, std::size_t at, std::size_t size, const std::string& utf8) {
     const std::string bytes = text::ToWindows1252(utf8);
     std::memcpy(block.data() + at, bytes.data(), std::min(size, bytes.size()));
 }
 
 } // namespace
 
-std::string TrimTagText(std::string_view text)
-{
+std::string TrimTagText(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const std::size_t last = text.find_last_not_of(std::string_view(" \0", 2));
-    return std::string(last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1));
+    return std::string(last == std::string_view::npos ? std::string_view()
+                                                      : text.substr(0, last + 1));
 }
 
-bool IsTagBlock(std::string_view block)
-{
+bool IsTagBlock(std::string_view block) {
     return block.size() == kTagSize && block.substr(0, 3) == "TAG";
 }
 
-bool ReadTagBlock(std::string_view block, TMPEGFileInfo& info)
-{
+bool ReadTagBlock(std::string_view block, TMPEGFileInfo& info) {
     if (!IsTagBlock(block)) {
         return false;
     }
@@ -57,8 +53,7 @@ bool ReadTagBlock(std::string_view block, TMPEGFileInfo& info)
     return true;
 }
 
-TagBlock BuildTagBlock(const TMPEGFileInfo& info)
-{
+TagBlock BuildTagBlock(const TMPEGFileInfo& info) {
     TagBlock block{};
     std::memcpy(block.data(), "TAG", 3);
     PutField(block, kTitleAt, kTagTextChars, info.Title);

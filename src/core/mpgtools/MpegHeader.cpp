@@ -31,8 +31,7 @@ constexpr BitRateRow kMpeg2Layer1 = {0,   32,  48,  56,  64,  80,  96,  112,
 constexpr BitRateRow kMpeg2Layer23 = {0,  8,  16, 24,  32,  40,  48,  56,
                                       64, 80, 96, 112, 128, 144, 160, 0};
 
-int BitRateOf(int version, int layer, int index)
-{
+int BitRateOf(int version, int layer, int index) {
     if (version == 1) {
         const BitRateRow& row =
             layer == 1 ? kMpeg1Layer1 : (layer == 2 ? kMpeg1Layer2 : kMpeg1Layer3);
@@ -44,8 +43,7 @@ int BitRateOf(int version, int layer, int index)
 
 } // namespace
 
-bool DecodeHeader(std::uint32_t word, TMPEGFileInfo& info)
-{
+bool DecodeHeader(std::uint32_t word, TMPEGFileInfo& info) {
     info.Version = 0;
     info.Layer = 0;
     info.SampleRate = 0;
@@ -71,21 +69,20 @@ bool DecodeHeader(std::uint32_t word, TMPEGFileInfo& info)
         if (info.Layer != 0) {
             info.BitRate = BitRateOf(info.Version, info.Layer, static_cast<int>((word >> 12) & 15));
         }
-        info.Duration = info.BitRate == 0 ? 0 : ConstantBitRateSeconds(info.FileLength, info.BitRate);
+        info.Duration =
+            info.BitRate == 0 ? 0 : ConstantBitRateSeconds(info.FileLength, info.BitRate);
         info.FrameLength = static_cast<std::uint16_t>(
             CalcFrameLength(info.Version, info.Layer, info.SampleRate, info.BitRate, info.Padding));
     }
     return IsValid(info);
 }
 
-bool IsValid(const TMPEGFileInfo& info)
-{
+bool IsValid(const TMPEGFileInfo& info) {
     return info.FileLength > 5 && info.Version != 0 && info.Layer != 0 && info.BitRate != 0 &&
            info.SampleRate > 0;
 }
 
-int CalcFrameLength(int version, int layer, int sampleRate, int bitRate, int padding)
-{
+int CalcFrameLength(int version, int layer, int sampleRate, int bitRate, int padding) {
     if (sampleRate <= 0) {
         return 0;
     }
@@ -99,21 +96,18 @@ int CalcFrameLength(int version, int layer, int sampleRate, int bitRate, int pad
     return static_cast<int>(144000 * rate / sampleRate + padding);
 }
 
-int SamplesPerFrame(int version, int layer)
-{
+int SamplesPerFrame(int version, int layer) {
     return layer == 3 && version != 1 ? 576 : 1152;
 }
 
-int XingOffset(int version, int mode)
-{
+int XingOffset(int version, int mode) {
     if (version == 1) {
         return mode == 3 ? 21 : 36;
     }
     return mode == 3 ? 13 : 21;
 }
 
-std::uint16_t ConstantBitRateSeconds(std::int64_t audioBytes, int bitRate)
-{
+std::uint16_t ConstantBitRateSeconds(std::int64_t audioBytes, int bitRate) {
     if (bitRate <= 0 || audioBytes <= 0) {
         return 0;
     }
@@ -122,20 +116,17 @@ std::uint16_t ConstantBitRateSeconds(std::int64_t audioBytes, int bitRate)
         std::min<std::int64_t>(seconds, std::numeric_limits<std::uint16_t>::max()));
 }
 
-std::string VersionText(int version)
-{
+std::string VersionText(int version) {
     static const std::array<const char*, 4> kTexts = {"Unknown", "1.0", "2.0", "2.5"};
     return version >= 0 && version <= 3 ? kTexts[static_cast<std::size_t>(version)] : kTexts[0];
 }
 
-std::string LayerText(int layer)
-{
+std::string LayerText(int layer) {
     static const std::array<const char*, 4> kTexts = {"Unknown", "I", "II", "III"};
     return layer >= 0 && layer <= 3 ? kTexts[static_cast<std::size_t>(layer)] : kTexts[0];
 }
 
-std::string ModeText(int mode)
-{
+std::string ModeText(int mode) {
     static const std::array<const char*, 4> kTexts = {"Stereo", "Joint-Stereo", "Dual-Channel",
                                                       "Single-Channel"};
     return kTexts[static_cast<std::size_t>(mode) & 3];

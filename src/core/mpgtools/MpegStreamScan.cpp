@@ -13,14 +13,12 @@ namespace {
 
 constexpr std::uint32_t kSyncMask = 0xFFE00000;
 
-std::uint32_t BigEndian32(const std::uint8_t* bytes)
-{
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
-std::uint32_t ReadWord(AudioFileReader& file)
-{
+std::uint32_t ReadWord(AudioFileReader& file) {
     std::array<std::uint8_t, 4> bytes{};
     file.ReadExact(bytes.data(), bytes.size());
     return BigEndian32(bytes.data());
@@ -32,12 +30,9 @@ class PumpTimer {
 public:
     explicit PumpTimer(const std::function<void()>& pump)
         : pump_(pump)
-        , last_(std::chrono::steady_clock::now())
-    {
-    }
+        , last_(std::chrono::steady_clock::now()) {}
 
-    void Step()
-    {
+    void Step() {
         if (!pump_ || ++bytes_ % 4096 != 0) {
             return;
         }
@@ -56,8 +51,7 @@ private:
 
 // Slides a four-byte window forward one byte at a time until it holds a valid header or
 // the file ends. Returns whether the window holds a valid header.
-bool SearchHeader(AudioFileReader& file, TMPEGFileInfo& info, PumpTimer& timer)
-{
+bool SearchHeader(AudioFileReader& file, TMPEGFileInfo& info, PumpTimer& timer) {
     std::uint32_t word = ReadWord(file);
     while (!DecodeHeader(word, info)) {
         // Words without the sync bits cannot decode; skip them without the full decode.
@@ -75,8 +69,7 @@ bool SearchHeader(AudioFileReader& file, TMPEGFileInfo& info, PumpTimer& timer)
 
 // A Xing header in the first frame gives the frame count of a variable-bit-rate file. One
 // without a frame count gives nothing to measure by and counts as none.
-void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t firstFrameOffset)
-{
+void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t firstFrameOffset) {
     file.Seek(std::int64_t{firstFrameOffset} + XingOffset(info.Version, info.Mode));
     std::array<std::uint8_t, 4> marker{};
     file.ReadExact(marker.data(), marker.size());
@@ -95,14 +88,14 @@ void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t fir
         static_cast<double>(SamplesPerFrame(info.Version, info.Layer)) / info.SampleRate * frames;
     info.Duration = static_cast<std::uint16_t>(
         std::min(std::nearbyint(seconds), double{std::numeric_limits<std::uint16_t>::max()}));
-    info.FrameLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(
-        static_cast<std::uint32_t>(info.FileLength) / frames, std::numeric_limits<std::uint16_t>::max()));
+    info.FrameLength = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(info.FileLength) / frames,
+                                std::numeric_limits<std::uint16_t>::max()));
 }
 
 } // namespace
 
-std::int64_t AudioStart(AudioFileReader& file)
-{
+std::int64_t AudioStart(AudioFileReader& file) {
     // "ID3", major and minor version (never 0xFF), flags, four size bytes of 7 bits each.
     std::array<std::uint8_t, 10> header{};
     if (file.Size() < static_cast<std::int64_t>(header.size())) {
@@ -124,8 +117,7 @@ std::int64_t AudioStart(AudioFileReader& file)
 }
 
 bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t& firstFrameOffset,
-                const std::function<void()>& pump)
-{
+                const std::function<void()>& pump) {
     PumpTimer timer(pump);
     file.Seek(AudioStart(file));
     for (;;) {

@@ -1,10 +1,10 @@
 #include "core/mpgtools/TMPEGAudio.h"
 
 #include "core/mpgtools/AudioFileReader.h"
+#include "core/mpgtools/FileOffsets.h"
 #include "core/mpgtools/Id3v1Tag.h"
 #include "core/mpgtools/MpegHeader.h"
 #include "core/mpgtools/MpegStreamScan.h"
-#include "core/mpgtools/FileOffsets.h"
 #include "core/text/TextCut.h"
 #include "core/text/Utf8Path.h"
 
@@ -21,30 +21,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TMPEGAudio::OpenErrorHandler& DefaultOpenErrorHandler()
-{
+TMPEGAudio::OpenErrorHandler& DefaultOpenErrorHandler() {
     static TMPEGAudio::OpenErrorHandler handler = [](const TMPEGFileInfo&) {
         return TMPEGAudio::kCancel;
     };
     return handler;
 }
 
-TMPEGAudio::MessagePump& DefaultMessagePump()
-{
+TMPEGAudio::MessagePump& DefaultMessagePump() {
     static TMPEGAudio::MessagePump pump;
     return pump;
 }
 
 // A directory is not a file, whatever its name.
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(text::PathFromUtf8(path), error);
 }
 
 // The full path as the system expands a name relative to the current folder.
-std::string FullPath(const std::string& name)
-{
+std::string FullPath(const std::string& name) {
     if (name.empty()) {
         return name;
     }
@@ -57,8 +53,7 @@ std::string FullPath(const std::string& name)
     return error ? name : text::Utf8FromPath(full.lexically_normal());
 }
 
-std::string NamePart(const std::string& name)
-{
+std::string NamePart(const std::string& name) {
     return text::Utf8FromPath(text::PathFromUtf8(name).filename());
 }
 
@@ -67,13 +62,11 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void ThrowIoError(const std::string& what)
-{
+[[noreturn]] void ThrowIoError(const std::string& what) {
     throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), what);
 }
 
-std::int64_t FileSize(std::FILE* file)
-{
+std::int64_t FileSize(std::FILE* file) {
     if (mpgtools::SeekTo(file, 0, SEEK_END) != 0) {
         ThrowIoError("cannot seek in the file");
     }
@@ -85,8 +78,7 @@ std::int64_t FileSize(std::FILE* file)
 }
 
 // The last kTagSize bytes of a file longer than that, when they are a tag.
-bool EndsInTag(std::FILE* file, std::int64_t size)
-{
+bool EndsInTag(std::FILE* file, std::int64_t size) {
     if (size <= static_cast<std::int64_t>(mpgtools::kTagSize)) {
         return false;
     }
@@ -99,8 +91,7 @@ bool EndsInTag(std::FILE* file, std::int64_t size)
 }
 
 // Opens an existing file for reading and writing; 0 or the system's error code.
-int OpenForUpdate(const std::string& path, FileHandle& handle)
-{
+int OpenForUpdate(const std::string& path, FileHandle& handle) {
     errno = 0;
     handle.reset(std::fopen(path.c_str(), "r+b"));
     return handle ? 0 : (errno != 0 ? errno : EIO);
@@ -110,38 +101,30 @@ int OpenForUpdate(const std::string& path, FileHandle& handle)
 
 TMPEGAudio::TMPEGAudio()
     : OnOpenError(DefaultOpenErrorHandler())
-    , PumpMessages(DefaultMessagePump())
-{
-}
+    , PumpMessages(DefaultMessagePump()) {}
 
-void TMPEGAudio::SetDefaultOpenErrorHandler(OpenErrorHandler handler)
-{
+void TMPEGAudio::SetDefaultOpenErrorHandler(OpenErrorHandler handler) {
     DefaultOpenErrorHandler() = std::move(handler);
 }
 
-void TMPEGAudio::SetDefaultMessagePump(MessagePump pump)
-{
+void TMPEGAudio::SetDefaultMessagePump(MessagePump pump) {
     DefaultMessagePump() = std::move(pump);
 }
 
-void TMPEGAudio::SetFileName(const std::string& fileName)
-{
+void TMPEGAudio::SetFileName(const std::string& fileName) {
     Data.FileName = fileName;
     Load();
 }
 
-void TMPEGAudio::ResetData()
-{
+void TMPEGAudio::ResetData() {
     mpgtools::ResetFileInfo(Data);
 }
 
-bool TMPEGAudio::IsValid() const
-{
+bool TMPEGAudio::IsValid() const {
     return mpgtools::IsValid(Data);
 }
 
-int TMPEGAudio::Load()
-{
+int TMPEGAudio::Load() {
     const std::string name = Data.FileName;
     ResetData();
     Data.FileName = FullPath(name);
@@ -156,8 +139,8 @@ int TMPEGAudio::Load()
                 result = -1;
             }
         } else {
-            Data.Title = text::CutToChars("[not found: " + NamePart(name) + "]",
-                                          mpgtools::kTagTextChars);
+            Data.Title =
+                text::CutToChars("[not found: " + NamePart(name) + "]", mpgtools::kTagTextChars);
         }
         if (result != 0) {
             result = OnOpenError ? OnOpenError(Data) : kCancel;
@@ -169,8 +152,7 @@ int TMPEGAudio::Load()
 // One attempt at the file: the frame scan, the tag, and the playing time. 0 when the file
 // was analysed or is too short to hold anything, -1 when no frame was accepted, the
 // system's error code when the file did not open.
-int TMPEGAudio::Analyse()
-{
+int TMPEGAudio::Analyse() {
     FirstFrameOffset = 0;
     mpgtools::AudioFileReader file;
     const int opened = file.Open(Data.FileName);
@@ -202,40 +184,33 @@ int TMPEGAudio::Analyse()
     return 0;
 }
 
-void TMPEGAudio::SetArtist(const std::string& artist)
-{
+void TMPEGAudio::SetArtist(const std::string& artist) {
     Data.Artist = text::CutToChars(artist, mpgtools::kTagTextChars);
 }
 
-void TMPEGAudio::SetTitle(const std::string& title)
-{
+void TMPEGAudio::SetTitle(const std::string& title) {
     Data.Title = text::CutToChars(title, mpgtools::kTagTextChars);
 }
 
-void TMPEGAudio::SetAlbum(const std::string& album)
-{
+void TMPEGAudio::SetAlbum(const std::string& album) {
     Data.Album = text::CutToChars(album, mpgtools::kTagTextChars);
 }
 
-std::string TMPEGAudio::VersionText() const
-{
+std::string TMPEGAudio::VersionText() const {
     return mpgtools::VersionText(Data.Version);
 }
 
-std::string TMPEGAudio::LayerText() const
-{
+std::string TMPEGAudio::LayerText() const {
     return mpgtools::LayerText(Data.Layer);
 }
 
-std::string TMPEGAudio::ModeText() const
-{
+std::string TMPEGAudio::ModeText() const {
     return mpgtools::ModeText(Data.Mode);
 }
 
 // An existing tag is overwritten where it stands, otherwise the tag is appended: the file
 // never loses a byte of audio, even when the write fails halfway.
-int TMPEGAudio::WriteTag()
-{
+int TMPEGAudio::WriteTag() {
     if (!FileExists(Data.FileName)) {
         return -1;
     }
@@ -258,8 +233,7 @@ int TMPEGAudio::WriteTag()
     return result;
 }
 
-int TMPEGAudio::RemoveTag()
-{
+int TMPEGAudio::RemoveTag() {
     if (!FileExists(Data.FileName)) {
         return -1;
     }

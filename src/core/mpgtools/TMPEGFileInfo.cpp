@@ -2,8 +2,7 @@
 
 namespace mpgtools {
 
-void ResetFileInfo(TMPEGFileInfo& info)
-{
+void ResetFileInfo(TMPEGFileInfo& info) {
     info = TMPEGFileInfo{};
     info.Title = kNoTagText;
     info.Artist = kNoTagText;
@@ -13,8 +12,7 @@ void ResetFileInfo(TMPEGFileInfo& info)
     info.Genre = kNoGenre;
 }
 
-void ResetKeepingFile(TMPEGFileInfo& info)
-{
+void ResetKeepingFile(TMPEGFileInfo& info) {
     std::string fileName = std::move(info.FileName);
     const std::int32_t fileLength = info.FileLength;
     ResetFileInfo(info);

@@ -14,13 +14,13 @@ struct TMPEGFileInfo {
     std::string Comment; // tag comment
     std::uint8_t Genre = 0;
     std::uint8_t Track = 0;
-    std::uint16_t Duration = 0;   // playing time in whole seconds
-    std::int32_t FileLength = 0;  // bytes
-    std::uint8_t Version = 0;     // 0 unknown, 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
-    std::uint8_t Layer = 0;       // 0 unknown, 1, 2, 3
-    std::int32_t SampleRate = 0;  // Hz
-    std::int32_t BitRate = 0;     // kbit/s; -1 for a file with a Xing header
-    std::uint8_t Mode = 0;        // channel mode 0-3
+    std::uint16_t Duration = 0;  // playing time in whole seconds
+    std::int32_t FileLength = 0; // bytes
+    std::uint8_t Version = 0;    // 0 unknown, 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
+    std::uint8_t Layer = 0;      // 0 unknown, 1, 2, 3
+    std::int32_t SampleRate = 0; // Hz
+    std::int32_t BitRate = 0;    // kbit/s; -1 for a file with a Xing header
+    std::uint8_t Mode = 0;       // channel mode 0-3
     std::uint8_t ProtectionBit = 0;
     std::uint8_t Padding = 0;
     std::uint16_t FrameLength = 0; // bytes; for a Xing file the average

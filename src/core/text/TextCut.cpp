@@ -2,8 +2,7 @@
 
 namespace text {
 
-DecodedChar DecodeUtf8At(std::string_view text, std::size_t pos)
-{
+DecodedChar DecodeUtf8At(std::string_view text, std::size_t pos) {
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byteAt(pos);
     if (lead < 0x80) {
@@ -38,8 +37,7 @@ DecodedChar DecodeUtf8At(std::string_view text, std::size_t pos)
     return {cp, length, true};
 }
 
-std::size_t CharCount(std::string_view utf8)
-{
+std::size_t CharCount(std::string_view utf8) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < utf8.size(); pos += DecodeUtf8At(utf8, pos).length) {
         ++count;
@@ -47,8 +45,7 @@ std::size_t CharCount(std::string_view utf8)
     return count;
 }
 
-std::string CutToChars(std::string_view utf8, std::size_t maxChars)
-{
+std::string CutToChars(std::string_view utf8, std::size_t maxChars) {
     std::size_t pos = 0;
     for (std::size_t n = 0; n < maxChars && pos < utf8.size(); ++n) {
         pos += DecodeUtf8At(utf8, pos).length;
@@ -56,8 +53,7 @@ std::string CutToChars(std::string_view utf8, std::size_t maxChars)
     return std::string(utf8.substr(0, pos));
 }
 
-std::string CutToBytes(std::string_view utf8, std::size_t maxBytes)
-{
+std::string CutToBytes(std::string_view utf8, std::size_t maxBytes) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const std::size_t next = pos + DecodeUtf8At(utf8, pos).length;

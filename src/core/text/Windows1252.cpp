@@ -15,16 +15,14 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char32_t CodePointOf(unsigned char byte)
-{
+char32_t CodePointOf(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) {
         return kHighControls[byte - 0x80];
     }
     return byte;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -37,8 +35,7 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-int ByteOf(char32_t cp)
-{
+int ByteOf(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
         return static_cast<int>(cp);
     }
@@ -52,8 +49,7 @@ int ByteOf(char32_t cp)
 
 } // namespace
 
-std::string FromWindows1252(std::string_view bytes)
-{
+std::string FromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char c : bytes) {
@@ -62,8 +58,7 @@ std::string FromWindows1252(std::string_view bytes)
     return out;
 }
 
-std::string ToWindows1252(std::string_view utf8)
-{
+std::string ToWindows1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;

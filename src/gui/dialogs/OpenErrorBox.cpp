@@ -8,8 +8,7 @@
 
 namespace dialogs {
 
-std::uint16_t ShowOpenErrorBox(const TMPEGFileInfo& info, QWidget* parent)
-{
+std::uint16_t ShowOpenErrorBox(const TMPEGFileInfo& info, QWidget* parent) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumora"),
                     QStringLiteral("Error openning file: ") + QString::fromStdString(info.FileName),
                     QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore, parent);
@@ -24,10 +23,10 @@ std::uint16_t ShowOpenErrorBox(const TMPEGFileInfo& info, QWidget* parent)
     }
 }
 
-void InstallOpenErrorBox()
-{
-    TMPEGAudio::SetDefaultOpenErrorHandler(
-        [](const TMPEGFileInfo& info) { return ShowOpenErrorBox(info, QApplication::activeWindow()); });
+void InstallOpenErrorBox() {
+    TMPEGAudio::SetDefaultOpenErrorHandler([](const TMPEGFileInfo& info) {
+        return ShowOpenErrorBox(info, QApplication::activeWindow());
+    });
     TMPEGAudio::SetDefaultMessagePump([] { QCoreApplication::processEvents(); });
 }
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# lumora-info-test.sh LUMORA_INFO SAMPLE_DIR
+# Runs lumora-info on the sample collection and on a missing file.
+set -uo pipefail
+info="$1"
+sample="$2"
+failed=0
+
+check() { # description, then a command that must succeed
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failed=1
+  fi
+}
+
+out=$("$info" --json "$sample/02 Mittagsglut.mp3" "$sample/Abendlieder/03 Nachtruhe.mp3")
+rc=$?
+check "sample files analyse (exit 0)" test "$rc" -eq 0
+check "one JSON line per file" test "$(printf '%s\n' "$out" | wc -l)" -eq 2
+check "untagged file: texts of the audio object" \
+  grep -q '"version":"2.0","layer":"III".*"tagged":false,"title":"Unknown Title","artist":"Unknown Artist","album":"\[notag\]"' <<<"$out"
+check "VBR file: bit rate -1, tag texts in UTF-8" \
+  grep -q '"bitrate":-1,.*"tagged":true,"title":"Nachtruhe – Gute Nacht","artist":"Chor Élan"' <<<"$out"
+
+out=$("$info" "$sample/01 Morgenrot.mp3" /nonexistent/song.mp3 2>/dev/null)
+rc=$?
+check "a missing file makes the exit code 1" test "$rc" -eq 1
+check "the missing file still gets its line with the reset values" \
+  grep -q '^/nonexistent/song.mp3: Unknown Layer Unknown, Stereo, 0 kBit/s, 0 Hz, 0 s ( 00:00 )' <<<"$out"
+check "the good file before it is reported" grep -q '^.*01 Morgenrot.mp3: 1.0 Layer III, Single-Channel, 32 kBit/s' <<<"$out"
+
+"$info" >/dev/null 2>&1
+check "no file is a usage error" test $? -eq 2
+
+if [ "$failed" -eq 0 ]; then echo "all lumora-info checks passed"; fi
+exit "$failed"

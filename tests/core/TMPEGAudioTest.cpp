@@ -1,0 +1,102 @@
+#include "support/AudioFixture.h"
+#include "support/Mp3Builder.h"
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const FrameHeader k128 = Mpeg1Layer3(9, 0, 0);
+
+TEST(TMPEGAudioDefaults, NewObjectHasTheUnknownTextsAndAnswersCancel) {
+    TMPEGAudio audio;
+    EXPECT_EQ(audio.UnknownArtist, "Unknown Artist");
+    EXPECT_EQ(audio.UnknownTitle, "Unknown Title");
+    EXPECT_EQ(audio.FirstFrameOffset, 0);
+    audio.Data.FileName = "/no/such/folder/song.mp3";
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
+}
+
+TEST(TMPEGAudioDefaults, TheDefaultHandlerCanBeReplacedForNewObjects) {
+    TMPEGAudio::SetDefaultOpenErrorHandler(
+        [](const TMPEGFileInfo&) { return TMPEGAudio::kIgnore; });
+    TMPEGAudio audio;
+    TMPEGAudio::SetDefaultOpenErrorHandler(
+        [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; });
+    audio.Data.FileName = "/no/such/folder/song.mp3";
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kIgnore);
+}
+
+using TMPEGAudioLoad = AudioFixture;
+
+TEST_F(TMPEGAudioLoad, MissingFileIsNamedInTheTitleAndTheAnswerIsReturned) {
+    audio.Data.FileName = dir.File("song.mp3");
+    answers = {TMPEGAudio::kIgnore};
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kIgnore);
+    ASSERT_EQ(handlerCalls.size(), 1u);
+    EXPECT_EQ(handlerCalls[0].Title, "[not found: song.mp3]");
+    EXPECT_EQ(audio.Data.Title, "[not found: song.mp3]");
+    EXPECT_EQ(audio.Title(), "Unknown Title");
+
+    audio.Data.FileName = dir.File("a much longer name of a song.mp3");
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
+    EXPECT_EQ(audio.Data.Title, "[not found: a much longer name");
+}
+
+TEST_F(TMPEGAudioLoad, RetryAnalysesTheFileAgain) {
+    const std::string file = dir.File("later.mp3");
+    audio.OnOpenError = [&](const TMPEGFileInfo& info) {
+        handlerCalls.push_back(info);
+        dir.Write("later.mp3", Mp3Builder().Frames(k128, 3).Bytes());
+        return TMPEGAudio::kRetry;
+    };
+    audio.SetFileName(file);
+    EXPECT_EQ(handlerCalls.size(), 1u);
+    EXPECT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Data.BitRate, 128);
+    EXPECT_EQ(audio.Data.Title, "later.mp3");
+}
+
+TEST_F(TMPEGAudioLoad, ADirectoryIsNotAFile) {
+    fs::create_directory(dir.File("folder.mp3"));
+    audio.Data.FileName = dir.File("folder.mp3");
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
+    EXPECT_EQ(audio.Data.Title, "[not found: folder.mp3]");
+}
+
+TEST_F(TMPEGAudioLoad, TinyFilesAreNoErrorButHoldNothing) {
+    for (const std::string& bytes : {std::string(), std::string("\xFF\xFB\x90\x00", 4),
+                                     std::string("\xFF\xFB\x90\x00\x00", 5)}) {
+        EXPECT_EQ(Analyse(bytes), 0);
+        EXPECT_FALSE(audio.IsValid());
+        EXPECT_EQ(audio.Data.FileLength, 0);
+        EXPECT_EQ(audio.Data.Title, "[notag]");
+        EXPECT_EQ(audio.Data.FileName, path);
+    }
+    EXPECT_TRUE(handlerCalls.empty());
+}
+
+TEST_F(TMPEGAudioLoad, RelativeNameIsExpandedToTheFullPath) {
+    dir.Write("relative.mp3", Mp3Builder().Frames(k128, 3).Bytes());
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    audio.SetFileName("./sub/../relative.mp3");
+    fs::current_path(before);
+    EXPECT_EQ(audio.FileName(), dir.File("relative.mp3"));
+    EXPECT_TRUE(audio.IsValid());
+}
+
+TEST_F(TMPEGAudioLoad, ANewFileNameStartsFromResetData) {
+    ASSERT_EQ(Analyse(Mp3Builder().Frames(k128, 3).Id3v1("t", "a", "b", "2000", "c", 4, 5).Bytes(),
+                      "one.mp3"),
+              0);
+    ASSERT_TRUE(audio.IsTagged());
+    ASSERT_EQ(Analyse(Mp3Builder().Frames(k128, 3).Bytes(), "two.mp3"), 0);
+    EXPECT_FALSE(audio.IsTagged());
+    EXPECT_EQ(audio.Data.Track, 0);
+    EXPECT_EQ(audio.Data.Genre, 255);
+    EXPECT_EQ(audio.Data.Title, "two.mp3");
+}
+
+} // namespace
