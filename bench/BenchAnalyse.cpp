@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,19 +42,24 @@ std::vector<std::string> FindMp3Files(const fs::path& dir) {
     return files;
 }
 
+// The least any analysis has to do, with the system's plain calls: open, read the first
+// 4 KiB, read the last 128 bytes, close.
 std::size_t BareRead(const std::string& file) {
     std::array<char, 4096> head{};
     std::array<char, 128> tail{};
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (f == nullptr) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return 0;
     }
-    std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    if (std::fseek(f, -128, SEEK_END) == 0) {
-        got += std::fread(tail.data(), 1, tail.size(), f);
+    struct stat info {};
+    ssize_t got = 0;
+    if (::fstat(fd, &info) == 0 && info.st_size >= 128) {
+        got = ::pread(fd, head.data(), head.size(), 0);
+        got += ::pread(fd, tail.data(), tail.size(), info.st_size - 128);
     }
-    std::fclose(f);
-    return got + static_cast<unsigned char>(head[0]) + static_cast<unsigned char>(tail[0]);
+    ::close(fd);
+    return static_cast<std::size_t>(got) + static_cast<unsigned char>(head[0]) +
+           static_cast<unsigned char>(tail[0]);
 }
 
 std::size_t Analyse(TMPEGAudio& audio, const std::string& file) {

@@ -1,10 +1,16 @@
 #include "core/mpgtools/AudioFileReader.h"
 
-#include "core/mpgtools/FileOffsets.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include "core/mpgtools/FileOffsets.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mpgtools {
 namespace {
@@ -14,18 +20,17 @@ constexpr std::size_t kLaterFill = 64 * 1024;
 
 } // namespace
 
+#ifdef _WIN32
+
 int AudioFileReader::Open(const std::string& path) {
     Close();
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
         return errno != 0 ? errno : EIO;
     }
-    file_.reset(file);
-    // Our own buffer does the buffering; the stream's would only copy twice.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    if (SeekTo(file, 0, SEEK_END) != 0 || (size_ = Tell(file)) < 0 ||
-        SeekTo(file, 0, SEEK_SET) != 0) {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (SeekTo(file_, 0, SEEK_END) != 0 || (size_ = Tell(file_)) < 0) {
         const int error = errno != 0 ? errno : EIO;
         Close();
         return error;
@@ -33,14 +38,81 @@ int AudioFileReader::Open(const std::string& path) {
     return 0;
 }
 
+bool AudioFileReader::IsOpen() const {
+    return file_ != nullptr;
+}
+
 void AudioFileReader::Close() {
-    file_.reset();
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
     size_ = 0;
     buffer_.clear();
     bufferStart_ = 0;
     bufferPos_ = 0;
     refills_ = 0;
 }
+
+std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
+                                     std::size_t count) {
+    if (SeekTo(file_, offset, SEEK_SET) != 0) {
+        return -1;
+    }
+    const std::size_t got = std::fread(destination, 1, count, file_);
+    return got == 0 && std::ferror(file_) ? -1 : static_cast<std::int64_t>(got);
+}
+
+#else
+
+int AudioFileReader::Open(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ENOENT;
+    }
+    fd_ = fd;
+    size_ = info.st_size;
+    return 0;
+}
+
+bool AudioFileReader::IsOpen() const {
+    return fd_ >= 0;
+}
+
+void AudioFileReader::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    size_ = 0;
+    buffer_.clear();
+    bufferStart_ = 0;
+    bufferPos_ = 0;
+    refills_ = 0;
+}
+
+std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
+                                     std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, destination, count, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+#endif
 
 void AudioFileReader::Seek(std::int64_t position) {
     if (position < 0) {
@@ -58,18 +130,18 @@ void AudioFileReader::Seek(std::int64_t position) {
 
 bool AudioFileReader::Refill() {
     const std::int64_t start = Position();
-    if (file_ == nullptr || start >= size_) {
+    if (!IsOpen() || start >= size_) {
         return false;
     }
     const std::size_t wanted = refills_++ == 0 ? kFirstFill : kLaterFill;
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size_ - start));
     buffer_.resize(count);
-    if (SeekTo(file_.get(), start, SEEK_SET) != 0) {
-        throw AudioReadError("cannot seek in the file");
+    const std::int64_t got = ReadAt(start, buffer_.data(), count);
+    if (got < 0) {
+        throw AudioReadError(std::string("cannot read the file: ") + std::strerror(errno));
     }
-    const std::size_t got = std::fread(buffer_.data(), 1, count, file_.get());
-    buffer_.resize(got);
+    buffer_.resize(static_cast<std::size_t>(got));
     bufferStart_ = start;
     bufferPos_ = 0;
     return got > 0;

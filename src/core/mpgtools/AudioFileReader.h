@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,13 +19,17 @@ public:
 // because most files have their first frame within the first few hundred bytes.
 class AudioFileReader {
 public:
-    AudioFileReader() = default;
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
-    // Opens the file for reading only; 0 or the system's error code.
+    AudioFileReader() = default;
+    ~AudioFileReader() { Close(); }
+
+    // Opens an ordinary file for reading only, letting others read and write it meanwhile.
+    // 0, or the system's error code; a folder or other non-file gives ENOENT, as a missing
+    // file does.
     int Open(const std::string& path);
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const;
     void Close();
 
     std::int64_t Size() const { return size_; }
@@ -46,13 +49,15 @@ public:
     }
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     bool Refill();
+    // Reads up to count bytes at offset; the number read, or -1 on an error.
+    std::int64_t ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
 
-    std::unique_ptr<std::FILE, FileCloser> file_;
+#ifdef _WIN32
+    std::FILE* file_ = nullptr;
+#else
+    int fd_ = -1; // positioned reads need no seek of their own
+#endif
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::int64_t bufferStart_ = 0; // file offset of buffer_[0]

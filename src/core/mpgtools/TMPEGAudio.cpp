@@ -131,17 +131,22 @@ int TMPEGAudio::Load() {
 
     int result = 0;
     do {
-        result = -1;
-        if (FileExists(Data.FileName)) {
+        // Opening is the test for the file's existence: one look at the disk, not two.
+        FirstFrameOffset = 0;
+        mpgtools::AudioFileReader file;
+        const int opened = file.Open(Data.FileName);
+        if (opened == ENOENT || opened == ENOTDIR) {
+            Data.Title =
+                text::CutToChars("[not found: " + NamePart(name) + "]", mpgtools::kTagTextChars);
+            result = -1;
+        } else {
             try {
-                result = Analyse();
+                result = opened != 0 ? opened : Analyse(file);
             } catch (const std::exception&) {
                 result = -1;
             }
-        } else {
-            Data.Title =
-                text::CutToChars("[not found: " + NamePart(name) + "]", mpgtools::kTagTextChars);
         }
+        file.Close();
         if (result != 0) {
             result = OnOpenError ? OnOpenError(Data) : kCancel;
         }
@@ -149,15 +154,11 @@ int TMPEGAudio::Load() {
     return result;
 }
 
-// One attempt at the file: the frame scan, the tag, and the playing time. 0 when the file
-// was analysed or is too short to hold anything, -1 when no frame was accepted, the
-// system's error code when the file did not open.
-int TMPEGAudio::Analyse() {
-    FirstFrameOffset = 0;
-    mpgtools::AudioFileReader file;
-    const int opened = file.Open(Data.FileName);
-    if (opened != 0 || file.Size() <= 5) {
-        return opened;
+// One look at the opened file: the frame scan, the tag, and the playing time. 0 when the
+// file was analysed or is too short to hold anything, -1 when no frame was accepted.
+int TMPEGAudio::Analyse(mpgtools::AudioFileReader& file) {
+    if (file.Size() <= 5) {
+        return 0;
     }
     Data.FileLength = static_cast<std::int32_t>(
         std::min<std::int64_t>(file.Size(), std::numeric_limits<std::int32_t>::max()));

@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace mpgtools {
+class AudioFileReader;
+}
+
 // The one object through which the program reads and tags an MP3 file. Assigning a file
 // name analyses the file at once: the first confirmed MPEG frame gives version, layer,
 // rates, mode and playing time, and the ID3v1 tag at the end gives the texts.
@@ -72,5 +76,5 @@ public:
     int RemoveTag();
 
 private:
-    int Analyse();
+    int Analyse(mpgtools::AudioFileReader& file);
 };
