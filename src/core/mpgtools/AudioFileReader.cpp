@@ -42,16 +42,11 @@ bool AudioFileReader::IsOpen() const {
     return file_ != nullptr;
 }
 
-void AudioFileReader::Close() {
+void AudioFileReader::CloseHandle() {
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    size_ = 0;
-    buffer_.clear();
-    bufferStart_ = 0;
-    bufferPos_ = 0;
-    refills_ = 0;
 }
 
 std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
@@ -90,16 +85,11 @@ bool AudioFileReader::IsOpen() const {
     return fd_ >= 0;
 }
 
-void AudioFileReader::Close() {
+void AudioFileReader::CloseHandle() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    size_ = 0;
-    buffer_.clear();
-    bufferStart_ = 0;
-    bufferPos_ = 0;
-    refills_ = 0;
 }
 
 std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
@@ -113,6 +103,15 @@ std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destinat
 }
 
 #endif
+
+void AudioFileReader::Close() {
+    CloseHandle();
+    size_ = 0;
+    buffer_.clear();
+    bufferStart_ = 0;
+    bufferPos_ = 0;
+    refills_ = 0;
+}
 
 void AudioFileReader::Seek(std::int64_t position) {
     if (position < 0) {

@@ -50,6 +50,7 @@ public:
 
 private:
     bool Refill();
+    void CloseHandle();
     // Reads up to count bytes at offset; the number read, or -1 on an error.
     std::int64_t ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
 
