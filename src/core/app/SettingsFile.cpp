@@ -1,0 +1,156 @@
+#include "core/app/SettingsFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QString>
+
+#include <stdexcept>
+
+namespace {
+
+using T = SettingType;
+
+std::vector<SettingInfo> BuildTable()
+{
+    std::vector<SettingInfo> table = {
+        {Setting::WinTop, "Config", "WinTop", T::Integer, -1, ""},
+        {Setting::WinLeft, "Config", "WinLeft", T::Integer, -1, ""},
+        {Setting::LastScheme, "Config", "LastScheme", T::Text, 0, ""},
+        {Setting::Language, "Config", "Language", T::Text, 0, "XxX"},
+        {Setting::WantBMP, "Config", "WantBMP", T::Bool, 1, ""},
+        {Setting::WantJPG, "Config", "WantJPG", T::Bool, 1, ""},
+        {Setting::JPGQuality, "Config", "JPGQuality", T::Integer, 75, ""},
+        {Setting::PixInput, "Config", "PixInput", T::Integer, 2, ""},
+        {Setting::SongTitle, "Config", "SongTitle", T::Integer, 1, ""},
+        {Setting::SaveName, "Config", "SaveName", T::Integer, 1, ""},
+        {Setting::Layout, "Config", "Layout", T::Integer, 1, ""},
+        {Setting::MP3Info, "Config", "MP3Info", T::Bool, 1, ""},
+        {Setting::ShowNumber, "Config", "ShowNumber", T::Bool, 1, ""},
+        {Setting::ShowTime, "Config", "ShowTime", T::Bool, 1, ""},
+        {Setting::OutMP3Path, "Config", "OutMP3Path", T::Bool, 0, ""},
+        {Setting::NoWidth, "Config", "NoWidth", T::Integer, 3, ""},
+        {Setting::OverScanLeft, "Config", "OverScanLeft", T::Integer, 35, ""},
+        {Setting::OverScanTop, "Config", "OverScanTop", T::Integer, 35, ""},
+        {Setting::OverScanWidth, "Config", "OverScanWidth", T::Integer, 635, ""},
+        {Setting::OverScanHeight, "Config", "OverScanHeight", T::Integer, 516, ""},
+        // Colours are 0x00BBGGRR, red in the low byte.
+        {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, ""},
+        {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, ""},
+        {Setting::PixFrame, "ColorCfg", "PixFrame", T::Integer, 12632256, ""},
+        {Setting::OverScan, "ColorCfg", "OverScan", T::Integer, 0, ""},
+        {Setting::Artist, "ColorCfg", "Artist", T::Integer, 16711935, ""},
+        {Setting::Album, "ColorCfg", "Album", T::Integer, 65280, ""},
+        {Setting::MP3InfoF, "ColorCfg", "MP3InfoF", T::Integer, 32768, ""},
+        {Setting::MP3InfoV, "ColorCfg", "MP3InfoV", T::Integer, 16776960, ""},
+        {Setting::PageSign, "ColorCfg", "PageSign", T::Integer, 12632256, ""},
+        {Setting::Number, "ColorCfg", "Number", T::Integer, 65535, ""},
+        {Setting::Title, "ColorCfg", "Title", T::Integer, 16776960, ""},
+        {Setting::Time, "ColorCfg", "Time", T::Integer, 255, ""},
+        {Setting::Hyphen, "ColorCfg", "Hyphen", T::Integer, 12632256, ""},
+    };
+    // The colour picker's sixteen user colours. The first one's default is a sentinel that
+    // means none were stored yet.
+    static const char* const kUserColourKeys[] = {
+        "UserColor1",  "UserColor2",  "UserColor3",  "UserColor4", "UserColor5",  "UserColor6",
+        "UserColor7",  "UserColor8",  "UserColor9",  "UserColor10", "UserColor11", "UserColor12",
+        "UserColor13", "UserColor14", "UserColor15", "UserColor16"};
+    for (int i = 0; i < 16; ++i) {
+        table.push_back({static_cast<Setting>(static_cast<int>(Setting::UserColor1) + i),
+                         "ColorCfg", kUserColourKeys[i], T::Integer, i == 0 ? 12345678 : 0, ""});
+    }
+    for (const auto& [id, key] : {std::pair{Setting::MP3Path, "MP3Path"},
+                                  std::pair{Setting::OutPath, "OutPath"},
+                                  std::pair{Setting::ProjectPath, "ProjectPath"},
+                                  std::pair{Setting::ColorPath, "ColorPath"},
+                                  std::pair{Setting::PixPath, "PixPath"},
+                                  std::pair{Setting::HPixPath, "HPixPath"}}) {
+        table.push_back({id, "Path", key, T::Folder, 0, ""});
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].id) != i) {
+            throw std::logic_error("the settings table is out of order");
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+const std::vector<SettingInfo>& SettingsTable()
+{
+    static const std::vector<SettingInfo> table = BuildTable();
+    return table;
+}
+
+const SettingInfo& InfoOf(Setting setting)
+{
+    return SettingsTable()[static_cast<std::size_t>(setting)];
+}
+
+SettingsFile::SettingsFile(std::string path)
+    : ini_(std::move(path))
+{
+}
+
+std::string SettingsFile::DefaultPath(const std::string& executablePath)
+{
+    const QFileInfo executable(QString::fromStdString(executablePath));
+    const QFileInfo folder(executable.absolutePath());
+    if (folder.isDir() && folder.isWritable()) {
+        return (executable.absolutePath() + QLatin1Char('/') + executable.completeBaseName() +
+                QStringLiteral(".ini"))
+            .toStdString();
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config + QStringLiteral("/lumora"));
+    return (config + QStringLiteral("/lumora/lumora.ini")).toStdString();
+}
+
+std::string SettingsFile::HomeFolder()
+{
+    QString home = QDir::homePath();
+    if (!home.endsWith(QLatin1Char('/'))) {
+        home += QLatin1Char('/');
+    }
+    return home.toStdString();
+}
+
+std::string SettingsFile::ReadText(Setting setting) const
+{
+    const SettingInfo& info = InfoOf(setting);
+    const std::string fallback = info.type == SettingType::Folder ? HomeFolder()
+                                 : info.type == SettingType::Text ? std::string(info.text)
+                                                                  : std::to_string(info.number);
+    return ini_.ReadString(info.section, info.key, fallback);
+}
+
+int SettingsFile::ReadInteger(Setting setting) const
+{
+    const SettingInfo& info = InfoOf(setting);
+    return ini_.ReadInteger(info.section, info.key, info.number);
+}
+
+bool SettingsFile::ReadBool(Setting setting) const
+{
+    const SettingInfo& info = InfoOf(setting);
+    return ini_.ReadBool(info.section, info.key, info.number != 0);
+}
+
+bool SettingsFile::WriteText(Setting setting, const std::string& value)
+{
+    const SettingInfo& info = InfoOf(setting);
+    return ini_.WriteString(info.section, info.key, value);
+}
+
+bool SettingsFile::WriteInteger(Setting setting, int value)
+{
+    const SettingInfo& info = InfoOf(setting);
+    return ini_.WriteInteger(info.section, info.key, value);
+}
+
+bool SettingsFile::WriteBool(Setting setting, bool value)
+{
+    const SettingInfo& info = InfoOf(setting);
+    return ini_.WriteBool(info.section, info.key, value);
+}

@@ -1,0 +1,33 @@
+#include "core/i18n/LanguageKeys.h"
+
+namespace i18n {
+
+const std::vector<std::string>& LanguageKeys() {
+    static const std::vector<std::string> keys = {
+        // Menu titles and menu items, menu by menu.
+        "M1", "M11", "M12", "M13", "M14", "M15", "M16", "M2", "M21", "M22", "M23", "M24", "M25",
+        "M26", "M27", "M28", "M29", "M210", "M3", "M31", "M32", "M33", "M34", "M35", "M36", "M37",
+        "M38", "M39", "M310", "M311", "M312", "M313", "M314", "M315", "M316", "M317", "M318", "M4",
+        "M41", "M42", "M43", "M44", "M45", "M46", "M47", "M5", "M51", "M52", "M53", "M54", "M6",
+        "M61", "M62", "M63", "M64", "M65", "M66", "M67", "M68", "M69", "M610", "M611", "M612",
+        "M613", "M614", "M615", "M616", "M7", "M71",
+        // Key names of the shortcut texts after the menu captions.
+        "Ctrl", "Alt", "UP", "DOWN", "LEFT", "RIGHT", "PAGEUP", "PAGEDOWN", "SPACE", "DEL", "INS",
+        // Dialog buttons.
+        "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8",
+        // Window titles, labels and prompts.
+        "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10", "R11", "R12", "R13", "R14",
+        "R15", "R16", "R17", "R18", "R19", "R20", "R21", "R22", "R23", "R24", "R25", "R26", "R27",
+        "R28", "R29", "R30", "R31", "R32", "R33",
+        // Captions of the MP3 information panel.
+        "I1", "I2", "I3", "I4", "I5",
+        // Messages and the lines of composed messages.
+        "D11", "D21", "D22", "D23", "D24", "D31", "D32", "D33", "D41", "D51", "D61", "D71", "D81",
+        "D91", "D92", "D93", "D94", "D95", "D96", "D97", "D98", "D99", "D101", "D111", "D121",
+        "D131", "D141", "D151", "D161", "D171", "D181", "D191", "D201",
+        // The translator's name in the about box.
+        "TransName"};
+    return keys;
+}
+
+} // namespace i18n

@@ -1,0 +1,411 @@
+#include "gui/app/TForm1.h"
+
+#include "core/app/KeyDispatch.h"
+#include "core/app/MenuTable.h"
+#include "gui/app/LumoraLogo.h"
+#include "gui/colours/TColorDialog.h"
+#include "gui/dialogs/AboutBox.h"
+#include "gui/dialogs/TForm2.h"
+#include "gui/dialogs/TForm6.h"
+#include "gui/dialogs/TInputBx.h"
+#include "gui/dialogs/TMsgDlg.h"
+#include "gui/output/TForm3.h"
+#include "gui/output/TForm4.h"
+#include "gui/output/TForm5.h"
+#include "gui/pictures/TFileDialogForm.h"
+#include "page/SettingColour.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace {
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TForm1::TForm1(StartOptions options, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint)
+    , Settings(options.settingsFile)
+    , LanguageFile(options.languageFile)
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("Form1"));
+    page_ = new QWidget(this);
+    page_->setObjectName(QStringLiteral("Page"));
+    page_->setFixedSize(kPageWidth, kPageHeight);
+    page_->setAutoFillBackground(true);
+    page_->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(page_);
+    // The page alone decides the size; the menu bar comes on top of it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFocusPolicy(Qt::StrongFocus);
+    Image2 = LumoraLogo();
+
+    BuildMenuBar();
+    FormCreate();
+    CreateDialogs();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Lumora v1.02 - 27.05.2000"));
+    SchemeFiles.clear();
+    CancelRequested = false;
+    Loading = false;
+    EnableAlbumCommands(false);
+    Ready = true;
+    InitPlayer();
+}
+
+// The nine dialogs, created once in this order and kept for the program's life.
+void TForm1::CreateDialogs()
+{
+    Form2 = new TForm2(Translator(), this);
+    Form3 = new TForm3(this);
+    Form4 = new TForm4(this);
+    Form5 = new TForm5(this);
+    FileDialogForm = new TFileDialogForm(this);
+    ColorDialog = new TColorDialog(this);
+    MsgDlg = new TMsgDlg(Translator(), this);
+    InputBx = new TInputBx(Translator(), this);
+    Form6 = new TForm6(LanguageFile, this);
+}
+
+void TForm1::BuildMenuBar()
+{
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        QMenu* qmenu = menuBar()->addMenu(FromUtf8(menu.designCaption));
+        qmenu->setObjectName(FromUtf8(menu.name));
+        menus_[menu.name] = qmenu;
+        for (const menus::MenuItem& item : menu.items) {
+            if (item.IsSeparator()) {
+                qmenu->addSeparator();
+                continue;
+            }
+            QAction* action = qmenu->addAction(FromUtf8(item.designCaption));
+            action->setObjectName(FromUtf8(item.name));
+            action->setCheckable(item.checkable);
+            action->setVisible(!item.hidden);
+            const std::string name = item.name;
+            items_[name] = action;
+            enabled_[name] = true;
+            connect(action, &QAction::triggered, this, [this, action, name] {
+                // The command itself decides about its check mark.
+                if (action->isCheckable()) {
+                    action->setChecked(!action->isChecked());
+                }
+                ClickItem(name);
+            });
+        }
+    }
+    // Items whose commands are not part of this window: they exist and do nothing.
+    SetHandler("Exit1", [this] { Exit1Click(); });
+    SetHandler("Sprachen1", [this] { Sprachen1Click(); });
+    SetHandler("Info2", [this] { Info2Click(); });
+}
+
+QAction* TForm1::Item(const std::string& name) const
+{
+    const auto found = items_.find(name);
+    return found == items_.end() ? nullptr : found->second;
+}
+
+QMenu* TForm1::Menu(const std::string& name) const
+{
+    const auto found = menus_.find(name);
+    return found == menus_.end() ? nullptr : found->second;
+}
+
+void TForm1::SetHandler(const std::string& name, std::function<void()> handler)
+{
+    handlers_[name] = std::move(handler);
+}
+
+// A hidden item keeps its own enabled state: hidden but enabled, its command still runs
+// when its key is pressed.
+void TForm1::SetItemEnabled(const std::string& name, bool enabled)
+{
+    if (QAction* action = Item(name)) {
+        enabled_[name] = enabled;
+        action->setEnabled(enabled);
+    }
+}
+
+bool TForm1::IsItemEnabled(const std::string& name) const
+{
+    const auto found = enabled_.find(name);
+    return found != enabled_.end() && found->second;
+}
+
+void TForm1::ClickItem(const std::string& name)
+{
+    if (!IsItemEnabled(name)) {
+        return;
+    }
+    const auto handler = handlers_.find(name);
+    if (handler != handlers_.end() && handler->second) {
+        handler->second();
+    }
+}
+
+void TForm1::EnableAlbumCommands(bool on)
+{
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        for (const menus::MenuItem& item : menu.items) {
+            if (item.albumCommand) {
+                SetItemEnabled(item.name, on);
+            }
+        }
+    }
+}
+
+QString TForm1::GetLang(const std::string& key) const
+{
+    return FromUtf8(LanguageFile.Lookup(LanguageName, key));
+}
+
+i18n::Translator TForm1::Translator() const
+{
+    return [this](const std::string& key) { return LanguageFile.Lookup(LanguageName, key); };
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    // Without its texts the program cannot work: say so and end, saving nothing.
+    if (!LanguageFile.Exists()) {
+        ShowMissingLanguageFile();
+        return;
+    }
+    ApplyMenuChecks();
+    PlaceWindow();
+    ReapplyLayout();
+    ApplyPageSettings();
+    // The language comes before the command line's folder, so that the load already
+    // speaks the chosen language.
+    const bool firstRun = SetUpLanguage();
+    const CommandLine& commandLine = options_.commandLine;
+    if (!commandLine.arguments.empty()) {
+        LoadMP3Dir(commandLine.Folder());
+    }
+    if (commandLine.AutoPlay()) {
+        ClickItem("MP3abspielen1");
+    }
+    FindColourSchemes();
+    (void)firstRun;
+    ShowSplash();
+}
+
+void TForm1::ApplyMenuChecks()
+{
+    const auto check = [this](const char* name, bool on) { Item(name)->setChecked(on); };
+    check("BMPspeichern1", Settings.ReadBool(Setting::WantBMP));
+    check("JPGspeichern1", Settings.ReadBool(Setting::WantJPG));
+    const bool scanner = Settings.ReadInteger(Setting::PixInput) == 1;
+    check("Bildscannen1", scanner);
+    check("Bildladen1", !scanner);
+    const bool fromTag = Settings.ReadInteger(Setting::SongTitle) == 1;
+    check("SongtitelMP3Tag1", fromTag);
+    check("SongtitelDateiname1", !fromTag);
+    const bool byNumber = Settings.ReadInteger(Setting::SaveName) == 1;
+    check("SpeichernNr", byNumber);
+    check("SpeichernNrName", !byNumber);
+    check("MP3Infosanzeigen1", Settings.ReadBool(Setting::MP3Info));
+    check("Nummernanzeigen1", Settings.ReadBool(Setting::ShowNumber));
+    check("Zeitanzeigen1", Settings.ReadBool(Setting::ShowTime));
+    const bool inPlace = Settings.ReadBool(Setting::OutMP3Path);
+    check("OutputMP3Dir", inPlace);
+    SetItemEnabled("AusgabeDir1", !inPlace);
+}
+
+// A stored position off the top or left of the screen (or none yet) puts the window at
+// 10, 10.
+void TForm1::PlaceWindow()
+{
+    int top = Settings.ReadInteger(Setting::WinTop);
+    int left = Settings.ReadInteger(Setting::WinLeft);
+    if (top < 0 || left < 0) {
+        top = 10;
+        left = 10;
+    }
+    move(left, top);
+}
+
+// Returns true when no language had been chosen yet and the user was asked.
+bool TForm1::SetUpLanguage()
+{
+    LanguageName = Settings.ReadText(Setting::Language);
+    if (LanguageName == i18n::kNoLanguage) {
+        Sprachen1Click();
+        return true;
+    }
+    TranslateMenus();
+    TranslateInfoCaptions();
+    return false;
+}
+
+void TForm1::ShowSplash()
+{
+    if (options_.splashSeconds <= 0) {
+        return;
+    }
+    ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
+                 QStringLiteral("The Lumora team"), QStringLiteral("www.lumora.example"),
+                 QStringLiteral("team@lumora.example"),
+                 QStringLiteral("Translation by ") + GetLang("TransName"), Image2, true,
+                 options_.splashSeconds, this);
+}
+
+void TForm1::ShowMissingLanguageFile()
+{
+    terminated_ = true;
+    QMessageBox::critical(this, QStringLiteral("Lumora"),
+                          QStringLiteral("Language.cfg not found!\n\n"
+                                         "Lumora didn't run without Language.cfg\n"
+                                         "closing Lumora..."));
+    options_.quit(1);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!terminated_ && !exiting_) {
+        FormClose();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::FormClose()
+{
+    Settings.WriteInteger(Setting::WinTop, y());
+    Settings.WriteInteger(Setting::WinLeft, x());
+    if (CurrentScheme >= 0 && CurrentScheme < static_cast<int>(SchemeFiles.size())) {
+        Settings.WriteText(Setting::LastScheme, SchemeFiles[static_cast<std::size_t>(CurrentScheme)]);
+    }
+}
+
+// Ends the program at once; the window's position is not stored on this way out.
+void TForm1::Exit1Click()
+{
+    exiting_ = true;
+    options_.quit(0);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    FormKeyDown(event->key(), event->modifiers());
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (Loading) {
+        return;
+    }
+    const std::string name = menus::ItemForKey(key, modifiers);
+    if (name.empty()) {
+        return;
+    }
+    if (Item(name) != nullptr) {
+        ClickItem(name);
+        return;
+    }
+    // The keypad's minus and plus have commands without menu items.
+    const auto handler = handlers_.find(name);
+    if (handler != handlers_.end() && handler->second) {
+        handler->second();
+    }
+}
+
+void TForm1::TranslateMenus()
+{
+    const i18n::Translator getLang = Translator();
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        Menu(menu.name)->setTitle(GetLang(menu.captionKey));
+        for (const menus::MenuItem& item : menu.items) {
+            if (item.IsSeparator()) {
+                continue;
+            }
+            const std::string shortcut = menus::ShortcutText(item, getLang);
+            QString caption = GetLang(item.captionKey);
+            if (!shortcut.empty()) {
+                caption += QLatin1Char('\t') + FromUtf8(shortcut);
+            }
+            Item(item.name)->setText(caption);
+        }
+    }
+    Item("Nummernbreite1")->setText(GetLang("M610") + QStringLiteral(" (") +
+                                    FromUtf8(Settings.ReadText(Setting::NoWidth)) +
+                                    QStringLiteral(")"));
+}
+
+void TForm1::TranslateInfoCaptions()
+{
+    static const std::array<std::string, 5> kKeys = {"I1", "I2", "I3", "I4", "I5"};
+    for (std::size_t i = 0; i < InfoCaptions.size(); ++i) {
+        InfoCaptions[i] = GetLang(kKeys[i]);
+    }
+}
+
+void TForm1::Sprachen1Click()
+{
+    Form6->LanguageName = FromUtf8(LanguageName);
+    Form6->exec();
+    LanguageName = Form6->LanguageName.toStdString();
+    Settings.WriteText(Setting::Language, LanguageName);
+    TranslateMenus();
+    TranslateInfoCaptions();
+}
+
+void TForm1::Info2Click()
+{
+    ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
+                 QStringLiteral("The Lumora team"), QStringLiteral("www.lumora.example"),
+                 QStringLiteral("team@lumora.example"),
+                 QStringLiteral("Translation by ") + GetLang("TransName"), Image2, false, 2, this);
+}
+
+// The decoder library's start; the play command is hidden when it cannot start.
+void TForm1::InitPlayer() {}
+
+// Colours of the page, its frame and its labels from the settings.
+void TForm1::ApplyPageSettings()
+{
+    QPalette palette = page_->palette();
+    palette.setColor(QPalette::Window, page::ColourFromSetting(Settings.ReadInteger(Setting::OverScan)));
+    page_->setPalette(palette);
+}
+
+// Runs the layout command stored in the settings.
+void TForm1::ReapplyLayout() {}
+
+// Reads the albums of a folder into the collection and shows its first page.
+void TForm1::LoadMP3Dir(const std::string& folder)
+{
+    (void)folder;
+}
+
+// Lists the colour-scheme files and applies the one last in use.
+void TForm1::FindColourSchemes() {}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/app/CommandLine.h"
+#include "core/app/SettingsFile.h"
+#include "core/i18n/LanguageFile.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+class TFileDialogForm;
+class TColorDialog;
+class TMsgDlg;
+class TInputBx;
+
+// What the program entry hands the main window: where its files are and what the command
+// line said.
+struct StartOptions {
+    std::string settingsFile;
+    std::string languageFile;
+    CommandLine commandLine;
+    int splashSeconds = 2; // how long the splash stays at start; 0 shows none
+    // Ends the program's message loop with an exit code.
+    std::function<void(int)> quit = [](int code) { QCoreApplication::exit(code); };
+};
+
+// The main window: a fixed 704 x 576 page under a menu bar. It owns the settings file,
+// the language, the flags of long operations and the dialogs, and turns every key press
+// into a click on a menu item.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kPageWidth = 704;
+    static constexpr int kPageHeight = 576;
+
+    explicit TForm1(StartOptions options, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The one lookup of every text shown, in the language in use.
+    QString GetLang(const std::string& key) const;
+    i18n::Translator Translator() const;
+
+    // Menu items by component name.
+    QAction* Item(const std::string& name) const;
+    QMenu* Menu(const std::string& name) const;
+    // Runs the item's command when the item is enabled (hidden items included).
+    void ClickItem(const std::string& name);
+    void SetItemEnabled(const std::string& name, bool enabled);
+    bool IsItemEnabled(const std::string& name) const;
+    // Connects a command to its item; later parts of the program register theirs here.
+    void SetHandler(const std::string& name, std::function<void()> handler);
+
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void TranslateMenus();
+    void TranslateInfoCaptions();
+    void EnableAlbumCommands(bool on);
+
+    void Sprachen1Click();
+    void Info2Click();
+    void Exit1Click();
+
+    // True once the program has decided to end without running (no language file).
+    bool Terminated() const { return terminated_; }
+
+    SettingsFile Settings;
+    i18n::LanguageFile LanguageFile;
+    std::string LanguageName;
+    std::vector<std::string> SchemeFiles;
+    int CurrentScheme = -1;
+    bool Ready = true;
+    bool Loading = false;
+    bool CancelRequested = false;
+    // Captions of the MP3 information panel, MP3InfoF1 to MP3InfoF5.
+    std::array<QString, 5> InfoCaptions;
+    QPixmap Image2; // the logo the about box shows
+
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    TForm5* Form5 = nullptr;
+    TFileDialogForm* FileDialogForm = nullptr;
+    TColorDialog* ColorDialog = nullptr;
+    TMsgDlg* MsgDlg = nullptr;
+    TInputBx* InputBx = nullptr;
+    TForm6* Form6 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void BuildMenuBar();
+    void CreateDialogs();
+    void ApplyMenuChecks();
+    void PlaceWindow();
+    bool SetUpLanguage();
+    void ShowSplash();
+    void ShowMissingLanguageFile();
+
+    // Steps of start-up that the page, the collection, the colours and the player fill.
+    void InitPlayer();
+    void ApplyPageSettings();
+    void ReapplyLayout();
+    void LoadMP3Dir(const std::string& folder);
+    void FindColourSchemes();
+
+    StartOptions options_;
+    std::map<std::string, QAction*> items_;
+    std::map<std::string, QMenu*> menus_;
+    std::map<std::string, bool> enabled_;
+    std::map<std::string, std::function<void()>> handlers_;
+    QWidget* page_ = nullptr;
+    bool shown_ = false;
+    bool terminated_ = false;
+    bool exiting_ = false;
+};

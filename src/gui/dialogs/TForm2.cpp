@@ -1,0 +1,181 @@
+#include "gui/dialogs/TForm2.h"
+
+#include "gui/dialogs/DialogText.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <utility>
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+const QString kRoot = QStringLiteral("/");
+
+// An absolute folder name without a trailing "/" (the root stays "/").
+QString CleanFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+QString JoinFolder(const QString& folder, const QString& name) {
+    return folder == kRoot ? kRoot + name : folder + u'/' + name;
+}
+
+QString HomeFolder() {
+    return CleanFolder(QDir::homePath());
+}
+
+} // namespace
+
+TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , DriveComboBox1(new QComboBox(this))
+    , DirectoryListBox1(new QTreeWidget(this))
+    , Button1(new QPushButton(this))
+    , Button2(new QPushButton(this))
+    , getLang_(std::move(getLang))
+    , mainWindow_(mainWindow) {
+    setModal(true);
+    setFixedSize(191, 212);
+
+    DriveComboBox1->setGeometry(5, 5, 181, 19);
+    DriveComboBox1->setEditable(false);
+    DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), kRoot, kRoot);
+    const QString home = HomeFolder();
+    if (home != kRoot) {
+        DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), home, home);
+    }
+
+    // A tree that never folds: the chain down to the current folder, each step indented,
+    // and the sub-folders below it.
+    DirectoryListBox1->setGeometry(5, 25, 181, 156);
+    DirectoryListBox1->setHeaderHidden(true);
+    DirectoryListBox1->setRootIsDecorated(false);
+    DirectoryListBox1->setItemsExpandable(false);
+    DirectoryListBox1->setExpandsOnDoubleClick(false);
+    DirectoryListBox1->setIndentation(10);
+    DirectoryListBox1->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; }"));
+    DirectoryListBox1->setUniformRowHeights(true);
+    // Long names scroll sideways instead of being cut off.
+    DirectoryListBox1->header()->setStretchLastSection(false);
+    DirectoryListBox1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    Button1->setGeometry(5, 185, 75, 25);
+    Button2->setGeometry(110, 185, 75, 25);
+    // No button takes Enter: Enter in the folder list opens the folder. Esc is Cancel.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+
+    connect(DriveComboBox1, &QComboBox::activated, this, &TForm2::PlaceChosen);
+    connect(DirectoryListBox1, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item, int) { EntryOpened(item); });
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+bool TForm2::Execute(const QString& startFolder) {
+    ChosenDir.clear();
+    result_ = false;
+    const bool exists = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
+    SetCurrentDir(exists ? startFolder : QDir::homePath());
+
+    dialogs::CentreOnWindow(this, mainWindow_);
+    exec();
+    return result_;
+}
+
+void TForm2::SetCurrentDir(const QString& folder) {
+    currentDir_ = CleanFolder(folder);
+    DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(PlaceOf(currentDir_)));
+    FillList();
+}
+
+void TForm2::FormShow() {
+    Button1->setText(dialogs::LangText(getLang_, "B1"));
+    Button2->setText(dialogs::LangText(getLang_, "B2"));
+    DirectoryListBox1->setFocus();
+}
+
+void TForm2::Button1Click() {
+    ChosenDir = currentDir_;
+    result_ = true;
+    accept();
+}
+
+void TForm2::Button2Click() {
+    result_ = false;
+    reject();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm2::PlaceChosen(int index) {
+    SetCurrentDir(DriveComboBox1->itemData(index).toString());
+}
+
+void TForm2::EntryOpened(QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        return;
+    }
+    const QString folder = item->data(0, kPathRole).toString();
+    // A folder removed since the list was filled just refreshes the list.
+    SetCurrentDir(QFileInfo(folder).isDir() ? folder : currentDir_);
+}
+
+QString TForm2::PlaceOf(const QString& folder) const {
+    const QString home = HomeFolder();
+    if (home != kRoot && (folder == home || folder.startsWith(home + u'/'))) {
+        return home;
+    }
+    return kRoot;
+}
+
+void TForm2::FillList() {
+    DirectoryListBox1->clear();
+    const QStyle* look = style();
+    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
+
+    const QString place = PlaceOf(currentDir_);
+    auto* item = new QTreeWidgetItem(DirectoryListBox1, QStringList{place});
+    item->setIcon(0, open);
+    item->setData(0, kPathRole, place);
+    QString path = place;
+    const QString below = currentDir_.mid(place.size());
+    for (const QString& name : below.split(u'/', Qt::SkipEmptyParts)) {
+        path = JoinFolder(path, name);
+        item = new QTreeWidgetItem(item, QStringList{name});
+        item->setIcon(0, open);
+        item->setData(0, kPathRole, path);
+    }
+    QTreeWidgetItem* current = item;
+
+    // Hidden folders are those whose names start with a dot, on every platform.
+    const QFileInfoList entries =
+        QDir(currentDir_)
+            .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(u'.')) {
+            continue;
+        }
+        auto* child = new QTreeWidgetItem(current, QStringList{name});
+        child->setIcon(0, closed);
+        child->setData(0, kPathRole, JoinFolder(currentDir_, name));
+    }
+
+    DirectoryListBox1->expandAll();
+    DirectoryListBox1->setCurrentItem(current);
+    DirectoryListBox1->scrollToItem(current);
+}

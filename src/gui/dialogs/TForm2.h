@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/i18n/LanguageFile.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class QShowEvent;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The folder chooser. A list of places ("/" and the home folder) picks where to start; the
+// folder list below shows the chain of folders from that place down to the current folder
+// and the sub-folders of the current folder, and opening an entry (double-click or Enter)
+// makes it the current folder. OK chooses the current folder. The caller sets the window
+// title before Execute; the dialog is made once and reused.
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    TForm2(i18n::Translator getLang, QWidget* mainWindow);
+
+    // Opens at the start folder, or at the home folder when that does not exist. True when
+    // a folder was chosen; it is then in ChosenDir.
+    bool Execute(const QString& startFolder);
+
+    // The chosen folder, without a trailing "/" except for the root "/"; empty until OK.
+    QString ChosenDir;
+
+    QComboBox* DriveComboBox1;
+    QTreeWidget* DirectoryListBox1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // The folder the list is open at.
+    const QString& CurrentDir() const { return currentDir_; }
+    void SetCurrentDir(const QString& folder);
+
+public Q_SLOTS:
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void PlaceChosen(int index);
+    void EntryOpened(QTreeWidgetItem* item);
+    // The place of the places list that the folder lies in.
+    QString PlaceOf(const QString& folder) const;
+    void FillList();
+
+    i18n::Translator getLang_;
+    QWidget* mainWindow_;
+    QString currentDir_;
+    bool result_ = false;
+};

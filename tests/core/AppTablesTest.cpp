@@ -1,0 +1,185 @@
+// The application's tables: settings with their defaults, the menu bar with its captions and
+// shortcut texts, and the keys that reach the menu items.
+
+#include "core/app/CommandLine.h"
+#include "core/app/KeyDispatch.h"
+#include "core/app/MenuTable.h"
+#include "core/app/SettingsFile.h"
+#include "core/i18n/LanguageKeys.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+TEST(SettingsTable, DefaultsOfAFreshFile)
+{
+    TempDir dir;
+    const SettingsFile settings(dir.File("lumora.ini"));
+    EXPECT_EQ(settings.ReadInteger(Setting::WinTop), -1);
+    EXPECT_EQ(settings.ReadText(Setting::Language), "XxX");
+    EXPECT_TRUE(settings.ReadBool(Setting::WantBMP));
+    EXPECT_FALSE(settings.ReadBool(Setting::OutMP3Path));
+    EXPECT_EQ(settings.ReadInteger(Setting::JPGQuality), 75);
+    EXPECT_EQ(settings.ReadText(Setting::NoWidth), "3");
+    EXPECT_EQ(settings.ReadInteger(Setting::OverScanHeight), 516);
+    EXPECT_EQ(settings.ReadInteger(Setting::Marker), 0xFF0000);
+    EXPECT_EQ(settings.ReadInteger(Setting::UserColor1), 12345678);
+    EXPECT_EQ(settings.ReadInteger(Setting::UserColor16), 0);
+    EXPECT_EQ(settings.ReadText(Setting::MP3Path), SettingsFile::HomeFolder());
+    EXPECT_EQ(SettingsFile::HomeFolder().back(), '/');
+    EXPECT_FALSE(std::filesystem::exists(dir.File("lumora.ini"))); // reading writes nothing
+}
+
+TEST(SettingsTable, EveryKeyOnceInItsSection)
+{
+    std::set<std::string> seen;
+    for (const SettingInfo& info : SettingsTable()) {
+        EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
+        EXPECT_EQ(&InfoOf(info.id), &info);
+    }
+    EXPECT_EQ(seen.size(), 20u + 13u + 16u + 6u);
+}
+
+TEST(SettingsTable, WritesGoToTheFileAtOnce)
+{
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    ASSERT_TRUE(settings.WriteBool(Setting::WantJPG, false));
+    ASSERT_TRUE(settings.WriteInteger(Setting::WinLeft, -7));
+    EXPECT_EQ(ReadFileBytes(settings.Path()), "[Config]\nWantJPG=0\nWinLeft=-7\n");
+    EXPECT_FALSE(SettingsFile(settings.Path()).ReadBool(Setting::WantJPG));
+}
+
+TEST(SettingsTable, FileBesideAWritableExecutable)
+{
+    TempDir dir;
+    EXPECT_EQ(SettingsFile::DefaultPath(dir.File("lumora")), dir.File("lumora.ini"));
+}
+
+TEST(CommandLineTest, FolderAndAutoPlay)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string folder;
+        bool autoPlay;
+    };
+    const Case cases[] = {
+        {{}, "", false},
+        {{"/music"}, "/music/", false},
+        {{"/music/", "/a"}, "/music/", true},
+        {{"/music", "/A"}, "/music/", true},
+        {{"/music", "/A", "x"}, "/music/", false},
+        {{"/music", "/B"}, "/music/", false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line{c.arguments};
+        EXPECT_EQ(line.Folder(), c.folder);
+        EXPECT_EQ(line.AutoPlay(), c.autoPlay);
+    }
+}
+
+TEST(MenuTable, CaptionKeysAreKnownToTheLanguageFile)
+{
+    const std::vector<std::string>& known = i18n::LanguageKeys();
+    for (const std::string& key : menus::CaptionKeys()) {
+        EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << key;
+    }
+}
+
+TEST(MenuTable, ShortcutTexts)
+{
+    const i18n::Translator german = [](const std::string& key) -> std::string {
+        if (key == "Ctrl") {
+            return "Strg";
+        }
+        return key == "LEFT" ? "Links" : "<" + key + ">";
+    };
+    const auto text = [&](const char* name) {
+        return menus::ShortcutText(*menus::FindItem(name), german);
+    };
+    EXPECT_EQ(text("Projektladen1"), "Strg+L");
+    EXPECT_EQ(text("Coverlschen1"), "Strg+<Alt>+C");
+    EXPECT_EQ(text("Exit1"), "<Alt>+F4");
+    EXPECT_EQ(text("VorigesFarbschema1"), "Strg+Links");
+    EXPECT_EQ(text("Titellschen1"), "<DEL>");
+    EXPECT_EQ(text("NVSeite1"), "Strg+-");
+    EXPECT_EQ(text("Standard1"), "Strg+F1");
+    EXPECT_EQ(text("BMPspeichern1"), "");
+    EXPECT_EQ(text("Info2"), "F1");
+}
+
+TEST(MenuTable, EveryItemHasOneNameAndTheInsertItemIsHidden)
+{
+    std::set<std::string> names;
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        for (const menus::MenuItem& item : menu.items) {
+            if (!item.IsSeparator()) {
+                EXPECT_TRUE(names.insert(item.name).second) << item.name;
+            }
+        }
+    }
+    EXPECT_EQ(menus::MenuBar().size(), 7u);
+    EXPECT_TRUE(menus::FindItem("Titeleinfgen1")->hidden);
+    EXPECT_EQ(menus::FindItem("nothing"), nullptr);
+}
+
+TEST(KeyDispatch, KeysReachTheirItems)
+{
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::string item;
+    };
+    const Case cases[] = {
+        {Qt::Key_L, ctrl, "Projektladen1"},
+        {Qt::Key_L, ctrl | shift, "Projektladen1"},
+        {Qt::Key_L, ctrlAlt, "Projektladen1"},
+        {Qt::Key_L, none, ""},
+        {Qt::Key_C, ctrl, "Coverladen1"},
+        {Qt::Key_C, ctrlAlt, "Coverlschen1"},
+        {Qt::Key_H, ctrl, "Hintergrundbildladen1"},
+        {Qt::Key_H, ctrlAlt, "Hintergrundbildlschen1"},
+        {Qt::Key_Left, none, "VorigeAlbumSeite1"},
+        {Qt::Key_Left, ctrl, "VorigesFarbschema1"},
+        {Qt::Key_Right, shift, "NchsteAlbumSeite1"},
+        {Qt::Key_Right, ctrl, "NchstesSchema1"},
+        {Qt::Key_F1, none, "Info2"},
+        {Qt::Key_F1, shift, "Info2"},
+        {Qt::Key_F1, ctrl, "Standard1"},
+        {Qt::Key_F4, ctrl, "Layout31"},
+        {Qt::Key_F4, none, ""},
+        {Qt::Key_Up, shift, "Titelvor1"},
+        {Qt::Key_Down, ctrlAlt, "NchterTitel1"},
+        {Qt::Key_Space, none, "MP3abspielen1"},
+        {Qt::Key_Delete, none, "Titellschen1"},
+        {Qt::Key_Insert, none, "Titeleinfgen1"},
+        {Qt::Key_1, ctrl, "Hintergrund1"},
+        {Qt::Key_Exclam, ctrl | shift, "Hintergrund1"},
+        {Qt::Key_0, ctrl, "Bindestriche1"},
+        {Qt::Key_1, ctrl | keypad, ""},
+        {Qt::Key_Minus, ctrl, "NVSeite1"},
+        {Qt::Key_Minus, keypad, "SetPageTextPlain"},
+        {Qt::Key_Minus, ctrl | keypad, "SetPageTextPlain"},
+        {Qt::Key_Plus, keypad, "SetPageTextBold"},
+        {Qt::Key_Comma, ctrl, "MP3InfosTitel1"},
+        {Qt::Key_Period, ctrl, "Mp3Infos1"},
+        {Qt::Key_PageDown, none, "NchstesVerzeichnis1"},
+        {Qt::Key_Escape, none, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menus::ItemForKey(c.key, c.modifiers), c.item)
+            << "key " << c.key << " modifiers " << c.modifiers.toInt();
+    }
+}
+
+} // namespace

@@ -1,0 +1,542 @@
+// The common dialogs, driven the way a user drives them: keys, buttons and the close box.
+
+#include "gui/dialogs/AboutBox.h"
+#include "gui/dialogs/TForm2.h"
+#include "gui/dialogs/TForm6.h"
+#include "gui/dialogs/TInputBx.h"
+#include "gui/dialogs/TMsgDlg.h"
+
+#include "support/ModalHelper.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks every looked-up text with its key, so a test sees which key a caption came from.
+std::string Marked(const std::string& key) {
+    return "T(" + key + ")";
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Sends a key to whatever has the focus in the window, as the keyboard would.
+void PressKey(QWidget* window, Qt::Key key) {
+    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QTest::keyClick(target, key);
+}
+
+QWidget* FindAboutBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("AboutBox")) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Message box --------------------------------------------------------------------------
+
+struct MsgLayoutCase {
+    const char* what;
+    const char* text;
+    int kind;
+    int lines;
+    bool buttonsBelowText;
+};
+
+TEST(TMsgDlg, SizesItselfToTheMessage) {
+    const MsgLayoutCase cases[] = {
+        {"question, one short word", "Ja", TMsgDlg::kQuestion, 1, false},
+        {"question, three lines", "eins\rzwei\rdrei", TMsgDlg::kQuestion, 3, true},
+        {"question, Windows line ends", "eins\r\nzwei\r\ndrei", TMsgDlg::kQuestion, 3, true},
+        {"information, three lines", "eins\rzwei\rdrei", TMsgDlg::kInformation, 3, true},
+        {"information, one letter", "x", TMsgDlg::kInformation, 1, true},
+    };
+    TMsgDlg box(Marked, nullptr);
+    for (const MsgLayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalShows([&box](QWidget*) { box.Button1->click(); });
+        ASSERT_TRUE(box.Execute(QString::fromUtf8(c.text), c.kind));
+
+        const bool question = c.kind == TMsgDlg::kQuestion;
+        const QRect client = box.rect();
+        const QRect label = box.Label1->geometry();
+        const int lineHeight = QFontMetrics(box.Label1->font()).height();
+        EXPECT_EQ(label.topLeft(), QPoint(question ? 50 : 10, 10));
+        EXPECT_GE(label.height(), c.lines * lineHeight);
+        EXPECT_LT(label.height(), (c.lines + 1) * lineHeight);
+        EXPECT_EQ(box.Label1->text().count(u'\n'), c.lines - 1);
+        EXPECT_EQ(box.Image1->isHidden(), !question);
+        EXPECT_EQ(box.Button2->isHidden(), !question);
+        EXPECT_EQ(box.Button1->size(), QSize(75, 25));
+
+        // The buttons go below the text, or below the picture where that is taller.
+        const int textBottom = label.y() + label.height();
+        EXPECT_EQ(box.Button1->y(), (c.buttonsBelowText ? textBottom : 10 + 32) + 10);
+        EXPECT_EQ(client.height(), box.Button1->y() + 25 + 10);
+        if (question) {
+            EXPECT_GE(client.width(), 163);
+            EXPECT_GE(client.width(), label.right() + 1 + 10);
+            EXPECT_TRUE(client.contains(box.Button1->geometry()));
+            EXPECT_TRUE(client.contains(box.Button2->geometry()));
+            EXPECT_EQ(box.Button2->y(), box.Button1->y());
+            EXPECT_EQ(box.Button2->x(), client.width() / 2 + 3);
+            EXPECT_EQ(box.Button2->x() - box.Button1->geometry().right() - 1, 6);
+        } else {
+            // The width follows the text alone, even when the button is wider.
+            EXPECT_EQ(client.width(), label.right() + 1 + 10);
+            EXPECT_EQ(box.Button1->x(), client.width() / 2 - 37);
+        }
+    }
+}
+
+struct MsgAnswerCase {
+    const char* what;
+    int kind;
+    std::function<void(TMsgDlg&)> answer;
+    bool expected;
+};
+
+TEST(TMsgDlg, AnswersByButtonKeyAndCloseBox) {
+    const auto key = [](Qt::Key k) { return [k](TMsgDlg& box) { PressKey(&box, k); }; };
+    const auto closeBox = [](TMsgDlg& box) { box.close(); };
+    // One box for all: each Execute starts with the answer false again.
+    const MsgAnswerCase cases[] = {
+        {"question, Enter is yes", TMsgDlg::kQuestion, key(Qt::Key_Return), true},
+        {"question, close box", TMsgDlg::kQuestion, closeBox, false},
+        {"question, yes button", TMsgDlg::kQuestion, [](TMsgDlg& b) { b.Button1->click(); }, true},
+        {"question, Esc is no", TMsgDlg::kQuestion, key(Qt::Key_Escape), false},
+        {"question, no button", TMsgDlg::kQuestion, [](TMsgDlg& b) { b.Button2->click(); }, false},
+        {"information, Esc presses its button", TMsgDlg::kInformation, key(Qt::Key_Escape), true},
+        {"information, close box", TMsgDlg::kInformation, closeBox, false},
+        {"information, Enter", TMsgDlg::kInformation, key(Qt::Key_Enter), true},
+    };
+    TMsgDlg box(Marked, nullptr);
+    for (const MsgAnswerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalShows([&box, &c](QWidget*) { c.answer(box); });
+        EXPECT_EQ(box.Execute(QStringLiteral("Weiter?"), c.kind), c.expected);
+        EXPECT_FALSE(box.isVisible());
+    }
+}
+
+TEST(TMsgDlg, LooksItsTextsUpAtEveryOpening) {
+    std::string language = "de";
+    const i18n::Translator getLang = [&language](const std::string& key) {
+        return language + "(" + key + ")\xC3\xA4";
+    };
+    QWidget mainWindow;
+    mainWindow.setGeometry(60, 40, 600, 400);
+    mainWindow.show();
+    TMsgDlg box(getLang, &mainWindow);
+
+    struct Seen {
+        QString title, button1, button2;
+        QPoint centre;
+    } seen;
+    const auto answer = [&box, &seen](QWidget*) {
+        seen = {box.windowTitle(), box.Button1->text(), box.Button2->text(),
+                box.frameGeometry().center()};
+        box.Button1->click();
+    };
+
+    WhenModalShows(answer);
+    box.Execute(QStringLiteral("Frage"), TMsgDlg::kQuestion);
+    EXPECT_EQ(seen.title, QString::fromUtf8("de(R32)\xC3\xA4"));
+    EXPECT_EQ(seen.button1, QString::fromUtf8("de(B7)\xC3\xA4"));
+    EXPECT_EQ(seen.button2, QString::fromUtf8("de(B8)\xC3\xA4"));
+    const QPoint offCentre = seen.centre - mainWindow.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2);
+
+    language = "en";
+    WhenModalShows(answer);
+    box.Execute(QStringLiteral("Info"), TMsgDlg::kInformation);
+    EXPECT_EQ(seen.title, QStringLiteral("Lumora"));
+    EXPECT_EQ(seen.button1, QString::fromUtf8("en(B1)\xC3\xA4"));
+}
+
+// ---- Input box ----------------------------------------------------------------------------
+
+struct InputCase {
+    const char* what;
+    std::function<void(TInputBx&)> answer;
+    QString expected;
+};
+
+TEST(TInputBx, ReturnsTheEditedTextOnlyOnOk) {
+    const auto typeNew = [](TInputBx& box) { QTest::keyClicks(box.Edit1, QStringLiteral("neu")); };
+    const InputCase cases[] = {
+        {"typing replaces the whole default, then OK",
+         [&](TInputBx& b) {
+             typeNew(b);
+             b.Button1->click();
+         },
+         QStringLiteral("neu")},
+        {"Cancel after editing gives the default",
+         [&](TInputBx& b) {
+             typeNew(b);
+             b.Button2->click();
+         },
+         QStringLiteral("alt")},
+        {"Enter in the field is OK",
+         [&](TInputBx& b) {
+             typeNew(b);
+             QTest::keyClick(b.Edit1, Qt::Key_Return);
+         },
+         QStringLiteral("neu")},
+        {"Esc gives the default",
+         [&](TInputBx& b) {
+             typeNew(b);
+             QTest::keyClick(b.Edit1, Qt::Key_Escape);
+         },
+         QStringLiteral("alt")},
+        {"close box gives the default",
+         [&](TInputBx& b) {
+             typeNew(b);
+             b.close();
+         },
+         QStringLiteral("alt")},
+        {"OK with an emptied field gives the empty text",
+         [](TInputBx& b) {
+             b.Edit1->clear();
+             b.Button1->click();
+         },
+         QString()},
+    };
+    TInputBx box(Marked, nullptr);
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalShows([&box, &c](QWidget*) {
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Titel"));
+            EXPECT_EQ(box.Label1->text(), QStringLiteral("Eingabe:"));
+            EXPECT_EQ(box.Button1->text(), QStringLiteral("T(B1)"));
+            EXPECT_EQ(box.Button2->text(), QStringLiteral("T(B2)"));
+            EXPECT_EQ(box.focusWidget(), box.Edit1);
+            EXPECT_EQ(box.Edit1->selectedText(), QStringLiteral("alt"));
+            c.answer(box);
+        });
+        EXPECT_EQ(
+            box.Execute(QStringLiteral("Titel"), QStringLiteral("Eingabe:"), QStringLiteral("alt")),
+            c.expected);
+    }
+}
+
+// ---- Folder chooser -----------------------------------------------------------------------
+
+// A folder "a" with sub-folders in mixed case, a hidden one and a file.
+class TForm2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a/b", "a/C", "a/d", "a/.hidden"}) {
+            fs::create_directories(temp.Path() / name);
+        }
+        temp.Write("a/f.txt", "x");
+        a = Q(temp.File("a"));
+    }
+
+    static QString PathOf(const QTreeWidgetItem* item) {
+        return item->data(0, Qt::UserRole).toString();
+    }
+
+    // Runs inside the chooser opened at "a".
+    void BrowseFromAUpToTheTempFolder() {
+        QTreeWidget* list = chooser.DirectoryListBox1;
+        QTreeWidgetItem* current = list->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(0), QStringLiteral("a"));
+        EXPECT_EQ(PathOf(current), a);
+        // The chain above leads from the place down to the folder.
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(PathOf(list->topLevelItem(0)), chooser.DriveComboBox1->currentData().toString());
+        ASSERT_NE(current->parent(), nullptr);
+        EXPECT_EQ(PathOf(current->parent()), Q(temp.Path().string()));
+
+        // Sub-folders sorted without regard to case; no hidden folder, no file.
+        QStringList names;
+        for (int i = 0; i < current->childCount(); ++i) {
+            names << current->child(i)->text(0);
+        }
+        ASSERT_EQ(names,
+                  (QStringList{QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("d")}));
+
+        // Enter opens the selected sub-folder and leaves the dialog open.
+        list->setFocus();
+        list->setCurrentItem(current->child(1));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(chooser.isVisible());
+        ASSERT_EQ(chooser.CurrentDir(), a + QStringLiteral("/C"));
+
+        // A double-click on an entry of the chain goes back up.
+        QTreeWidgetItem* up = list->currentItem()->parent()->parent();
+        ASSERT_NE(up, nullptr);
+        list->scrollToItem(up);
+        const QPoint spot = list->visualItemRect(up).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, spot);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chooser.CurrentDir(), Q(temp.Path().string()));
+    }
+
+    TempDir temp;
+    QString a;
+    TForm2 chooser{Marked, nullptr};
+};
+
+TEST_F(TForm2Test, OkChoosesTheFolderWithoutTrailingSlash) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const struct {
+        QString start;
+        QString expected;
+    } cases[] = {
+        {a + QStringLiteral("/"), a},
+        {a, a},
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {a + QStringLiteral("/missing"), home},
+        {a + QStringLiteral("/f.txt"), home},
+        {QString(), home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        WhenModalShows([this](QWidget*) { chooser.Button1->click(); });
+        EXPECT_TRUE(chooser.Execute(c.start));
+        EXPECT_EQ(chooser.ChosenDir, c.expected);
+    }
+}
+
+TEST_F(TForm2Test, CancelEscAndOkWithCallersTitle) {
+    chooser.setWindowTitle(QStringLiteral("T(R25)"));
+    const struct {
+        const char* what;
+        std::function<void(TForm2&)> answer;
+        bool expected;
+    } cases[] = {
+        {"OK", [](TForm2& f) { f.Button1->click(); }, true},
+        {"Cancel", [](TForm2& f) { f.Button2->click(); }, false},
+        {"OK again", [](TForm2& f) { f.Button1->click(); }, true},
+        {"Esc", [](TForm2& f) { PressKey(&f, Qt::Key_Escape); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalShows([this, &c](QWidget*) {
+            EXPECT_EQ(chooser.windowTitle(), QStringLiteral("T(R25)"));
+            EXPECT_EQ(chooser.Button1->text(), QStringLiteral("T(B1)"));
+            EXPECT_EQ(chooser.Button2->text(), QStringLiteral("T(B2)"));
+            c.answer(chooser);
+        });
+        EXPECT_EQ(chooser.Execute(a), c.expected);
+        // Nothing is chosen unless OK was pressed in this opening.
+        EXPECT_EQ(chooser.ChosenDir, c.expected ? a : QString());
+    }
+}
+
+TEST_F(TForm2Test, ListShowsChainAndSubfoldersAndOpensEntries) {
+    WhenModalShows([this](QWidget*) {
+        BrowseFromAUpToTheTempFolder();
+        chooser.Button1->click();
+    });
+    EXPECT_TRUE(chooser.Execute(a));
+    EXPECT_EQ(chooser.ChosenDir, Q(temp.Path().string()));
+}
+
+TEST_F(TForm2Test, ChoosingAPlaceMovesTheList) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home == QStringLiteral("/")) {
+        GTEST_SKIP() << "the home folder is the root";
+    }
+    WhenModalShows([this, &home](QWidget*) {
+        QComboBox* places = chooser.DriveComboBox1;
+        EXPECT_EQ(places->currentData().toString(), home);
+        places->setFocus();
+        QTest::keyClick(places, Qt::Key_Up);
+        EXPECT_EQ(places->currentData().toString(), QStringLiteral("/"));
+        EXPECT_EQ(chooser.CurrentDir(), QStringLiteral("/"));
+        EXPECT_EQ(chooser.DirectoryListBox1->currentItem()->text(0), QStringLiteral("/"));
+        chooser.Button1->click();
+    });
+    EXPECT_TRUE(chooser.Execute(home));
+    EXPECT_EQ(chooser.ChosenDir, QStringLiteral("/"));
+}
+
+// ---- Language dialog ----------------------------------------------------------------------
+
+struct LanguageCase {
+    const char* what;
+    const char* file;
+    const char* languageName;
+    QStringList listed;
+    int preselected;
+    std::function<void(TForm6&)> close;
+    const char* expected;
+};
+
+TEST(TForm6, PreselectsAndReportsTheLanguageHoweverClosed) {
+    const char* twoLanguages = "[Zulu]\nB1=Ok\n[Alpha]\nB1=OK\n";
+    const QStringList both = {QStringLiteral("Zulu"), QStringLiteral("Alpha")};
+    const auto ok = [](TForm6& f) { f.Button1->click(); };
+    const auto closeBox = [](TForm6& f) { f.close(); };
+    const LanguageCase cases[] = {
+        {"first run preselects the first", twoLanguages, "XxX", both, 0, ok, "Zulu"},
+        {"close box reports the selection", twoLanguages, "Alpha", both, 1, closeBox, "Alpha"},
+        {"name matched without regard to case", twoLanguages, "aLPHA", both, 1,
+         [](TForm6& f) { PressKey(&f, Qt::Key_Escape); }, "Alpha"},
+        {"another choice, then close box", twoLanguages, "XxX", both, 0,
+         [](TForm6& f) {
+             f.ComboBox1->setCurrentIndex(1);
+             f.close();
+         },
+         "Alpha"},
+        {"unknown name selects nothing", twoLanguages, "Klingonisch", both, -1, ok, ""},
+        {"file without languages", "; empty\n", "XxX", {}, -1, ok, ""},
+    };
+    TempDir temp;
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const i18n::LanguageFile file(temp.Write("language.cfg", c.file));
+        TForm6 dialog(file, nullptr);
+        dialog.LanguageName = QString::fromUtf8(c.languageName);
+        QStringList listed;
+        int preselected = -2;
+        WhenModalShows([&](QWidget*) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Language Setup"));
+            for (int i = 0; i < dialog.ComboBox1->count(); ++i) {
+                listed << dialog.ComboBox1->itemText(i);
+            }
+            preselected = dialog.ComboBox1->currentIndex();
+            c.close(dialog);
+        });
+        dialog.exec();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(preselected, c.preselected);
+        EXPECT_EQ(dialog.LanguageName, QString::fromUtf8(c.expected));
+    }
+}
+
+// ---- About box ----------------------------------------------------------------------------
+
+void ShowTestBox(bool splash, QWidget* mainWindow) {
+    QPixmap logo(64, 64);
+    logo.fill(Qt::darkBlue);
+    ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
+                 QStringLiteral("Autor"), QStringLiteral("web"), QStringLiteral("mail"),
+                 QStringLiteral("Translation by T(TransName)"), logo, splash, 1, mainWindow);
+}
+
+TEST(AboutBox, SplashClosesByItselfWhileTheMainWindowWorks) {
+    QWidget mainWindow;
+    auto* button = new QPushButton(QStringLiteral("x"), &mainWindow);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    mainWindow.show();
+
+    QSize shownSize;
+    QTimer::singleShot(300, [&] {
+        QWidget* box = FindAboutBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        shownSize = box->size();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ShowTestBox(true, &mainWindow);
+    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(shownSize, QSize(460, 180));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(FindAboutBox(), nullptr);
+}
+
+// The about box's layout: six text lines on the left, the second right under the first,
+// the others 5 pixels apart; the picture on the right reaches down to the last line; the
+// OK button fills the bottom.
+void CheckAboutBox(QWidget* box) {
+    EXPECT_EQ(box->objectName(), QStringLiteral("AboutBox"));
+    EXPECT_EQ(box->size(), QSize(460, 210));
+    std::vector<QLabel*> lines;
+    QLabel* picture = nullptr;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            lines.push_back(label);
+        } else {
+            picture = label;
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](QLabel* l, QLabel* r) { return l->y() < r->y(); });
+    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(lines[1]->text(), QStringLiteral("v1.02 27.05.2000"));
+    EXPECT_EQ(lines[1]->font().pixelSize(), 24);
+    EXPECT_TRUE(lines[1]->font().bold());
+    EXPECT_EQ(lines[5]->font().pixelSize(), 13);
+    EXPECT_FALSE(lines[5]->font().bold());
+    EXPECT_EQ(lines[0]->y(), 5);
+    EXPECT_EQ(lines[1]->y(), lines[0]->geometry().bottom() + 1);
+    EXPECT_EQ(lines[2]->y(), lines[1]->geometry().bottom() + 1 + 5);
+    EXPECT_EQ(lines[5]->width(), 230);
+    EXPECT_EQ(picture->geometry().topLeft(), QPoint(240, 0));
+    EXPECT_EQ(picture->geometry().bottom(), lines[5]->geometry().bottom());
+
+    auto* ok = box->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    const QRect client = ok->parentWidget()->rect();
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_FALSE(ok->icon().isNull());
+    EXPECT_EQ(ok->geometry(), QRect(5, client.height() - 30, client.width() - 10, 25));
+}
+
+TEST(AboutBox, StaysUntilItsButtonEnterOrEsc) {
+    const struct {
+        const char* what;
+        int waitMs; // longer than the splash time, which the about box ignores
+        std::function<void(QWidget*)> close;
+    } cases[] = {
+        {"OK button", 1300, [](QWidget* box) { box->findChild<QPushButton*>()->click(); }},
+        {"Enter", 0, [](QWidget* box) { PressKey(box, Qt::Key_Return); }},
+        {"Esc", 0, [](QWidget* box) { PressKey(box, Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool checked = false;
+        QTimer::singleShot(c.waitMs, [&] {
+            QWidget* box = FindAboutBox();
+            if (box == nullptr) {
+                return;
+            }
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            CheckAboutBox(box);
+            checked = true;
+            c.close(box);
+        });
+        ShowTestBox(false, nullptr);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(FindAboutBox(), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The main window as a user meets it: first start, the stored position, the command line,
+// keys, translated menus, and the ways out.
+
+#include "core/config/IniFile.h"
+#include "gui/app/TForm1.h"
+#include "gui/dialogs/TForm6.h"
+
+#include "support/ModalHelper.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+    {
+        fs::copy_file(LUMORA_LANGUAGE_FILE, dir.File("language.cfg"));
+    }
+
+    std::unique_ptr<TForm1> MakeForm(std::vector<std::string> arguments = {})
+    {
+        StartOptions options{dir.File("lumora.ini"), dir.File("language.cfg"),
+                             CommandLine{std::move(arguments)}, 0,
+                             [this](int code) { exitCodes.push_back(code); }};
+        return std::make_unique<TForm1>(std::move(options));
+    }
+
+    // Stores a chosen language so that start-up does not ask.
+    void ChooseLanguage(const std::string& name)
+    {
+        ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", name);
+    }
+
+    // The keys of a section of the settings file, as they stand.
+    std::vector<std::string> ConfigLines()
+    {
+        std::vector<std::string> lines;
+        std::string text = ReadFileBytes(dir.File("lumora.ini"));
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+
+    TempDir dir;
+    std::vector<int> exitCodes; // what the window asked the message loop to end with
+};
+
+TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust)
+{
+    auto form = MakeForm();
+    WhenModalShows([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
+    form->show();
+
+    EXPECT_EQ(form->LanguageName, "Deutsch");
+    EXPECT_EQ(form->pos(), QPoint(10, 10));
+    EXPECT_EQ(form->centralWidget()->size(), QSize(704, 576));
+    EXPECT_EQ(form->Menu("File1")->title(), form->GetLang("M1"));
+    EXPECT_EQ(form->Item("Projektladen1")->text(), form->GetLang("M11") + QStringLiteral("\tStrg+L"));
+    EXPECT_EQ(form->Item("Nummernbreite1")->text(), form->GetLang("M610") + QStringLiteral(" (3)"));
+    EXPECT_EQ(form->InfoCaptions[0], form->GetLang("I1"));
+    EXPECT_TRUE(form->Item("BMPspeichern1")->isChecked());
+    EXPECT_TRUE(form->Item("JPGspeichern1")->isChecked());
+    EXPECT_TRUE(form->Item("SongtitelMP3Tag1")->isChecked());
+    EXPECT_TRUE(form->Item("Bildladen1")->isChecked());
+    EXPECT_TRUE(form->Item("SpeichernNr")->isChecked());
+    EXPECT_FALSE(form->Item("OutputMP3Dir")->isChecked());
+    EXPECT_TRUE(form->Item("AusgabeDir1")->isEnabled());
+    EXPECT_FALSE(form->Item("Projektspeichern1")->isEnabled());
+    EXPECT_FALSE(form->Item("Titeleinfgen1")->isVisible());
+
+    form->close();
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"[Config]", "Language=Deutsch",
+                                                       "WinTop=10", "WinLeft=10"}));
+}
+
+TEST_F(MainWindow, ClosingTheLanguageDialogKeepsTheSelectedLanguage)
+{
+    auto form = MakeForm();
+    WhenModalShows([](QWidget* dialog) { dialog->close(); });
+    form->show();
+    EXPECT_EQ(form->LanguageName, "Deutsch");
+    EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadString("Config", "Language", ""), "Deutsch");
+}
+
+TEST_F(MainWindow, APositionOffTheScreenPutsTheWindowAtTenTen)
+{
+    ChooseLanguage("English");
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "WinLeft", 500);
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "WinTop", -5);
+    auto form = MakeForm();
+    form->show();
+    EXPECT_EQ(form->pos(), QPoint(10, 10));
+    EXPECT_EQ(form->Item("Projektladen1")->text(), form->GetLang("M11") + QStringLiteral("\tCtrl+L"));
+}
+
+TEST_F(MainWindow, ClosingStoresThePositionAndExitDoesNot)
+{
+    ChooseLanguage("English");
+    ini::IniFile settings(dir.File("lumora.ini"));
+    settings.WriteInteger("Config", "WinLeft", 120);
+    settings.WriteInteger("Config", "WinTop", 100);
+    {
+        auto form = MakeForm();
+        form->show();
+        EXPECT_EQ(form->pos(), QPoint(120, 100));
+        form->move(300, 200);
+        form->Exit1Click();
+        EXPECT_EQ(exitCodes, std::vector<int>{0});
+    }
+    EXPECT_EQ(settings.ReadInteger("Config", "WinLeft", 0), 120);
+    {
+        auto form = MakeForm();
+        form->show();
+        form->move(300, 200);
+        form->close();
+    }
+    EXPECT_EQ(settings.ReadInteger("Config", "WinLeft", 0), 300);
+    EXPECT_EQ(settings.ReadInteger("Config", "WinTop", 0), 200);
+}
+
+TEST_F(MainWindow, WithoutLanguageFileTheProgramEndsAndSavesNothing)
+{
+    fs::remove(dir.File("language.cfg"));
+    auto form = MakeForm();
+    QString message;
+    WhenModalShows([&message](QWidget* box) {
+        message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        box->close();
+    });
+    form->show();
+    EXPECT_TRUE(form->Terminated());
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Language.cfg not found!")));
+    form->close();
+    EXPECT_FALSE(fs::exists(dir.File("lumora.ini")));
+}
+
+TEST_F(MainWindow, SlashAStartsPlayingOnlyAsTheSecondOfTwoArguments)
+{
+    ChooseLanguage("English");
+    struct Case {
+        std::vector<std::string> arguments;
+        int plays;
+    };
+    const Case cases[] = {
+        {{dir.Path().string(), "/a"}, 1},
+        {{dir.Path().string(), "/A"}, 1},
+        {{dir.Path().string(), "/A", "more"}, 0},
+        {{dir.Path().string()}, 0},
+    };
+    for (const Case& c : cases) {
+        auto form = MakeForm(c.arguments);
+        int plays = 0;
+        form->SetHandler("MP3abspielen1", [&plays] { ++plays; });
+        form->EnableAlbumCommands(true); // as a load that found albums does
+        form->show();
+        EXPECT_EQ(plays, c.plays) << c.arguments.size();
+    }
+}
+
+TEST_F(MainWindow, KeysClickEnabledItemsOnly)
+{
+    ChooseLanguage("English");
+    auto form = MakeForm();
+    form->show();
+    std::map<std::string, int> clicks;
+    for (const char* name : {"Projektspeichern1", "Projektladen1", "Titeleinfgen1",
+                             "NchsteAlbumSeite1", "NchstesSchema1", "Standard1"}) {
+        form->SetHandler(name, [&clicks, name] { ++clicks[name]; });
+    }
+
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier); // disabled before a load
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form.get(), Qt::Key_Insert);                 // hidden, but enabled
+    QTest::keyClick(form.get(), Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(form.get(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{
+                          {"Projektladen1", 1}, {"Titeleinfgen1", 1}, {"NchstesSchema1", 1},
+                          {"Standard1", 1}}));
+
+    form->EnableAlbumCommands(true);
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    EXPECT_EQ(clicks["Projektspeichern1"], 1);
+    EXPECT_EQ(clicks["NchsteAlbumSeite1"], 1);
+
+    form->Loading = true;
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    EXPECT_EQ(clicks["Projektspeichern1"], 1);
+    EXPECT_EQ(clicks["NchsteAlbumSeite1"], 1);
+}
+
+TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile)
+{
+    dir.Write("language.cfg", "[Deutsch]\nCtrl=Strg\nAlt=Alt\nM11=Projekt laden\nM26=Cover "
+                              "löschen\nM1=&Datei\nDEL=Entf\nM610=Ziffern\n");
+    ChooseLanguage("deutsch"); // sections are found without regard to case
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "NoWidth", 2);
+    auto form = MakeForm();
+    form->show();
+    EXPECT_EQ(form->Menu("File1")->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(form->Item("Projektladen1")->text(), QStringLiteral("Projekt laden\tStrg+L"));
+    EXPECT_EQ(form->Item("Coverlschen1")->text(), QStringLiteral("Cover löschen\tStrg+Alt+C"));
+    EXPECT_EQ(form->Item("Titellschen1")->text(), QStringLiteral("Translation not found\tEntf"));
+    EXPECT_EQ(form->Item("Sprachen1")->text(), QStringLiteral("Translation not found"));
+    EXPECT_EQ(form->Item("Nummernbreite1")->text(), QStringLiteral("Ziffern (2)"));
+    EXPECT_EQ(form->Item("Info2")->text(), QStringLiteral("Translation not found\tF1"));
+}
+
+TEST_F(MainWindow, F1ShowsTheAboutBoxUntilItIsClosed)
+{
+    ChooseLanguage("English");
+    auto form = MakeForm();
+    form->show();
+    QString shown;
+    WhenModalShows([&shown](QWidget* box) {
+        shown = box->objectName();
+        box->close();
+    });
+    QTest::keyClick(form.get(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(shown, QStringLiteral("AboutBox"));
+}
+
+TEST_F(MainWindow, TheNineDialogsExistFromTheStart)
+{
+    auto form = MakeForm();
+    EXPECT_NE(form->Form2, nullptr);
+    EXPECT_NE(form->Form3, nullptr);
+    EXPECT_NE(form->Form4, nullptr);
+    EXPECT_NE(form->Form5, nullptr);
+    EXPECT_NE(form->FileDialogForm, nullptr);
+    EXPECT_NE(form->ColorDialog, nullptr);
+    EXPECT_NE(form->MsgDlg, nullptr);
+    EXPECT_NE(form->InputBx, nullptr);
+    EXPECT_NE(form->Form6, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumora v1.02 - 27.05.2000"));
+}
+
+} // namespace
