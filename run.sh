@@ -14,6 +14,11 @@ if [ ! -d "$folder" ]; then
   exit 1
 fi
 
-# Until the main window is built, show what the analysis finds in every MP3 file.
-echo "Analysing the MP3 files in $folder:"
-find "$folder" -maxdepth 2 -type f -iname '*.mp3' -print0 | sort -z | xargs -0 -r build/bin/lumora-info
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec build/bin/lumora "$folder"
+fi
+
+# No display: show the window on a virtual one and keep a picture of it.
+screenshot="$PWD/lumora-screenshot.png"
+xvfb-run -a -s "-screen 0 800x700x24" scripts/screenshot.sh build/bin/lumora "$folder" "$screenshot"
+echo "No display here: Lumora ran on a virtual display; its screenshot is $screenshot"
