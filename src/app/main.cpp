@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
     dialogs::InstallOpenErrorBox();
 
     const QString executable = QCoreApplication::applicationFilePath();

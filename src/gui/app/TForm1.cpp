@@ -54,6 +54,7 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
     Image2 = LumoraLogo();
 
     BuildMenuBar();
+    adjustSize();
     FormCreate();
     CreateDialogs();
 }

@@ -79,6 +79,7 @@ TMsgDlg::TMsgDlg(i18n::Translator getLang, QWidget* mainWindow)
 }
 
 bool TMsgDlg::Execute(const QString& text, int kind) {
+    result_ = false;
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     Label1->setText(shown);
