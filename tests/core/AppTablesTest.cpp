@@ -16,8 +16,7 @@
 
 namespace {
 
-TEST(SettingsTable, DefaultsOfAFreshFile)
-{
+TEST(SettingsTable, DefaultsOfAFreshFile) {
     TempDir dir;
     const SettingsFile settings(dir.File("lumora.ini"));
     EXPECT_EQ(settings.ReadInteger(Setting::WinTop), -1);
@@ -35,8 +34,7 @@ TEST(SettingsTable, DefaultsOfAFreshFile)
     EXPECT_FALSE(std::filesystem::exists(dir.File("lumora.ini"))); // reading writes nothing
 }
 
-TEST(SettingsTable, EveryKeyOnceInItsSection)
-{
+TEST(SettingsTable, EveryKeyOnceInItsSection) {
     std::set<std::string> seen;
     for (const SettingInfo& info : SettingsTable()) {
         EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
@@ -45,8 +43,7 @@ TEST(SettingsTable, EveryKeyOnceInItsSection)
     EXPECT_EQ(seen.size(), 20u + 13u + 16u + 6u);
 }
 
-TEST(SettingsTable, WritesGoToTheFileAtOnce)
-{
+TEST(SettingsTable, WritesGoToTheFileAtOnce) {
     TempDir dir;
     SettingsFile settings(dir.File("lumora.ini"));
     ASSERT_TRUE(settings.WriteBool(Setting::WantJPG, false));
@@ -55,14 +52,12 @@ TEST(SettingsTable, WritesGoToTheFileAtOnce)
     EXPECT_FALSE(SettingsFile(settings.Path()).ReadBool(Setting::WantJPG));
 }
 
-TEST(SettingsTable, FileBesideAWritableExecutable)
-{
+TEST(SettingsTable, FileBesideAWritableExecutable) {
     TempDir dir;
     EXPECT_EQ(SettingsFile::DefaultPath(dir.File("lumora")), dir.File("lumora.ini"));
 }
 
-TEST(CommandLineTest, FolderAndAutoPlay)
-{
+TEST(CommandLineTest, FolderAndAutoPlay) {
     struct Case {
         std::vector<std::string> arguments;
         std::string folder;
@@ -83,16 +78,14 @@ TEST(CommandLineTest, FolderAndAutoPlay)
     }
 }
 
-TEST(MenuTable, CaptionKeysAreKnownToTheLanguageFile)
-{
+TEST(MenuTable, CaptionKeysAreKnownToTheLanguageFile) {
     const std::vector<std::string>& known = i18n::LanguageKeys();
     for (const std::string& key : menus::CaptionKeys()) {
         EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << key;
     }
 }
 
-TEST(MenuTable, ShortcutTexts)
-{
+TEST(MenuTable, ShortcutTexts) {
     const i18n::Translator german = [](const std::string& key) -> std::string {
         if (key == "Ctrl") {
             return "Strg";
@@ -113,8 +106,7 @@ TEST(MenuTable, ShortcutTexts)
     EXPECT_EQ(text("Info2"), "F1");
 }
 
-TEST(MenuTable, EveryItemHasOneNameAndTheInsertItemIsHidden)
-{
+TEST(MenuTable, EveryItemHasOneNameAndTheInsertItemIsHidden) {
     std::set<std::string> names;
     for (const menus::Menu& menu : menus::MenuBar()) {
         for (const menus::MenuItem& item : menu.items) {
@@ -128,8 +120,7 @@ TEST(MenuTable, EveryItemHasOneNameAndTheInsertItemIsHidden)
     EXPECT_EQ(menus::FindItem("nothing"), nullptr);
 }
 
-TEST(KeyDispatch, KeysReachTheirItems)
-{
+TEST(KeyDispatch, KeysReachTheirItems) {
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;

@@ -26,13 +26,9 @@ namespace fs = std::filesystem;
 
 class MainWindow : public ::testing::Test {
 protected:
-    MainWindow()
-    {
-        fs::copy_file(LUMORA_LANGUAGE_FILE, dir.File("language.cfg"));
-    }
+    MainWindow() { fs::copy_file(LUMORA_LANGUAGE_FILE, dir.File("language.cfg")); }
 
-    std::unique_ptr<TForm1> MakeForm(std::vector<std::string> arguments = {})
-    {
+    std::unique_ptr<TForm1> MakeForm(std::vector<std::string> arguments = {}) {
         StartOptions options{dir.File("lumora.ini"), dir.File("language.cfg"),
                              CommandLine{std::move(arguments)}, 0,
                              [this](int code) { exitCodes.push_back(code); }};
@@ -40,14 +36,12 @@ protected:
     }
 
     // Stores a chosen language so that start-up does not ask.
-    void ChooseLanguage(const std::string& name)
-    {
+    void ChooseLanguage(const std::string& name) {
         ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", name);
     }
 
     // The keys of a section of the settings file, as they stand.
-    std::vector<std::string> ConfigLines()
-    {
+    std::vector<std::string> ConfigLines() {
         std::vector<std::string> lines;
         std::string text = ReadFileBytes(dir.File("lumora.ini"));
         std::size_t start = 0;
@@ -63,8 +57,7 @@ protected:
     std::vector<int> exitCodes; // what the window asked the message loop to end with
 };
 
-TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust)
-{
+TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust) {
     auto form = MakeForm();
     WhenModalShows([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
     form->show();
@@ -73,7 +66,8 @@ TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust)
     EXPECT_EQ(form->pos(), QPoint(10, 10));
     EXPECT_EQ(form->centralWidget()->size(), QSize(704, 576));
     EXPECT_EQ(form->Menu("File1")->title(), form->GetLang("M1"));
-    EXPECT_EQ(form->Item("Projektladen1")->text(), form->GetLang("M11") + QStringLiteral("\tStrg+L"));
+    EXPECT_EQ(form->Item("Projektladen1")->text(),
+              form->GetLang("M11") + QStringLiteral("\tStrg+L"));
     EXPECT_EQ(form->Item("Nummernbreite1")->text(), form->GetLang("M610") + QStringLiteral(" (3)"));
     EXPECT_EQ(form->InfoCaptions[0], form->GetLang("I1"));
     EXPECT_TRUE(form->Item("BMPspeichern1")->isChecked());
@@ -87,12 +81,11 @@ TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust)
     EXPECT_FALSE(form->Item("Titeleinfgen1")->isVisible());
 
     form->close();
-    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"[Config]", "Language=Deutsch",
-                                                       "WinTop=10", "WinLeft=10"}));
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"[Config]", "Language=Deutsch", "WinTop=10",
+                                                       "WinLeft=10"}));
 }
 
-TEST_F(MainWindow, ClosingTheLanguageDialogKeepsTheSelectedLanguage)
-{
+TEST_F(MainWindow, ClosingTheLanguageDialogKeepsTheSelectedLanguage) {
     auto form = MakeForm();
     WhenModalShows([](QWidget* dialog) { dialog->close(); });
     form->show();
@@ -100,19 +93,18 @@ TEST_F(MainWindow, ClosingTheLanguageDialogKeepsTheSelectedLanguage)
     EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadString("Config", "Language", ""), "Deutsch");
 }
 
-TEST_F(MainWindow, APositionOffTheScreenPutsTheWindowAtTenTen)
-{
+TEST_F(MainWindow, APositionOffTheScreenPutsTheWindowAtTenTen) {
     ChooseLanguage("English");
     ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "WinLeft", 500);
     ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "WinTop", -5);
     auto form = MakeForm();
     form->show();
     EXPECT_EQ(form->pos(), QPoint(10, 10));
-    EXPECT_EQ(form->Item("Projektladen1")->text(), form->GetLang("M11") + QStringLiteral("\tCtrl+L"));
+    EXPECT_EQ(form->Item("Projektladen1")->text(),
+              form->GetLang("M11") + QStringLiteral("\tCtrl+L"));
 }
 
-TEST_F(MainWindow, ClosingStoresThePositionAndExitDoesNot)
-{
+TEST_F(MainWindow, ClosingStoresThePositionAndExitDoesNot) {
     ChooseLanguage("English");
     ini::IniFile settings(dir.File("lumora.ini"));
     settings.WriteInteger("Config", "WinLeft", 120);
@@ -136,8 +128,7 @@ TEST_F(MainWindow, ClosingStoresThePositionAndExitDoesNot)
     EXPECT_EQ(settings.ReadInteger("Config", "WinTop", 0), 200);
 }
 
-TEST_F(MainWindow, WithoutLanguageFileTheProgramEndsAndSavesNothing)
-{
+TEST_F(MainWindow, WithoutLanguageFileTheProgramEndsAndSavesNothing) {
     fs::remove(dir.File("language.cfg"));
     auto form = MakeForm();
     QString message;
@@ -153,8 +144,7 @@ TEST_F(MainWindow, WithoutLanguageFileTheProgramEndsAndSavesNothing)
     EXPECT_FALSE(fs::exists(dir.File("lumora.ini")));
 }
 
-TEST_F(MainWindow, SlashAStartsPlayingOnlyAsTheSecondOfTwoArguments)
-{
+TEST_F(MainWindow, SlashAStartsPlayingOnlyAsTheSecondOfTwoArguments) {
     ChooseLanguage("English");
     struct Case {
         std::vector<std::string> arguments;
@@ -176,8 +166,7 @@ TEST_F(MainWindow, SlashAStartsPlayingOnlyAsTheSecondOfTwoArguments)
     }
 }
 
-TEST_F(MainWindow, KeysClickEnabledItemsOnly)
-{
+TEST_F(MainWindow, KeysClickEnabledItemsOnly) {
     ChooseLanguage("English");
     auto form = MakeForm();
     form->show();
@@ -189,12 +178,13 @@ TEST_F(MainWindow, KeysClickEnabledItemsOnly)
 
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier); // disabled before a load
     QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(form.get(), Qt::Key_Insert);                 // hidden, but enabled
+    QTest::keyClick(form.get(), Qt::Key_Insert); // hidden, but enabled
     QTest::keyClick(form.get(), Qt::Key_Right, Qt::ControlModifier);
     QTest::keyClick(form.get(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(clicks, (std::map<std::string, int>{
-                          {"Projektladen1", 1}, {"Titeleinfgen1", 1}, {"NchstesSchema1", 1},
-                          {"Standard1", 1}}));
+    EXPECT_EQ(
+        clicks,
+        (std::map<std::string, int>{
+            {"Projektladen1", 1}, {"Titeleinfgen1", 1}, {"NchstesSchema1", 1}, {"Standard1", 1}}));
 
     form->EnableAlbumCommands(true);
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
@@ -209,8 +199,7 @@ TEST_F(MainWindow, KeysClickEnabledItemsOnly)
     EXPECT_EQ(clicks["NchsteAlbumSeite1"], 1);
 }
 
-TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile)
-{
+TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile) {
     dir.Write("language.cfg", "[Deutsch]\nCtrl=Strg\nAlt=Alt\nM11=Projekt laden\nM26=Cover "
                               "löschen\nM1=&Datei\nDEL=Entf\nM610=Ziffern\n");
     ChooseLanguage("deutsch"); // sections are found without regard to case
@@ -226,8 +215,7 @@ TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile)
     EXPECT_EQ(form->Item("Info2")->text(), QStringLiteral("Translation not found\tF1"));
 }
 
-TEST_F(MainWindow, F1ShowsTheAboutBoxUntilItIsClosed)
-{
+TEST_F(MainWindow, F1ShowsTheAboutBoxUntilItIsClosed) {
     ChooseLanguage("English");
     auto form = MakeForm();
     form->show();
@@ -240,8 +228,7 @@ TEST_F(MainWindow, F1ShowsTheAboutBoxUntilItIsClosed)
     EXPECT_EQ(shown, QStringLiteral("AboutBox"));
 }
 
-TEST_F(MainWindow, TheNineDialogsExistFromTheStart)
-{
+TEST_F(MainWindow, TheNineDialogsExistFromTheStart) {
     auto form = MakeForm();
     EXPECT_NE(form->Form2, nullptr);
     EXPECT_NE(form->Form3, nullptr);

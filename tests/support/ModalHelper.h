@@ -9,8 +9,7 @@
 
 // Runs an action on the next modal window that opens (polled every 10 ms, for at most
 // five seconds): the way tests answer the program's modal dialogs.
-inline void WhenModalShows(std::function<void(QWidget*)> action)
-{
+inline void WhenModalShows(std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, action]() {

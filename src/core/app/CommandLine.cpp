@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-std::string CommandLine::Folder() const
-{
+std::string CommandLine::Folder() const {
     if (arguments.empty()) {
         return {};
     }
@@ -15,8 +14,7 @@ std::string CommandLine::Folder() const
     return folder;
 }
 
-bool CommandLine::AutoPlay() const
-{
+bool CommandLine::AutoPlay() const {
     if (arguments.size() != 2) {
         return false;
     }

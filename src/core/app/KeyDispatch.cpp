@@ -13,8 +13,7 @@ struct Binding {
     const char* item;
 };
 
-bool Matches(Mod mod, Qt::KeyboardModifiers modifiers)
-{
+bool Matches(Mod mod, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     const bool alt = modifiers.testFlag(Qt::AltModifier);
     switch (mod) {
@@ -84,11 +83,10 @@ constexpr std::array kBindings = {
 
 // Shift turns the digit keys of the main keyboard into other characters (on a US layout);
 // they still stand for their digits.
-int UnshiftedDigit(int key)
-{
+int UnshiftedDigit(int key) {
     static constexpr std::array<int, 10> kShifted = {
-        Qt::Key_ParenRight, Qt::Key_Exclam,    Qt::Key_At,        Qt::Key_NumberSign,
-        Qt::Key_Dollar,     Qt::Key_Percent,   Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+        Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
+        Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
         Qt::Key_Asterisk,   Qt::Key_ParenLeft};
     for (std::size_t digit = 0; digit < kShifted.size(); ++digit) {
         if (kShifted[digit] == key) {
@@ -100,8 +98,7 @@ int UnshiftedDigit(int key)
 
 } // namespace
 
-std::string ItemForKey(int key, Qt::KeyboardModifiers modifiers)
-{
+std::string ItemForKey(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers.testFlag(Qt::KeypadModifier)) {
         if (key == Qt::Key_Minus) {
             return "SetPageTextPlain";

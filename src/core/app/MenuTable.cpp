@@ -5,25 +5,21 @@ namespace {
 
 using S = Shortcut;
 
-MenuItem Separator()
-{
+MenuItem Separator() {
     return {"", "", ""};
 }
 
-MenuItem Album(MenuItem item)
-{
+MenuItem Album(MenuItem item) {
     item.albumCommand = true;
     return item;
 }
 
-MenuItem Checkable(MenuItem item)
-{
+MenuItem Checkable(MenuItem item) {
     item.checkable = true;
     return item;
 }
 
-std::vector<Menu> BuildMenuBar()
-{
+std::vector<Menu> BuildMenuBar() {
     MenuItem insert{"Titeleinfgen1", "Titel einfügen", "M210", S::Name, "INS"};
     insert.hidden = true;
     return {
@@ -139,14 +135,12 @@ std::vector<Menu> BuildMenuBar()
 
 } // namespace
 
-const std::vector<Menu>& MenuBar()
-{
+const std::vector<Menu>& MenuBar() {
     static const std::vector<Menu> menuBar = BuildMenuBar();
     return menuBar;
 }
 
-const MenuItem* FindItem(const std::string& name)
-{
+const MenuItem* FindItem(const std::string& name) {
     for (const Menu& menu : MenuBar()) {
         for (const MenuItem& item : menu.items) {
             if (!item.IsSeparator() && name == item.name) {
@@ -157,8 +151,7 @@ const MenuItem* FindItem(const std::string& name)
     return nullptr;
 }
 
-std::string ShortcutText(const MenuItem& item, const i18n::Translator& getLang)
-{
+std::string ShortcutText(const MenuItem& item, const i18n::Translator& getLang) {
     const auto ctrl = [&] { return getLang("Ctrl") + "+"; };
     const auto alt = [&] { return getLang("Alt") + "+"; };
     switch (item.shortcut) {
@@ -180,8 +173,7 @@ std::string ShortcutText(const MenuItem& item, const i18n::Translator& getLang)
     return {};
 }
 
-std::vector<std::string> CaptionKeys()
-{
+std::vector<std::string> CaptionKeys() {
     std::vector<std::string> keys = {"Ctrl", "Alt"};
     for (const Menu& menu : MenuBar()) {
         keys.emplace_back(menu.captionKey);

@@ -11,8 +11,7 @@ namespace {
 
 using T = SettingType;
 
-std::vector<SettingInfo> BuildTable()
-{
+std::vector<SettingInfo> BuildTable() {
     std::vector<SettingInfo> table = {
         {Setting::WinTop, "Config", "WinTop", T::Integer, -1, ""},
         {Setting::WinLeft, "Config", "WinLeft", T::Integer, -1, ""},
@@ -52,19 +51,18 @@ std::vector<SettingInfo> BuildTable()
     // The colour picker's sixteen user colours. The first one's default is a sentinel that
     // means none were stored yet.
     static const char* const kUserColourKeys[] = {
-        "UserColor1",  "UserColor2",  "UserColor3",  "UserColor4", "UserColor5",  "UserColor6",
+        "UserColor1",  "UserColor2",  "UserColor3",  "UserColor4",  "UserColor5",  "UserColor6",
         "UserColor7",  "UserColor8",  "UserColor9",  "UserColor10", "UserColor11", "UserColor12",
         "UserColor13", "UserColor14", "UserColor15", "UserColor16"};
     for (int i = 0; i < 16; ++i) {
         table.push_back({static_cast<Setting>(static_cast<int>(Setting::UserColor1) + i),
                          "ColorCfg", kUserColourKeys[i], T::Integer, i == 0 ? 12345678 : 0, ""});
     }
-    for (const auto& [id, key] : {std::pair{Setting::MP3Path, "MP3Path"},
-                                  std::pair{Setting::OutPath, "OutPath"},
-                                  std::pair{Setting::ProjectPath, "ProjectPath"},
-                                  std::pair{Setting::ColorPath, "ColorPath"},
-                                  std::pair{Setting::PixPath, "PixPath"},
-                                  std::pair{Setting::HPixPath, "HPixPath"}}) {
+    for (const auto& [id, key] :
+         {std::pair{Setting::MP3Path, "MP3Path"}, std::pair{Setting::OutPath, "OutPath"},
+          std::pair{Setting::ProjectPath, "ProjectPath"},
+          std::pair{Setting::ColorPath, "ColorPath"}, std::pair{Setting::PixPath, "PixPath"},
+          std::pair{Setting::HPixPath, "HPixPath"}}) {
         table.push_back({id, "Path", key, T::Folder, 0, ""});
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -77,24 +75,19 @@ std::vector<SettingInfo> BuildTable()
 
 } // namespace
 
-const std::vector<SettingInfo>& SettingsTable()
-{
+const std::vector<SettingInfo>& SettingsTable() {
     static const std::vector<SettingInfo> table = BuildTable();
     return table;
 }
 
-const SettingInfo& InfoOf(Setting setting)
-{
+const SettingInfo& InfoOf(Setting setting) {
     return SettingsTable()[static_cast<std::size_t>(setting)];
 }
 
 SettingsFile::SettingsFile(std::string path)
-    : ini_(std::move(path))
-{
-}
+    : ini_(std::move(path)) {}
 
-std::string SettingsFile::DefaultPath(const std::string& executablePath)
-{
+std::string SettingsFile::DefaultPath(const std::string& executablePath) {
     const QFileInfo executable(QString::fromStdString(executablePath));
     const QFileInfo folder(executable.absolutePath());
     if (folder.isDir() && folder.isWritable()) {
@@ -107,8 +100,7 @@ std::string SettingsFile::DefaultPath(const std::string& executablePath)
     return (config + QStringLiteral("/lumora/lumora.ini")).toStdString();
 }
 
-std::string SettingsFile::HomeFolder()
-{
+std::string SettingsFile::HomeFolder() {
     QString home = QDir::homePath();
     if (!home.endsWith(QLatin1Char('/'))) {
         home += QLatin1Char('/');
@@ -116,8 +108,7 @@ std::string SettingsFile::HomeFolder()
     return home.toStdString();
 }
 
-std::string SettingsFile::ReadText(Setting setting) const
-{
+std::string SettingsFile::ReadText(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
     const std::string fallback = info.type == SettingType::Folder ? HomeFolder()
                                  : info.type == SettingType::Text ? std::string(info.text)
@@ -125,32 +116,27 @@ std::string SettingsFile::ReadText(Setting setting) const
     return ini_.ReadString(info.section, info.key, fallback);
 }
 
-int SettingsFile::ReadInteger(Setting setting) const
-{
+int SettingsFile::ReadInteger(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
     return ini_.ReadInteger(info.section, info.key, info.number);
 }
 
-bool SettingsFile::ReadBool(Setting setting) const
-{
+bool SettingsFile::ReadBool(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
     return ini_.ReadBool(info.section, info.key, info.number != 0);
 }
 
-bool SettingsFile::WriteText(Setting setting, const std::string& value)
-{
+bool SettingsFile::WriteText(Setting setting, const std::string& value) {
     const SettingInfo& info = InfoOf(setting);
     return ini_.WriteString(info.section, info.key, value);
 }
 
-bool SettingsFile::WriteInteger(Setting setting, int value)
-{
+bool SettingsFile::WriteInteger(Setting setting, int value) {
     const SettingInfo& info = InfoOf(setting);
     return ini_.WriteInteger(info.section, info.key, value);
 }
 
-bool SettingsFile::WriteBool(Setting setting, bool value)
-{
+bool SettingsFile::WriteBool(Setting setting, bool value) {
     const SettingInfo& info = InfoOf(setting);
     return ini_.WriteBool(info.section, info.key, value);
 }

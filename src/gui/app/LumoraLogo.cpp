@@ -4,8 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QPixmap LumoraLogo()
-{
+QPixmap LumoraLogo() {
     QPixmap logo(200, 160);
     logo.fill(Qt::transparent);
     QPainter painter(&logo);

@@ -26,8 +26,7 @@
 
 namespace {
 
-QString FromUtf8(const std::string& text)
-{
+QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -39,8 +38,7 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
                               Qt::MSWindowsFixedSizeDialogHint)
     , Settings(options.settingsFile)
     , LanguageFile(options.languageFile)
-    , options_(std::move(options))
-{
+    , options_(std::move(options)) {
     setObjectName(QStringLiteral("Form1"));
     page_ = new QWidget(this);
     page_->setObjectName(QStringLiteral("Page"));
@@ -61,8 +59,7 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate()
-{
+void TForm1::FormCreate() {
     setWindowTitle(QStringLiteral("Lumora v1.02 - 27.05.2000"));
     SchemeFiles.clear();
     CancelRequested = false;
@@ -73,8 +70,7 @@ void TForm1::FormCreate()
 }
 
 // The nine dialogs, created once in this order and kept for the program's life.
-void TForm1::CreateDialogs()
-{
+void TForm1::CreateDialogs() {
     Form2 = new TForm2(Translator(), this);
     Form3 = new TForm3(this);
     Form4 = new TForm4(this);
@@ -86,8 +82,7 @@ void TForm1::CreateDialogs()
     Form6 = new TForm6(LanguageFile, this);
 }
 
-void TForm1::BuildMenuBar()
-{
+void TForm1::BuildMenuBar() {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     for (const menus::Menu& menu : menus::MenuBar()) {
         QMenu* qmenu = menuBar()->addMenu(FromUtf8(menu.designCaption));
@@ -120,41 +115,35 @@ void TForm1::BuildMenuBar()
     SetHandler("Info2", [this] { Info2Click(); });
 }
 
-QAction* TForm1::Item(const std::string& name) const
-{
+QAction* TForm1::Item(const std::string& name) const {
     const auto found = items_.find(name);
     return found == items_.end() ? nullptr : found->second;
 }
 
-QMenu* TForm1::Menu(const std::string& name) const
-{
+QMenu* TForm1::Menu(const std::string& name) const {
     const auto found = menus_.find(name);
     return found == menus_.end() ? nullptr : found->second;
 }
 
-void TForm1::SetHandler(const std::string& name, std::function<void()> handler)
-{
+void TForm1::SetHandler(const std::string& name, std::function<void()> handler) {
     handlers_[name] = std::move(handler);
 }
 
 // A hidden item keeps its own enabled state: hidden but enabled, its command still runs
 // when its key is pressed.
-void TForm1::SetItemEnabled(const std::string& name, bool enabled)
-{
+void TForm1::SetItemEnabled(const std::string& name, bool enabled) {
     if (QAction* action = Item(name)) {
         enabled_[name] = enabled;
         action->setEnabled(enabled);
     }
 }
 
-bool TForm1::IsItemEnabled(const std::string& name) const
-{
+bool TForm1::IsItemEnabled(const std::string& name) const {
     const auto found = enabled_.find(name);
     return found != enabled_.end() && found->second;
 }
 
-void TForm1::ClickItem(const std::string& name)
-{
+void TForm1::ClickItem(const std::string& name) {
     if (!IsItemEnabled(name)) {
         return;
     }
@@ -164,8 +153,7 @@ void TForm1::ClickItem(const std::string& name)
     }
 }
 
-void TForm1::EnableAlbumCommands(bool on)
-{
+void TForm1::EnableAlbumCommands(bool on) {
     for (const menus::Menu& menu : menus::MenuBar()) {
         for (const menus::MenuItem& item : menu.items) {
             if (item.albumCommand) {
@@ -175,18 +163,15 @@ void TForm1::EnableAlbumCommands(bool on)
     }
 }
 
-QString TForm1::GetLang(const std::string& key) const
-{
+QString TForm1::GetLang(const std::string& key) const {
     return FromUtf8(LanguageFile.Lookup(LanguageName, key));
 }
 
-i18n::Translator TForm1::Translator() const
-{
+i18n::Translator TForm1::Translator() const {
     return [this](const std::string& key) { return LanguageFile.Lookup(LanguageName, key); };
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
+void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -194,8 +179,7 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-void TForm1::FormShow()
-{
+void TForm1::FormShow() {
     // Without its texts the program cannot work: say so and end, saving nothing.
     if (!LanguageFile.Exists()) {
         ShowMissingLanguageFile();
@@ -220,8 +204,7 @@ void TForm1::FormShow()
     ShowSplash();
 }
 
-void TForm1::ApplyMenuChecks()
-{
+void TForm1::ApplyMenuChecks() {
     const auto check = [this](const char* name, bool on) { Item(name)->setChecked(on); };
     check("BMPspeichern1", Settings.ReadBool(Setting::WantBMP));
     check("JPGspeichern1", Settings.ReadBool(Setting::WantJPG));
@@ -244,8 +227,7 @@ void TForm1::ApplyMenuChecks()
 
 // A stored position off the top or left of the screen (or none yet) puts the window at
 // 10, 10.
-void TForm1::PlaceWindow()
-{
+void TForm1::PlaceWindow() {
     int top = Settings.ReadInteger(Setting::WinTop);
     int left = Settings.ReadInteger(Setting::WinLeft);
     if (top < 0 || left < 0) {
@@ -256,8 +238,7 @@ void TForm1::PlaceWindow()
 }
 
 // Returns true when no language had been chosen yet and the user was asked.
-bool TForm1::SetUpLanguage()
-{
+bool TForm1::SetUpLanguage() {
     LanguageName = Settings.ReadText(Setting::Language);
     if (LanguageName == i18n::kNoLanguage) {
         Sprachen1Click();
@@ -268,8 +249,7 @@ bool TForm1::SetUpLanguage()
     return false;
 }
 
-void TForm1::ShowSplash()
-{
+void TForm1::ShowSplash() {
     if (options_.splashSeconds <= 0) {
         return;
     }
@@ -280,8 +260,7 @@ void TForm1::ShowSplash()
                  options_.splashSeconds, this);
 }
 
-void TForm1::ShowMissingLanguageFile()
-{
+void TForm1::ShowMissingLanguageFile() {
     terminated_ = true;
     QMessageBox::critical(this, QStringLiteral("Lumora"),
                           QStringLiteral("Language.cfg not found!\n\n"
@@ -290,38 +269,34 @@ void TForm1::ShowMissingLanguageFile()
     options_.quit(1);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
-{
+void TForm1::closeEvent(QCloseEvent* event) {
     if (!terminated_ && !exiting_) {
         FormClose();
     }
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::FormClose()
-{
+void TForm1::FormClose() {
     Settings.WriteInteger(Setting::WinTop, y());
     Settings.WriteInteger(Setting::WinLeft, x());
     if (CurrentScheme >= 0 && CurrentScheme < static_cast<int>(SchemeFiles.size())) {
-        Settings.WriteText(Setting::LastScheme, SchemeFiles[static_cast<std::size_t>(CurrentScheme)]);
+        Settings.WriteText(Setting::LastScheme,
+                           SchemeFiles[static_cast<std::size_t>(CurrentScheme)]);
     }
 }
 
 // Ends the program at once; the window's position is not stored on this way out.
-void TForm1::Exit1Click()
-{
+void TForm1::Exit1Click() {
     exiting_ = true;
     options_.quit(0);
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event)
-{
+void TForm1::keyPressEvent(QKeyEvent* event) {
     FormKeyDown(event->key(), event->modifiers());
     QMainWindow::keyPressEvent(event);
 }
 
-void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (Loading) {
         return;
     }
@@ -340,8 +315,7 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void TForm1::TranslateMenus()
-{
+void TForm1::TranslateMenus() {
     const i18n::Translator getLang = Translator();
     for (const menus::Menu& menu : menus::MenuBar()) {
         Menu(menu.name)->setTitle(GetLang(menu.captionKey));
@@ -357,21 +331,19 @@ void TForm1::TranslateMenus()
             Item(item.name)->setText(caption);
         }
     }
-    Item("Nummernbreite1")->setText(GetLang("M610") + QStringLiteral(" (") +
-                                    FromUtf8(Settings.ReadText(Setting::NoWidth)) +
-                                    QStringLiteral(")"));
+    Item("Nummernbreite1")
+        ->setText(GetLang("M610") + QStringLiteral(" (") +
+                  FromUtf8(Settings.ReadText(Setting::NoWidth)) + QStringLiteral(")"));
 }
 
-void TForm1::TranslateInfoCaptions()
-{
+void TForm1::TranslateInfoCaptions() {
     static const std::array<std::string, 5> kKeys = {"I1", "I2", "I3", "I4", "I5"};
     for (std::size_t i = 0; i < InfoCaptions.size(); ++i) {
         InfoCaptions[i] = GetLang(kKeys[i]);
     }
 }
 
-void TForm1::Sprachen1Click()
-{
+void TForm1::Sprachen1Click() {
     Form6->LanguageName = FromUtf8(LanguageName);
     Form6->exec();
     LanguageName = Form6->LanguageName.toStdString();
@@ -380,8 +352,7 @@ void TForm1::Sprachen1Click()
     TranslateInfoCaptions();
 }
 
-void TForm1::Info2Click()
-{
+void TForm1::Info2Click() {
     ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
                  QStringLiteral("The Lumora team"), QStringLiteral("www.lumora.example"),
                  QStringLiteral("team@lumora.example"),
@@ -392,10 +363,10 @@ void TForm1::Info2Click()
 void TForm1::InitPlayer() {}
 
 // Colours of the page, its frame and its labels from the settings.
-void TForm1::ApplyPageSettings()
-{
+void TForm1::ApplyPageSettings() {
     QPalette palette = page_->palette();
-    palette.setColor(QPalette::Window, page::ColourFromSetting(Settings.ReadInteger(Setting::OverScan)));
+    palette.setColor(QPalette::Window,
+                     page::ColourFromSetting(Settings.ReadInteger(Setting::OverScan)));
     page_->setPalette(palette);
 }
 
@@ -403,8 +374,7 @@ void TForm1::ApplyPageSettings()
 void TForm1::ReapplyLayout() {}
 
 // Reads the albums of a folder into the collection and shows its first page.
-void TForm1::LoadMP3Dir(const std::string& folder)
-{
+void TForm1::LoadMP3Dir(const std::string& folder) {
     (void)folder;
 }
 

@@ -1,8 +1,7 @@
 #include "gui/colours/TColorDialog.h"
 
 TColorDialog::TColorDialog(QWidget* mainWindow)
-    : QDialog(mainWindow)
-{
+    : QDialog(mainWindow) {
     setObjectName(QStringLiteral("TColorDialog"));
     setWindowTitle(QStringLiteral("Lumora"));
 }

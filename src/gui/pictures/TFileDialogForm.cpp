@@ -1,8 +1,7 @@
 #include "gui/pictures/TFileDialogForm.h"
 
 TFileDialogForm::TFileDialogForm(QWidget* mainWindow)
-    : QDialog(mainWindow)
-{
+    : QDialog(mainWindow) {
     setObjectName(QStringLiteral("TFileDialogForm"));
     setWindowTitle(QStringLiteral("Lumora"));
 }

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// The picture file dialog with preview. Created at start and kept; its controls come with the picture commands.
+// The picture file dialog with preview. Created at start and kept; its controls come with the
+// picture commands.
 class TFileDialogForm : public QDialog {
     Q_OBJECT
 public:
