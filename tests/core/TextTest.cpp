@@ -72,6 +72,8 @@ TEST(TrackText, FormatTrackTimeShowsMinutesAndSeconds) {
     EXPECT_EQ(album::FormatTrackTime(0), "( 00:00 )");
     EXPECT_EQ(album::FormatTrackTime(59), "( 00:59 )");
     EXPECT_EQ(album::FormatTrackTime(6000), "( 100:00 )"); // minutes are not wrapped into hours
+    EXPECT_EQ(album::FormatClock(0), "00:00:00");
+    EXPECT_EQ(album::FormatClock(3 * 3600 + 25 * 60 + 7), "03:25:07");
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust) {
     EXPECT_EQ(form->Item("Projektladen1")->text(),
               form->GetLang("M11") + QStringLiteral("\tStrg+L"));
     EXPECT_EQ(form->Item("Nummernbreite1")->text(), form->GetLang("M610") + QStringLiteral(" (3)"));
-    EXPECT_EQ(form->InfoCaptions[0], form->GetLang("I1"));
+    EXPECT_EQ(form->Page.Element(QStringLiteral("MP3InfoF1")).text, form->GetLang("I1"));
     EXPECT_TRUE(form->Item("BMPspeichern1")->isChecked());
     EXPECT_TRUE(form->Item("JPGspeichern1")->isChecked());
     EXPECT_TRUE(form->Item("SongtitelMP3Tag1")->isChecked());
@@ -81,8 +81,8 @@ TEST_F(MainWindow, FirstRunAsksForTheLanguageAndStoresOnlyWhatItMust) {
     EXPECT_FALSE(form->Item("Titeleinfgen1")->isVisible());
 
     form->close();
-    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"[Config]", "Language=Deutsch", "WinTop=10",
-                                                       "WinLeft=10"}));
+    EXPECT_EQ(ConfigLines(), (std::vector<std::string>{"[Config]", "Layout=1", "Language=Deutsch",
+                                                       "WinTop=10", "WinLeft=10"}));
 }
 
 TEST_F(MainWindow, ClosingTheLanguageDialogKeepsTheSelectedLanguage) {
@@ -151,16 +151,15 @@ TEST_F(MainWindow, SlashAStartsPlayingOnlyAsTheSecondOfTwoArguments) {
         int plays;
     };
     const Case cases[] = {
-        {{dir.Path().string(), "/a"}, 1},
-        {{dir.Path().string(), "/A"}, 1},
-        {{dir.Path().string(), "/A", "more"}, 0},
-        {{dir.Path().string()}, 0},
+        {{LUMORA_SAMPLE_DIR, "/a"}, 1},
+        {{LUMORA_SAMPLE_DIR, "/A"}, 1},
+        {{LUMORA_SAMPLE_DIR, "/A", "more"}, 0},
+        {{LUMORA_SAMPLE_DIR}, 0},
     };
     for (const Case& c : cases) {
         auto form = MakeForm(c.arguments);
         int plays = 0;
         form->SetHandler("MP3abspielen1", [&plays] { ++plays; });
-        form->EnableAlbumCommands(true); // as a load that found albums does
         form->show();
         EXPECT_EQ(plays, c.plays) << c.arguments.size();
     }

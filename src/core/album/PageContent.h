@@ -21,14 +21,14 @@ struct PageContent {
     std::array<PageRow, kRows> Rows; // row r is Rows[r - 1]
     std::string Artist;
     std::string Album;
-    std::string Hyphen0;         // "-" once a page was shown
-    bool Hyphen0Visible = true;  // only when both artist and album have a text
+    std::string Hyphen0;                 // "-" once a page was shown
+    bool Hyphen0Visible = true;          // only when both artist and album have a text
     std::array<std::string, 4> MP3InfoV; // version and layer, mode, bit rate, sample rate
     PictureRef Cover;
-    PictureRef Background;       // the background picture shows only when there is one
+    PictureRef Background; // the background picture shows only when there is one
     bool SelectionVisible = false;
-    int SelectedRow = 1;         // 1 ... TitlesPerPage
-    int TitlesPerPage = 19;      // 19, or 11 in layout 3
+    int SelectedRow = 1;          // 1 ... TitlesPerPage
+    int TitlesPerPage = 19;       // 19, or 11 in layout 3
     bool NextPageVisible = false; // ">>"
     bool PrevPageVisible = false; // "<<"
 };

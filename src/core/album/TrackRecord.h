@@ -14,8 +14,8 @@
 struct TrackRecord {
     static constexpr std::size_t kSize = 2380;
 
-    std::string Album;          // 255 bytes at most
-    std::string Artist;         // 255
+    std::string Album;  // 255 bytes at most
+    std::string Artist; // 255
     std::int32_t RunningNumber = 0;
     std::string Title;          // 255
     std::string BaseName;       // 255: the file name without its extension
@@ -25,7 +25,7 @@ struct TrackRecord {
     std::string BitRateInfo;    // 10
     std::string SampleRateInfo; // 8
     PictureRef Cover;
-    std::string CoverPath;      // 255
+    std::string CoverPath; // 255
     PictureRef Background;
     std::string BackgroundPath; // 255
     std::string AlbumDir;       // 255: the album folder, ending in "/"

@@ -14,4 +14,10 @@ std::string FormatTrackTime(std::int64_t seconds) {
     return "( " + PadNumber(seconds / 60, 2) + ":" + PadNumber(seconds % 60, 2) + " )";
 }
 
+std::string FormatClock(std::int64_t seconds) {
+    seconds = seconds < 0 ? 0 : seconds;
+    return PadNumber(seconds / 3600, 2) + ":" + PadNumber(seconds / 60 % 60, 2) + ":" +
+           PadNumber(seconds % 60, 2);
+}
+
 } // namespace album

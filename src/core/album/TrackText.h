@@ -14,4 +14,7 @@ std::string PadNumber(std::int64_t value, int width);
 // 6000 -> "( 100:00 )").
 std::string FormatTrackTime(std::int64_t seconds);
 
+// A duration as "hh:nn:ss", as the progress line shows it; hours are not wrapped.
+std::string FormatClock(std::int64_t seconds);
+
 } // namespace album

@@ -1,8 +1,11 @@
 #include "gui/app/TForm1.h"
 
+#include "core/album/CollectionLoader.h"
+#include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
 #include "gui/app/LumoraLogo.h"
+#include "gui/app/PageWidget.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/TForm2.h"
@@ -13,16 +16,23 @@
 #include "gui/output/TForm4.h"
 #include "gui/output/TForm5.h"
 #include "gui/pictures/TFileDialogForm.h"
-#include "page/SettingColour.h"
+#include "page/PageFill.h"
+#include "page/PageLayouts.h"
+#include "page/PageRenderer.h"
+#include "page/PictureFiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -40,11 +50,8 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
     , LanguageFile(options.languageFile)
     , options_(std::move(options)) {
     setObjectName(QStringLiteral("Form1"));
-    page_ = new QWidget(this);
-    page_->setObjectName(QStringLiteral("Page"));
+    page_ = new PageWidget(Page, this);
     page_->setFixedSize(kPageWidth, kPageHeight);
-    page_->setAutoFillBackground(true);
-    page_->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(page_);
     // The page alone decides the size; the menu bar comes on top of it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -66,13 +73,14 @@ void TForm1::FormCreate() {
     Loading = false;
     EnableAlbumCommands(false);
     Ready = true;
+    Content.SelectionVisible = false;
     InitPlayer();
 }
 
 // The nine dialogs, created once in this order and kept for the program's life.
 void TForm1::CreateDialogs() {
     Form2 = new TForm2(Translator(), this);
-    Form3 = new TForm3(this);
+    Form3 = new TForm3(Translator(), CancelRequested, this);
     Form4 = new TForm4(this);
     Form5 = new TForm5(this);
     FileDialogForm = new TFileDialogForm(this);
@@ -113,6 +121,21 @@ void TForm1::BuildMenuBar() {
     SetHandler("Exit1", [this] { Exit1Click(); });
     SetHandler("Sprachen1", [this] { Sprachen1Click(); });
     SetHandler("Info2", [this] { Info2Click(); });
+    SetHandler("MP3Dir1", [this] { MP3Dir1Click(); });
+    SetHandler("Standard1", [this] { Layout11Click(); });
+    SetHandler("Layout11", [this] { Layout21Click(); });
+    SetHandler("Layout21", [this] { Layout31Click(); });
+    SetHandler("Layout31", [this] { Layout41Click(); });
+    SetHandler("Nummernanzeigen1", [this] { Nummernanzeigen1Click(); });
+    SetHandler("Zeitanzeigen1", [this] { Zeitanzeigen1Click(); });
+    SetHandler("MP3Infosanzeigen1", [this] { MP3Infosanzeigen1Click(); });
+    SetHandler("Nummernbreite1", [this] { Nummernbreite1Click(); });
+    SetHandler("Titelvor1", [this] { Titelvor1Click(); });
+    SetHandler("NchterTitel1", [this] { NchterTitel1Click(); });
+    SetHandler("VorigeAlbumSeite1", [this] { VorigeAlbumSeite1Click(); });
+    SetHandler("NchsteAlbumSeite1", [this] { NchsteAlbumSeite1Click(); });
+    SetHandler("VorigesVerzeichnis1", [this] { VorigesVerzeichnis1Click(); });
+    SetHandler("NchstesVerzeichnis1", [this] { NchstesVerzeichnis1Click(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -338,8 +361,8 @@ void TForm1::TranslateMenus() {
 
 void TForm1::TranslateInfoCaptions() {
     static const std::array<std::string, 5> kKeys = {"I1", "I2", "I3", "I4", "I5"};
-    for (std::size_t i = 0; i < InfoCaptions.size(); ++i) {
-        InfoCaptions[i] = GetLang(kKeys[i]);
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        Page.Element(QStringLiteral("MP3InfoF") + QString::number(i + 1)).text = GetLang(kKeys[i]);
     }
 }
 
@@ -362,21 +385,224 @@ void TForm1::Info2Click() {
 // The decoder library's start; the play command is hidden when it cannot start.
 void TForm1::InitPlayer() {}
 
-// Colours of the page, its frame and its labels from the settings.
+void TForm1::StopPlayback() {}
+
+void TForm1::ReplayIfPlaying() {}
+
+// Colours of the page, its frame and its labels from the settings, and the page emptied of
+// its design texts.
 void TForm1::ApplyPageSettings() {
-    QPalette palette = page_->palette();
-    palette.setColor(QPalette::Window,
-                     page::ColourFromSetting(Settings.ReadInteger(Setting::OverScan)));
-    page_->setPalette(palette);
-}
-
-// Runs the layout command stored in the settings.
-void TForm1::ReapplyLayout() {}
-
-// Reads the albums of a folder into the collection and shows its first page.
-void TForm1::LoadMP3Dir(const std::string& folder) {
-    (void)folder;
+    page::ApplyColourSettings(Page, Settings);
+    Page.ClearStartTexts();
+    RefreshPage();
 }
 
 // Lists the colour-scheme files and applies the one last in use.
 void TForm1::FindColourSchemes() {}
+
+PageView::Options TForm1::PageViewOptions() {
+    return {[this] { return Settings.ReadInteger(Setting::NoWidth); },
+            [this] { return Item("SongtitelMP3Tag1")->isChecked(); }};
+}
+
+void TForm1::RefreshPage() {
+    page::ApplyContent(Page, Content);
+    page_->update();
+}
+
+QImage TForm1::RenderPage() const {
+    return page::RenderPage(Page);
+}
+
+void TForm1::MP3Dir1Click() {
+    Form2->setWindowTitle(GetLang("R10"));
+    QString start = FromUtf8(Settings.ReadText(Setting::MP3Path));
+    if (!QDir(start).exists()) {
+        start = QDir::homePath();
+    }
+    if (Form2->Execute(start)) {
+        std::string folder = Form2->ChosenDir.toStdString();
+        if (folder.empty() || folder.back() != '/') {
+            folder += '/';
+        }
+        Settings.WriteText(Setting::MP3Path, folder);
+        LoadMP3Dir(folder);
+    }
+    ReapplyLayout();
+}
+
+QString TForm1::ProgressLine(double elapsed, double remaining) const {
+    const auto clock = [](double seconds) {
+        return FromUtf8(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5)));
+    };
+    return GetLang("R12") + QLatin1Char(' ') + clock(elapsed) + QStringLiteral(" - ") +
+           GetLang("R13") + QLatin1Char(' ') + clock(remaining) + QStringLiteral(" - ") +
+           GetLang("R14") + QLatin1Char(' ') + clock(remaining + elapsed);
+}
+
+void TForm1::LoadMP3Dir(const std::string& folder) {
+    StopPlayback();
+    page::FilePictureLoader pictures;
+    QElapsedTimer clock;
+    std::vector<std::string> pictureErrors;
+    album::LoadCallbacks callbacks;
+    callbacks.started = [&](int total) {
+        Ready = false;
+        EnableAlbumCommands(true);
+        Loading = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Form3->Button1->hide();
+        Form3->setFixedHeight(50);
+        Form3->ProgressBar1->setRange(1, total + 1);
+        Form3->ProgressBar1->setValue(1);
+        Form3->setWindowTitle(GetLang("R33"));
+        Form3->SetStatus(ProgressLine(0, 0));
+        Form3->Execute();
+        clock.start();
+    };
+    callbacks.fileDone = [&](int processed, int total, double fileSeconds) {
+        Form3->ProgressBar1->setValue(Form3->ProgressBar1->value() + 1);
+        const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+        Form3->SetStatus(ProgressLine(elapsed, (total - processed) * fileSeconds));
+        QCoreApplication::processEvents();
+    };
+    callbacks.pictureError = [&](const std::string& message) { pictureErrors.push_back(message); };
+
+    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
+    if (!loaded) {
+        MsgDlg->Execute(GetLang("D111"), 0);
+        return;
+    }
+    Form3->close();
+    Form3->Button1->show();
+    Form3->setFixedHeight(TForm3::kClientHeight);
+    QApplication::restoreOverrideCursor();
+    Loading = false;
+
+    Albums = std::move(*loaded);
+    Albums.CurrentAlbum = 0;
+    View.ShowFirstPage();
+    Ready = true;
+    RefreshPage();
+    // Pictures that could not be read were left out; say which, once.
+    if (!pictureErrors.empty()) {
+        std::string text;
+        for (const std::string& message : pictureErrors) {
+            text += message + "\r";
+        }
+        text.pop_back();
+        MsgDlg->Execute(FromUtf8(text), 0);
+    }
+}
+
+void TForm1::ReapplyLayout() {
+    static const char* const kLayoutItems[] = {"Standard1", "Layout11", "Layout21", "Layout31"};
+    const int layout = Settings.ReadInteger(Setting::Layout);
+    if (layout >= 1 && layout <= 4) {
+        ClickItem(kLayoutItems[layout - 1]);
+    }
+}
+
+void TForm1::ApplyLayoutCommand(int layout) {
+    static const char* const kLayoutItems[] = {"Standard1", "Layout11", "Layout21", "Layout31"};
+    StopPlayback();
+    QAction* mp3Info = Item("MP3Infosanzeigen1");
+    if (layout < 4) {
+        mp3Info->setChecked(Settings.ReadBool(Setting::MP3Info));
+        SetItemEnabled("MP3Infosanzeigen1", true);
+    } else {
+        SetItemEnabled("MP3Infosanzeigen1", false);
+        mp3Info->setChecked(false);
+    }
+    const page::LayoutSwitches switches{Item("Nummernanzeigen1")->isChecked(),
+                                        Item("Zeitanzeigen1")->isChecked(),
+                                        layout < 4 && mp3Info->isChecked()};
+    Content.TitlesPerPage = page::ApplyLayout(Page, layout, switches);
+    for (int i = 0; i < 4; ++i) {
+        Item(kLayoutItems[i])->setChecked(i + 1 == layout);
+    }
+    Settings.WriteInteger(Setting::Layout, layout);
+    Content.SelectedRow = 1;
+    if (!Albums.IsEmpty() && !Loading) {
+        View.ShowFirstPage();
+    }
+    RefreshPage();
+}
+
+void TForm1::Nummernanzeigen1Click() {
+    QAction* item = Item("Nummernanzeigen1");
+    item->setChecked(!item->isChecked());
+    Settings.WriteBool(Setting::ShowNumber, item->isChecked());
+    ReapplyLayout();
+}
+
+void TForm1::Zeitanzeigen1Click() {
+    QAction* item = Item("Zeitanzeigen1");
+    item->setChecked(!item->isChecked());
+    Settings.WriteBool(Setting::ShowTime, item->isChecked());
+    ReapplyLayout();
+}
+
+void TForm1::MP3Infosanzeigen1Click() {
+    if (Item("Layout31")->isChecked()) {
+        return;
+    }
+    QAction* item = Item("MP3Infosanzeigen1");
+    item->setChecked(!item->isChecked());
+    page::ShowInfoPanel(Page, item->isChecked());
+    Settings.WriteBool(Setting::MP3Info, item->isChecked());
+    RefreshPage();
+}
+
+void TForm1::Nummernbreite1Click() {
+    const QString current = FromUtf8(Settings.ReadText(Setting::NoWidth));
+    const QString text =
+        InputBx->Execute(GetLang("R23"), GetLang("R24") + QStringLiteral(" (1..3)"), current);
+    bool isNumber = false;
+    const int width = text.trimmed() == text ? text.toInt(&isNumber, 10) : 0;
+    if (!isNumber || width < 1 || width > 3) {
+        MsgDlg->Execute(GetLang("D11"), 0);
+        return;
+    }
+    Settings.WriteInteger(Setting::NoWidth, width);
+    Item("Nummernbreite1")
+        ->setText(GetLang("M610") + QStringLiteral(" (") + QString::number(width) +
+                  QStringLiteral(")"));
+    if (!Albums.IsEmpty()) {
+        View.ShowFirstPage();
+        ReapplyLayout();
+    }
+}
+
+void TForm1::OnCollection(void (PageView::*step)()) {
+    if (Albums.IsEmpty() || Loading) {
+        return;
+    }
+    (View.*step)();
+    ReplayIfPlaying();
+    RefreshPage();
+}
+
+void TForm1::Titelvor1Click() {
+    OnCollection(&PageView::PrevTitle);
+}
+
+void TForm1::NchterTitel1Click() {
+    OnCollection(&PageView::NextTitle);
+}
+
+void TForm1::VorigeAlbumSeite1Click() {
+    OnCollection(&PageView::PrevPage);
+}
+
+void TForm1::NchsteAlbumSeite1Click() {
+    OnCollection(&PageView::NextPage);
+}
+
+void TForm1::VorigesVerzeichnis1Click() {
+    OnCollection(&PageView::PrevAlbum);
+}
+
+void TForm1::NchstesVerzeichnis1Click() {
+    OnCollection(&PageView::NextAlbum);
+}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/album/AlbumList.h"
+#include "core/album/PageContent.h"
+#include "core/album/PageView.h"
 #include "core/app/CommandLine.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
+#include "page/PageModel.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -16,6 +20,7 @@
 
 class QAction;
 class QMenu;
+class PageWidget;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -72,6 +77,38 @@ public:
     void Info2Click();
     void Exit1Click();
 
+    // The collection: choosing and reading a folder.
+    void MP3Dir1Click();
+    void LoadMP3Dir(const std::string& folder);
+
+    // The page: the layouts and the commands that rearrange it.
+    void Layout11Click() { ApplyLayoutCommand(1); }
+    void Layout21Click() { ApplyLayoutCommand(2); }
+    void Layout31Click() { ApplyLayoutCommand(3); }
+    void Layout41Click() { ApplyLayoutCommand(4); }
+    void ReapplyLayout();
+    void Nummernanzeigen1Click();
+    void Zeitanzeigen1Click();
+    void MP3Infosanzeigen1Click();
+    void Nummernbreite1Click();
+
+    // Navigation commands.
+    void Titelvor1Click();
+    void NchterTitel1Click();
+    void VorigeAlbumSeite1Click();
+    void NchsteAlbumSeite1Click();
+    void VorigesVerzeichnis1Click();
+    void NchstesVerzeichnis1Click();
+
+    // Playback: stopped before the page changes under it, restarted after navigation.
+    void StopPlayback();
+    void ReplayIfPlaying();
+
+    // Draws the page from the collection's current state.
+    void RefreshPage();
+    // The page as the television shows it.
+    QImage RenderPage() const;
+
     // True once the program has decided to end without running (no language file).
     bool Terminated() const { return terminated_; }
 
@@ -83,8 +120,10 @@ public:
     bool Ready = true;
     bool Loading = false;
     bool CancelRequested = false;
-    // Captions of the MP3 information panel, MP3InfoF1 to MP3InfoF5.
-    std::array<QString, 5> InfoCaptions;
+    AlbumList Albums;
+    PageContent Content; // holds TitlesPerPage and SelectedRow
+    PageView View{Albums, Content, PageViewOptions()};
+    page::PageModel Page;
     QPixmap Image2; // the logo the about box shows
 
     TForm2* Form2 = nullptr;
@@ -114,19 +153,23 @@ private:
     void ShowSplash();
     void ShowMissingLanguageFile();
 
-    // Steps of start-up that the page, the collection, the colours and the player fill.
+    // Steps of start-up that the colours and the player fill.
     void InitPlayer();
     void ApplyPageSettings();
-    void ReapplyLayout();
-    void LoadMP3Dir(const std::string& folder);
     void FindColourSchemes();
+
+    PageView::Options PageViewOptions();
+    void ApplyLayoutCommand(int layout);
+    // Runs a command on the collection when one is loaded and not being read.
+    void OnCollection(void (PageView::*step)());
+    QString ProgressLine(double elapsed, double remaining) const;
 
     StartOptions options_;
     std::map<std::string, QAction*> items_;
     std::map<std::string, QMenu*> menus_;
     std::map<std::string, bool> enabled_;
     std::map<std::string, std::function<void()>> handlers_;
-    QWidget* page_ = nullptr;
+    PageWidget* page_ = nullptr;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;

@@ -1,11 +1,46 @@
 #pragma once
 
+#include "core/i18n/LanguageFile.h"
+
 #include <QDialog>
 
-// The progress window of folder loading and output generation. Created at start and kept; its
-// controls come with the collection.
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The progress window of the long runs (reading a folder, generating output): a status
+// line, a bar and one button. It stays on top of the main window without blocking it; the
+// callers fill it and keep it up to date.
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* mainWindow);
+    static constexpr int kClientHeight = 80;
+
+    TForm3(i18n::Translator getLang, bool& cancelRequested, QWidget* mainWindow);
+
+    // Sizes the window to the status line, centres it and shows it without waiting.
+    void Execute();
+    // What the button does; the callers attach ButtonAbbClick or ButtonOkClick.
+    void SetButtonAction(std::function<void()> action);
+    // The status line; the label sizes itself to it.
+    void SetStatus(const QString& text);
+
+    // Asks whether to cancel and, on yes, asks the running loop to stop and closes.
+    void ButtonAbbClick();
+    void ButtonOkClick();
+
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QPushButton* Button1;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    i18n::Translator getLang_;
+    bool& cancelRequested_;
+    QWidget* mainWindow_;
+    std::function<void()> buttonAction_;
 };

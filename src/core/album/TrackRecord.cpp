@@ -1,0 +1,166 @@
+#include "core/album/TrackRecord.h"
+
+#include "core/text/TextCut.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// One slot of the binary record: a text (length byte and capacity bytes), a 32-bit integer,
+// or bytes that are always written as zeros (the picture references and the alignment gap).
+struct Slot {
+    std::size_t offset;
+    std::size_t size;
+    std::string TrackRecord::*text = nullptr;
+    std::int32_t TrackRecord::*number = nullptr;
+
+    std::size_t Capacity() const { return size - 1; }
+};
+
+constexpr Slot Text(std::size_t offset, std::size_t capacity, std::string TrackRecord::*member) {
+    return {offset, capacity + 1, member, nullptr};
+}
+
+constexpr Slot Number(std::size_t offset, std::int32_t TrackRecord::*member) {
+    return {offset, 4, nullptr, member};
+}
+
+constexpr Slot Zeros(std::size_t offset, std::size_t size) {
+    return {offset, size, nullptr, nullptr};
+}
+
+// The record byte for byte, in order. Reading and writing both walk this table.
+constexpr Slot kLayout[] = {
+    Text(0, 255, &TrackRecord::Album),
+    Text(256, 255, &TrackRecord::Artist),
+    Number(512, &TrackRecord::RunningNumber),
+    Text(516, 255, &TrackRecord::Title),
+    Text(772, 255, &TrackRecord::BaseName),
+    Text(1028, 9, &TrackRecord::TimeText),
+    Text(1038, 13, &TrackRecord::VersionInfo),
+    Text(1052, 12, &TrackRecord::ModeInfo),
+    Text(1065, 10, &TrackRecord::BitRateInfo),
+    Text(1076, 8, &TrackRecord::SampleRateInfo),
+    Zeros(1085, 3),
+    Zeros(1088, 4), // Cover
+    Text(1092, 255, &TrackRecord::CoverPath),
+    Zeros(1348, 4), // Background
+    Text(1352, 255, &TrackRecord::BackgroundPath),
+    Text(1608, 255, &TrackRecord::AlbumDir),
+    Text(1864, 255, &TrackRecord::SubDir),
+    Text(2120, 255, &TrackRecord::FileName),
+    Number(2376, &TrackRecord::TrackNo),
+};
+
+constexpr bool LayoutIsGapless() {
+    std::size_t next = 0;
+    for (const Slot& slot : kLayout) {
+        if (slot.offset != next) {
+            return false;
+        }
+        next += slot.size;
+    }
+    return next == TrackRecord::kSize;
+}
+static_assert(LayoutIsGapless(), "the record's slots must cover its bytes without gap or overlap");
+
+char ByteOf(std::uint32_t value) {
+    return static_cast<char>(static_cast<unsigned char>(value & 0xFF));
+}
+
+void WriteInt32(char* at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        at[i] = ByteOf(bits >> (8 * i));
+    }
+}
+
+std::int32_t ReadInt32(const char* at) {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) {
+        bits = (bits << 8) | static_cast<unsigned char>(at[i]);
+    }
+    return static_cast<std::int32_t>(bits);
+}
+
+// Bytes a UTF-8 sequence takes by its first byte; 0 for a byte that starts none.
+std::size_t SequenceLength(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) {
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return 4;
+    }
+    return 0;
+}
+
+// A stored text may end inside a character when it was cut by another program, or when
+// its length byte claimed more than the field holds: such a last partial character goes.
+std::string WithoutSplitEnd(std::string_view text) {
+    std::size_t start = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) != 0x80) {
+            start = text.size() - back;
+            break;
+        }
+    }
+    if (start < text.size()) {
+        const std::size_t needed = SequenceLength(static_cast<unsigned char>(text[start]));
+        if (needed > text.size() - start) {
+            text = text.substr(0, start);
+        }
+    }
+    return std::string(text);
+}
+
+} // namespace
+
+void TrackRecord::CutTexts() {
+    for (const Slot& slot : kLayout) {
+        if (slot.text != nullptr) {
+            std::string& value = this->*slot.text;
+            if (value.size() > slot.Capacity()) {
+                value = text::CutToBytes(value, slot.Capacity());
+            }
+        }
+    }
+}
+
+TrackBytes SerializeTrack(const TrackRecord& record) {
+    TrackBytes bytes{};
+    for (const Slot& slot : kLayout) {
+        char* at = bytes.data() + slot.offset;
+        if (slot.text != nullptr) {
+            const std::string value = text::CutToBytes(record.*slot.text, slot.Capacity());
+            at[0] = ByteOf(static_cast<std::uint32_t>(value.size()));
+            std::copy(value.begin(), value.end(), at + 1);
+        } else if (slot.number != nullptr) {
+            WriteInt32(at, record.*slot.number);
+        }
+    }
+    return bytes;
+}
+
+TrackRecord DeserializeTrack(std::string_view bytes) {
+    if (bytes.size() != TrackRecord::kSize) {
+        throw std::invalid_argument("a track record is " + std::to_string(TrackRecord::kSize) +
+                                    " bytes, not " + std::to_string(bytes.size()));
+    }
+    TrackRecord record;
+    for (const Slot& slot : kLayout) {
+        const char* at = bytes.data() + slot.offset;
+        if (slot.text != nullptr) {
+            const std::size_t length =
+                std::min<std::size_t>(static_cast<unsigned char>(at[0]), slot.Capacity());
+            record.*slot.text = WithoutSplitEnd(std::string_view(at + 1, length));
+        } else if (slot.number != nullptr) {
+            record.*slot.number = ReadInt32(at);
+        }
+    }
+    return record;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "page/PageModel.h"
+
+class SettingsFile;
+struct PageContent;
+
+// Fills the page model: its colours from the settings, its texts and pictures from the
+// content of a page.
+namespace page {
+
+// The thirteen element colours stored in the settings ("ColorCfg").
+void ApplyColourSettings(PageModel& model, const SettingsFile& settings);
+
+// Texts of the rows and of the header, the MPEG values, the cover and background pictures,
+// the selection bar on the selected row and the page signs; then fits the header.
+void ApplyContent(PageModel& model, const PageContent& content);
+
+// Sizes the header: artist, dash and album share the largest font (26 points, down to 6)
+// at which the album still ends 5 pixels inside the frame's width; the dash and the album
+// follow the artist 5 pixels apart.
+void FitHeader(PageModel& model);
+
+} // namespace page

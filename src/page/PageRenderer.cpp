@@ -1,0 +1,75 @@
+#include "page/PageRenderer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace page {
+
+namespace {
+
+void PaintPicture(QPainter& painter, const PageElement& element) {
+    const QRect box = element.Box();
+    if (!element.image.isNull()) {
+        painter.drawImage(box, element.image);
+    } else if (element.colour.isValid()) {
+        painter.fillRect(box, element.colour);
+    }
+}
+
+// Labels are transparent: only the text is drawn, from the top-left of the box (or centred
+// or right-aligned in it), and nothing outside the box.
+void PaintLabel(QPainter& painter, const PageElement& element) {
+    if (element.text.isEmpty()) {
+        return;
+    }
+    const QRect box = element.Box();
+    const QFont font = element.Font();
+    const QFontMetricsF metrics(font);
+    qreal x = box.left();
+    if (element.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const qreal room = box.width() - metrics.horizontalAdvance(element.text);
+        x += (element.alignment & Qt::AlignRight) ? room : room / 2;
+    }
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(element.colour);
+    // A plain text run: "&" is drawn as it is.
+    painter.drawText(QPointF(x, box.top() + metrics.ascent()), element.text);
+    painter.restore();
+}
+
+} // namespace
+
+void PaintPage(QPainter& painter, const PageModel& model) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRect(0, 0, kPageWidth, kPageHeight), model.OverscanColour());
+    for (const PageElement& element : model.Elements()) {
+        if (!element.visible) {
+            continue;
+        }
+        switch (element.kind) {
+        case ElementKind::Rectangle:
+            painter.fillRect(element.Box(), element.colour);
+            break;
+        case ElementKind::Picture:
+            PaintPicture(painter, element);
+            break;
+        case ElementKind::Label:
+            PaintLabel(painter, element);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QImage RenderPage(const PageModel& model) {
+    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintPage(painter, model);
+    painter.end();
+    return image;
+}
+
+} // namespace page

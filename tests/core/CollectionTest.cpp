@@ -1,0 +1,351 @@
+#include "core/album/CollectionLoader.h"
+
+#include "support/Mp3Builder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using album::FindAlbums;
+using album::ListMp3Files;
+using album::LoadCallbacks;
+using album::LoadCollection;
+
+const std::string kBrokenPicture = "not a picture";
+
+class FakePicture : public Picture {};
+
+// Decodes nothing: every file is a picture except those holding kBrokenPicture. Counts the
+// files it is asked for.
+class CountingPictureLoader : public PictureLoader {
+public:
+    PictureRef Load(const std::string& path, std::string& error) override {
+        calls.push_back(path);
+        if (ReadFileBytes(path) == kBrokenPicture) {
+            error = "cannot decode " + path;
+            return nullptr;
+        }
+        return std::make_shared<FakePicture>();
+    }
+
+    std::vector<std::string> calls;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CollectionTest : public ::testing::Test {
+protected:
+    std::string Root() const { return dir.Path().string() + "/"; }
+
+    // A small valid MP3 file; folders on the way are made.
+    void Mp3(const std::string& name, const std::string& bytes = SmallMp3()) const {
+        Make(name, bytes);
+    }
+
+    void Make(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(dir.File(name)).parent_path());
+        dir.Write(name, bytes);
+    }
+
+    static std::string SmallMp3() { return Mp3Builder().Frames(Mpeg1Layer3(), 3).Bytes(); }
+
+    std::optional<AlbumList> Load(const LoadCallbacks& callbacks = {}) {
+        return LoadCollection(Root(), pictures, callbacks);
+    }
+
+    TempDir dir;
+    CountingPictureLoader pictures;
+};
+
+TEST_F(CollectionTest, AlbumsAreTheRootAndItsImmediateSubFoldersInCaseInsensitiveOrder) {
+    Mp3("top.mp3");
+    Mp3("b/x.mp3");
+    Mp3("C/x.mp3");
+    Mp3("A/x.mp3");
+    Mp3("A/deeper/x.mp3");
+    Mp3(".hidden/x.mp3");
+    Mp3("c/deeper/x.mp3"); // only a deeper folder holds music
+    Make("d/readme.txt", "no music");
+    fs::create_directory_symlink(dir.File("A"), dir.File("link"));
+    // A folder whose only MP3 file is a link to a file elsewhere.
+    const TempDir elsewhere;
+    elsewhere.Write("x.mp3", SmallMp3());
+    fs::create_directory(dir.File("e"));
+    fs::create_symlink(elsewhere.File("x.mp3"), dir.File("e/linked.mp3"));
+
+    const album::FoundAlbums found = FindAlbums(Root());
+    EXPECT_EQ(found.dirs,
+              (std::vector<std::string>{Root(), Root() + "A/", Root() + "b/", Root() + "C/"}));
+    EXPECT_EQ(found.subDirs, (std::vector<std::string>{"", "A/", "b/", "C/"}));
+
+    // Without music of its own the root is no album; a missing root has none.
+    fs::remove(dir.File("top.mp3"));
+    EXPECT_EQ(FindAlbums(Root()).subDirs, (std::vector<std::string>{"A/", "b/", "C/"}));
+    EXPECT_TRUE(FindAlbums(Root() + "missing/").dirs.empty());
+}
+
+TEST_F(CollectionTest, Mp3FilesAreOrdinaryVisibleFilesEndingInMp3InAnyCase) {
+    for (const char* name : {"Song.MP3", "x.mp3", "y.Mp3", ".hidden.mp3", "x.mp3.txt", "mp3"}) {
+        Mp3(name);
+    }
+    fs::create_directory(dir.File("folder.mp3"));
+    fs::create_symlink(dir.File("x.mp3"), dir.File("link.mp3"));
+
+    EXPECT_EQ(Sorted(ListMp3Files(Root())),
+              (std::vector<std::string>{"Song.MP3", "x.mp3", "y.Mp3"}));
+}
+
+TEST_F(CollectionTest, TracksAreSortedByNameAndNumberedThroughAllAlbums) {
+    for (const char* name : {"10.mp3", "2.mp3", "1.mp3", "Sub/b.mp3", "Sub/Song.MP3"}) {
+        Mp3(name);
+    }
+    std::vector<int> started;
+    std::vector<std::pair<int, int>> done;
+    LoadCallbacks callbacks;
+    callbacks.started = [&](int total) { started.push_back(total); };
+    callbacks.fileDone = [&](int processed, int total, double seconds) {
+        EXPECT_EQ(started.size(), 1u);
+        EXPECT_GE(seconds, 0.0);
+        done.emplace_back(processed, total);
+    };
+
+    const std::optional<AlbumList> albums = Load(callbacks);
+    ASSERT_TRUE(albums.has_value());
+    EXPECT_EQ(albums->CurrentAlbum, 0);
+    EXPECT_EQ(albums->AlbumDirs, (std::vector<std::string>{Root(), Root() + "Sub/"}));
+    EXPECT_EQ(started, std::vector<int>{5});
+    EXPECT_EQ(done, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+
+    struct Expected {
+        std::string fileName, baseName, subDir;
+        int runningNumber, trackNo;
+    };
+    const std::vector<std::vector<Expected>> expected = {
+        {{"1.mp3", "1", "", 1, 1}, {"10.mp3", "10", "", 2, 2}, {"2.mp3", "2", "", 3, 3}},
+        {{"b.mp3", "b", "Sub/", 4, 1}, {"Song.MP3", "Song", "Sub/", 5, 2}},
+    };
+    ASSERT_EQ(albums->Tracks.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(albums->Tracks[i].size(), expected[i].size());
+        for (std::size_t j = 0; j < expected[i].size(); ++j) {
+            const TrackRecord& track = albums->Tracks[i][j];
+            const Expected& want = expected[i][j];
+            EXPECT_EQ(track.FileName, want.fileName);
+            EXPECT_EQ(track.BaseName, want.baseName);
+            EXPECT_EQ(track.SubDir, want.subDir);
+            EXPECT_EQ(track.AlbumDir, albums->AlbumDirs[i]);
+            EXPECT_EQ(track.RunningNumber, want.runningNumber) << want.fileName;
+            EXPECT_EQ(track.TrackNo, want.trackNo) << want.fileName;
+        }
+    }
+}
+
+TEST_F(CollectionTest, RecordsHoldTheFactsAndTextsOfTheAnalysis) {
+    const FrameHeader joint = Mpeg1Layer3(9, 0, 1);
+    // 160000 bytes of audio at 128 kbit/s play 10 seconds.
+    Mp3("tagged.mp3", Mp3Builder()
+                          .Frames(joint, 3)
+                          .PadTo(160000)
+                          .Raw(Id3v1Block("A Title", "An Artist", "An Album", "2001", "", 1, 0))
+                          .Bytes());
+    Mp3("untagged.mp3");
+    Mp3("vbr.mp3", Mp3Builder()
+                       .XingFrame(Mpeg1Layer3(), 417, 36, 0x0F, 10000)
+                       .Frames(Mpeg1Layer3(), 1)
+                       .PadTo(500000)
+                       .Bytes());
+    Mp3("zzz broken.mp3", "no audio in here");
+
+    const std::optional<AlbumList> albums = Load();
+    ASSERT_TRUE(albums.has_value());
+    ASSERT_EQ(albums->Tracks[0].size(), 4u);
+    std::map<std::string, TrackRecord> byName;
+    for (const TrackRecord& track : albums->Tracks[0]) {
+        byName[track.FileName] = track;
+    }
+
+    const TrackRecord& tagged = byName["tagged.mp3"];
+    EXPECT_EQ(tagged.Album, "An Album");
+    EXPECT_EQ(tagged.Artist, "An Artist");
+    EXPECT_EQ(tagged.Title, "A Title");
+    EXPECT_EQ(tagged.TimeText, "( 00:10 )");
+    EXPECT_EQ(tagged.VersionInfo, "1.0 Layer III");
+    EXPECT_EQ(tagged.ModeInfo, "Joint-Stereo");
+    EXPECT_EQ(tagged.BitRateInfo, "128 kBit/s");
+    EXPECT_EQ(tagged.SampleRateInfo, "44100 Hz");
+
+    const TrackRecord& untagged = byName["untagged.mp3"];
+    EXPECT_EQ(untagged.Album, "[notag]");
+    EXPECT_EQ(untagged.Artist, "Unknown Artist");
+    EXPECT_EQ(untagged.Title, "Unknown Title");
+    EXPECT_EQ(untagged.ModeInfo, "Stereo");
+
+    const TrackRecord& vbr = byName["vbr.mp3"];
+    EXPECT_EQ(vbr.BitRateInfo, "-1 kBit/s");
+    EXPECT_EQ(vbr.TimeText, "( 04:21 )");
+
+    // A file that is no MP3 still gets its record, with what the analysis reports.
+    const TrackRecord& broken = byName["zzz broken.mp3"];
+    EXPECT_EQ(broken.BaseName, "zzz broken");
+    EXPECT_EQ(broken.BitRateInfo, "0 kBit/s");
+    EXPECT_EQ(broken.VersionInfo, "Unknown Layer"); // cut to its 13 bytes
+    EXPECT_EQ(broken.RunningNumber, 4);
+}
+
+TEST_F(CollectionTest, LaterPictureNamesWinAndOnlyTheWinnerIsDecoded) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string cover, background;
+    } const cases[] = {
+        {{}, "", ""},
+        {{"ALBUM.BMP"}, "ALBUM.BMP", ""},
+        {{"ALBUM.BMP", "album.jpg"}, "album.jpg", ""},
+        {{"album.jpg", "Song.BMP"}, "Song.BMP", ""},
+        {{"song.bmp", "SONG.jpg", "Album.Bmp"}, "SONG.jpg", ""},
+        {{"Backgr.bmp"}, "", "Backgr.bmp"},
+        {{"BACKGR.JPG", "!song.bmp"}, "", "!song.bmp"},
+        {{"!Song.JPG", "!song.bmp", "song.jpg"}, "song.jpg", "!Song.JPG"},
+        {{"ALBUM.JPG/", "song.jpg.bmp", "other.jpg"}, "", ""}, // a folder, other names
+    };
+    for (const Case& c : cases) {
+        TempDir caseDir;
+        const std::string root = caseDir.Path().string() + "/";
+        caseDir.Write("song.mp3", SmallMp3());
+        for (const std::string& file : c.files) {
+            if (file.back() == '/') {
+                fs::create_directory(caseDir.File(file));
+            } else {
+                caseDir.Write(file, "picture");
+            }
+        }
+        CountingPictureLoader loader;
+        const std::optional<AlbumList> albums = LoadCollection(root, loader, {});
+        ASSERT_TRUE(albums.has_value());
+        const TrackRecord& song = albums->Tracks[0][0];
+        const std::string files = ::testing::PrintToString(c.files);
+
+        EXPECT_EQ(song.CoverPath, c.cover.empty() ? "" : root + c.cover) << files;
+        EXPECT_EQ(song.Cover != nullptr, !c.cover.empty()) << files;
+        EXPECT_EQ(song.BackgroundPath, c.background.empty() ? "" : root + c.background) << files;
+        EXPECT_EQ(song.Background != nullptr, !c.background.empty()) << files;
+        std::vector<std::string> winners;
+        for (const std::string& name : {c.cover, c.background}) {
+            if (!name.empty()) {
+                winners.push_back(root + name);
+            }
+        }
+        EXPECT_EQ(Sorted(loader.calls), Sorted(winners)) << files;
+    }
+}
+
+TEST_F(CollectionTest, APictureFileIsDecodedOnceAndSharedByItsTracks) {
+    for (const char* name : {"a.mp3", "b.mp3", "song.mp3", "Sub/c.mp3", "Sub/d.mp3"}) {
+        Mp3(name);
+    }
+    for (const char* name : {"ALBUM.BMP", "song.jpg", "!song.bmp", "Sub/album.jpg"}) {
+        Make(name, "picture");
+    }
+
+    const std::optional<AlbumList> albums = Load();
+    ASSERT_TRUE(albums.has_value());
+    const std::vector<TrackRecord>& root = albums->Tracks[0];
+    const std::vector<TrackRecord>& sub = albums->Tracks[1];
+    ASSERT_EQ(root.size(), 3u);
+    ASSERT_EQ(sub.size(), 2u);
+
+    EXPECT_EQ(root[0].CoverPath, Root() + "ALBUM.BMP");
+    EXPECT_EQ(root[1].CoverPath, Root() + "ALBUM.BMP");
+    EXPECT_EQ(root[0].Cover, root[1].Cover);
+    EXPECT_EQ(root[2].CoverPath, Root() + "song.jpg");
+    EXPECT_NE(root[2].Cover, root[0].Cover);
+    EXPECT_EQ(root[0].BackgroundPath, "");
+    EXPECT_EQ(root[2].BackgroundPath, Root() + "!song.bmp");
+    EXPECT_EQ(sub[0].CoverPath, Root() + "Sub/album.jpg");
+    EXPECT_EQ(sub[0].Cover, sub[1].Cover);
+    EXPECT_NE(sub[0].Cover, nullptr);
+
+    EXPECT_EQ(Sorted(pictures.calls), Sorted({Root() + "ALBUM.BMP", Root() + "song.jpg",
+                                              Root() + "!song.bmp", Root() + "Sub/album.jpg"}));
+}
+
+TEST_F(CollectionTest, AnUndecodablePictureIsReportedOnceAndTheLoadGoesOn) {
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        Mp3(name);
+    }
+    Make("ALBUM.JPG", kBrokenPicture);
+    Make("!b.bmp", "picture");
+    std::vector<std::string> errors;
+    LoadCallbacks callbacks;
+    callbacks.pictureError = [&](const std::string& message) { errors.push_back(message); };
+
+    const std::optional<AlbumList> albums = Load(callbacks);
+    ASSERT_TRUE(albums.has_value());
+    EXPECT_EQ(errors, std::vector<std::string>{"cannot decode " + Root() + "ALBUM.JPG"});
+    ASSERT_EQ(albums->Tracks[0].size(), 3u);
+    for (const TrackRecord& track : albums->Tracks[0]) {
+        EXPECT_EQ(track.Cover, nullptr) << track.FileName;
+        EXPECT_EQ(track.CoverPath, "") << track.FileName;
+    }
+    EXPECT_EQ(albums->Tracks[0][1].BackgroundPath, Root() + "!b.bmp");
+    EXPECT_NE(albums->Tracks[0][1].Background, nullptr);
+}
+
+TEST_F(CollectionTest, AFolderWithoutAlbumsGivesNothing) {
+    Make("readme.txt", "no music");
+    Mp3("Sub/deeper/x.mp3");
+    bool started = false;
+    LoadCallbacks callbacks;
+    callbacks.started = [&](int) { started = true; };
+
+    EXPECT_FALSE(Load(callbacks).has_value());
+    EXPECT_FALSE(LoadCollection(Root() + "missing/", pictures, callbacks).has_value());
+    EXPECT_FALSE(started);
+}
+
+TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {
+    AlbumList albums;
+    albums.AlbumDirs = {"/m/", "/m/x/"};
+    albums.Tracks.resize(2);
+    for (const auto& [base, file] : std::vector<std::pair<std::string, std::string>>{
+             {"b", "b.mp3"}, {"a", "a.mp3"}, {"B", "B.mp3"}, {"a", "a.MP3"}, {"C", "C.mp3"}}) {
+        TrackRecord track;
+        track.BaseName = base;
+        track.FileName = file;
+        albums.Tracks[0].push_back(track);
+    }
+    TrackRecord other;
+    other.BaseName = "z";
+    albums.Tracks[1].push_back(other);
+
+    SortAlbumTracks(albums);
+    std::vector<std::string> files;
+    std::vector<int> numbers;
+    for (const auto& tracks : albums.Tracks) {
+        for (const TrackRecord& track : tracks) {
+            files.push_back(track.FileName);
+            numbers.push_back(track.RunningNumber * 10 + track.TrackNo);
+        }
+    }
+    // "B" and "b" compare equal without case; both stay, in a fixed order.
+    ASSERT_EQ(files.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + 2),
+              (std::vector<std::string>{"a.mp3", "a.MP3"}));
+    EXPECT_EQ(Sorted({files[2], files[3]}), (std::vector<std::string>{"B.mp3", "b.mp3"}));
+    EXPECT_EQ(files[4], "C.mp3");
+    EXPECT_EQ(numbers, (std::vector<int>{11, 22, 33, 44, 55, 61}));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "core/album/PageContent.h"
+#include "core/app/SettingsFile.h"
+#include "page/PageFill.h"
+#include "page/PageLayouts.h"
+#include "page/PageModel.h"
+#include "page/PageRenderer.h"
+#include "page/PictureFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using page::PageElement;
+using page::PageModel;
+
+// Colours that differ from each other and from every default, so that a pixel tells which
+// element painted it.
+const QColor kOverscan(60, 0, 60);
+const QColor kFrame(10, 20, 30);
+const QColor kMarker(0, 0, 200);
+const QColor kCoverFrame(190, 180, 170);
+const QColor kTitle(0, 230, 230);
+const QColor kHeading(0, 160, 0);
+const QColor kValue(250, 250, 0);
+
+PictureRef Filled(const QColor& colour) {
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(colour);
+    return std::make_shared<const page::ImagePicture>(image);
+}
+
+// A page in layout 1 with five titles, the third selected.
+class PageRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.SetColour(Setting::OverScan, kOverscan);
+        model.SetColour(Setting::BackGround, kFrame);
+        model.SetColour(Setting::Marker, kMarker);
+        model.SetColour(Setting::PixFrame, kCoverFrame);
+        model.SetColour(Setting::Title, kTitle);
+        model.SetColour(Setting::MP3InfoF, kHeading);
+        model.SetColour(Setting::MP3InfoV, kValue);
+        model.ClearStartTexts();
+        model.Number(1).text = QStringLiteral("001");
+        page::ApplyLayout(model, 1, {true, true, true});
+        for (std::size_t i = 0; i < 5; ++i) {
+            const std::string number = "00" + std::to_string(i + 1);
+            content.Rows[i] = {number, "-", "Title " + number, "(3:00)"};
+        }
+        content.Rows[1].Time.clear(); // row 2 leaves the time column empty
+        content.Artist = "Artist";
+        content.Album = "Album";
+        content.Hyphen0 = "-";
+        content.MP3InfoV = {"MPEG 1 Layer III", "Stereo", "128 kBit/s", "44100 Hz"};
+        content.SelectionVisible = true;
+        content.SelectedRow = 3;
+    }
+
+    QImage Render() {
+        page::ApplyContent(model, content);
+        return page::RenderPage(model);
+    }
+
+    PageModel model;
+    PageContent content;
+};
+
+struct PixelCase {
+    const char* what;
+    QPoint point;
+    QColor expected;
+};
+
+void ExpectPixels(const QImage& image, const std::vector<PixelCase>& cases) {
+    for (const PixelCase& c : cases) {
+        EXPECT_EQ(image.pixelColor(c.point).name(), c.expected.name())
+            << c.what << " at " << c.point.x() << ", " << c.point.y();
+    }
+}
+
+TEST_F(PageRenderTest, EachAreaShowsTheColourOfItsElement) {
+    const QImage image = Render();
+    ASSERT_EQ(image.size(), QSize(704, 576));
+    ASSERT_EQ(image.format(), QImage::Format_RGB32);
+    // Row n stands at 25 n + 45 and is 22 pixels high; below its text the bar still shows.
+    ExpectPixels(image, {
+                            {"overscan, top left", {10, 10}, kOverscan},
+                            {"overscan, bottom right", {700, 570}, kOverscan},
+                            {"overscan, left of the frame", {20, 300}, kOverscan},
+                            {"frame below the rows", {300, 548}, kFrame},
+                            {"frame right of the panel", {668, 290}, kFrame},
+                            {"bar on row 3, before the number", {37, 143}, kMarker},
+                            {"bar on row 3, after the time", {464, 122}, kMarker},
+                            {"no bar on row 1", {37, 93}, kFrame},
+                            {"cover frame", {467, 150}, kCoverFrame},
+                            {"empty cover area", {560, 170}, kFrame},
+                        });
+}
+
+TEST_F(PageRenderTest, PicturesAreStretchedOverTheirBoxes) {
+    content.Cover = Filled(Qt::red);
+    content.Background = Filled(Qt::darkGreen);
+    const QImage image = Render();
+    ExpectPixels(image, {
+                            {"cover, top left", {468, 72}, Qt::red},
+                            {"cover, middle", {560, 170}, Qt::red},
+                            {"cover, bottom right", {667, 271}, Qt::red},
+                            {"cover frame around it", {467, 150}, kCoverFrame},
+                            {"background in the frame", {668, 290}, Qt::darkGreen},
+                            {"background, frame corner", {35, 35}, Qt::darkGreen},
+                            {"bar over the background", {37, 143}, kMarker},
+                            {"overscan outside", {34, 300}, kOverscan},
+                        });
+}
+
+// Pixels of the box nearer to the text colour than to the background: the text's ink.
+QRect Ink(const QImage& image, const QRect& box, const QColor& text, const QColor& background) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    QRect ink;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (distance(pixel, text) < distance(pixel, background)) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(PageRenderTest, TextIsCutOffAtTheEdgesOfItsLabel) {
+    content.Rows[1].Title = std::string(60, 'M');
+    const QImage image = Render();
+    const QRect title = model.Title(2).Box();
+    ASSERT_EQ(title, QRect(85, 95, 300, 22));
+    const QRect ink = Ink(image, QRect(85, 95, 380, 22), kTitle, kFrame);
+    EXPECT_GE(ink.left(), title.left());
+    EXPECT_LE(ink.left(), title.left() + 3);
+    EXPECT_GE(ink.right(), title.right() - 4);
+    EXPECT_LE(ink.right(), title.right()) << "the title runs on past its label";
+}
+
+TEST_F(PageRenderTest, PanelTextsAreCentredAndRightAligned) {
+    const QImage image = Render();
+
+    const QRect valueBox = model.MP3InfoV(3).Box();
+    const QRect value = Ink(image, valueBox, kValue, kFrame);
+    ASSERT_FALSE(value.isEmpty());
+    EXPECT_GE(value.right(), valueBox.right() - 3) << "values end at the right of their box";
+    EXPECT_GT(value.left(), valueBox.left() + 20);
+
+    const QRect headingBox = model.MP3InfoF(1).Box();
+    const QRect heading = Ink(image, headingBox, kHeading, kFrame);
+    ASSERT_FALSE(heading.isEmpty());
+    const int leftGap = heading.left() - headingBox.left();
+    const int rightGap = headingBox.right() - heading.right();
+    EXPECT_GT(leftGap, 10);
+    EXPECT_NEAR(leftGap, rightGap, 3) << "the heading stands in the middle of its box";
+    // The underline is one unbroken line under the whole heading.
+    const auto isInk = [&](int x, int y) {
+        return Ink(image, QRect(x, y, 1, 1), kHeading, kFrame).isValid();
+    };
+    bool underlined = false;
+    for (int y = heading.top(); y <= heading.bottom() && !underlined; ++y) {
+        underlined = true;
+        for (int x = heading.left() + 2; x <= heading.right() - 2 && underlined; ++x) {
+            underlined = isInk(x, y);
+        }
+    }
+    EXPECT_TRUE(underlined);
+}
+
+TEST_F(PageRenderTest, WindowAndCapturePaintTheSamePage) {
+    content.Cover = Filled(Qt::red);
+    const QImage captured = Render();
+    // The window paints over whatever its surface held before.
+    QImage window(704, 576, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    QPainter painter(&window);
+    page::PaintPage(painter, model);
+    painter.end();
+    EXPECT_EQ(window, captured);
+}
+
+} // namespace
