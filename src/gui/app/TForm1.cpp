@@ -431,13 +431,16 @@ void TForm1::MP3Dir1Click() {
     ReapplyLayout();
 }
 
-QString TForm1::ProgressLine(double elapsed, double remaining) const {
+// The progress line of a load: elapsed, remaining and total time. Its three labels are
+// looked up once per load, not once per file.
+QString TForm1::ProgressLine(const std::array<QString, 3>& labels, double elapsed,
+                             double remaining) const {
     const auto clock = [](double seconds) {
         return FromUtf8(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5)));
     };
-    return GetLang("R12") + QLatin1Char(' ') + clock(elapsed) + QStringLiteral(" - ") +
-           GetLang("R13") + QLatin1Char(' ') + clock(remaining) + QStringLiteral(" - ") +
-           GetLang("R14") + QLatin1Char(' ') + clock(remaining + elapsed);
+    return labels[0] + QLatin1Char(' ') + clock(elapsed) + QStringLiteral(" - ") + labels[1] +
+           QLatin1Char(' ') + clock(remaining) + QStringLiteral(" - ") + labels[2] +
+           QLatin1Char(' ') + clock(remaining + elapsed);
 }
 
 void TForm1::LoadMP3Dir(const std::string& folder) {
@@ -445,6 +448,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     page::FilePictureLoader pictures;
     QElapsedTimer clock;
     std::vector<std::string> pictureErrors;
+    const std::array<QString, 3> labels = {GetLang("R12"), GetLang("R13"), GetLang("R14")};
     album::LoadCallbacks callbacks;
     callbacks.started = [&](int total) {
         Ready = false;
@@ -456,14 +460,14 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         Form3->ProgressBar1->setRange(1, total + 1);
         Form3->ProgressBar1->setValue(1);
         Form3->setWindowTitle(GetLang("R33"));
-        Form3->SetStatus(ProgressLine(0, 0));
+        Form3->SetStatus(ProgressLine(labels, 0, 0));
         Form3->Execute();
         clock.start();
     };
     callbacks.fileDone = [&](int processed, int total, double fileSeconds) {
         Form3->ProgressBar1->setValue(Form3->ProgressBar1->value() + 1);
         const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        Form3->SetStatus(ProgressLine(elapsed, (total - processed) * fileSeconds));
+        Form3->SetStatus(ProgressLine(labels, elapsed, (total - processed) * fileSeconds));
         QCoreApplication::processEvents();
     };
     callbacks.pictureError = [&](const std::string& message) { pictureErrors.push_back(message); };

@@ -162,7 +162,8 @@ private:
     void ApplyLayoutCommand(int layout);
     // Runs a command on the collection when one is loaded and not being read.
     void OnCollection(void (PageView::*step)());
-    QString ProgressLine(double elapsed, double remaining) const;
+    QString ProgressLine(const std::array<QString, 3>& labels, double elapsed,
+                         double remaining) const;
 
     StartOptions options_;
     std::map<std::string, QAction*> items_;
