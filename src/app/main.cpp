@@ -1,25 +1,48 @@
 // Lumora: prepares MP3 collections for playback on a television.
 
+#include "app/BatchMode.h"
 #include "core/app/SettingsFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/OpenErrorBox.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QGuiApplication>
 
-int main(int argc, char* argv[]) {
+namespace {
+
+QStringList ArgumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const QStringList arguments = ArgumentsOf(argc, argv);
+    if (batch::IsBatchCommandLine(arguments)) {
+        // No window: the page is drawn off screen, exactly as the window would draw it.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Lumora"));
+        return batch::Run(arguments);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     dialogs::InstallOpenErrorBox();
 
-    const QString executable = QCoreApplication::applicationFilePath();
     StartOptions options;
-    options.settingsFile = SettingsFile::DefaultPath(executable.toStdString());
+    options.settingsFile =
+        SettingsFile::DefaultPath(QCoreApplication::applicationFilePath().toStdString());
     options.languageFile =
         (QCoreApplication::applicationDirPath() + QStringLiteral("/language.cfg")).toStdString();
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        options.commandLine.arguments.push_back(arguments[i].toStdString());
+    for (const QString& argument : arguments) {
+        options.commandLine.arguments.push_back(argument.toStdString());
     }
 
     TForm1 form(std::move(options));

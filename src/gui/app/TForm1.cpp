@@ -19,7 +19,9 @@
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageRenderer.h"
+#include "page/OutputRun.h"
 #include "page/PictureFiles.h"
+#include "gui/output/WindowOutputUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +83,14 @@ void TForm1::FormCreate() {
 void TForm1::CreateDialogs() {
     Form2 = new TForm2(Translator(), this);
     Form3 = new TForm3(Translator(), CancelRequested, this);
-    Form4 = new TForm4(this);
-    Form5 = new TForm5(this);
+    Form4 = new TForm4(Translator(), Settings, this);
+    Form5 = new TForm5(
+        Translator(), Settings, [this] { return Page.Shape2().geometry; },
+        [this](const QRect& frame) {
+            Page.SetFrame(frame);
+            page_->update();
+        },
+        this);
     FileDialogForm = new TFileDialogForm(this);
     ColorDialog = new TColorDialog(this);
     MsgDlg = new TMsgDlg(Translator(), this);
@@ -130,6 +138,15 @@ void TForm1::BuildMenuBar() {
     SetHandler("Zeitanzeigen1", [this] { Zeitanzeigen1Click(); });
     SetHandler("MP3Infosanzeigen1", [this] { MP3Infosanzeigen1Click(); });
     SetHandler("Nummernbreite1", [this] { Nummernbreite1Click(); });
+    SetHandler("SaveBitmap1", [this] { SaveBitmap1Click(); });
+    SetHandler("BMPspeichern1", [this] { BMPspeichern1Click(); });
+    SetHandler("JPGspeichern1", [this] { JPGspeichern1Click(); });
+    SetHandler("SpeichernNr", [this] { SpeichernNrClick(); });
+    SetHandler("SpeichernNrName", [this] { SpeichernNrNameClick(); });
+    SetHandler("OutputMP3Dir", [this] { OutputMP3DirClick(); });
+    SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
+    SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
+    SetHandler("OsREinstellen1", [this] { OsREinstellen1Click(); });
     SetHandler("Titelvor1", [this] { Titelvor1Click(); });
     SetHandler("NchterTitel1", [this] { NchterTitel1Click(); });
     SetHandler("VorigeAlbumSeite1", [this] { VorigeAlbumSeite1Click(); });
@@ -609,4 +626,97 @@ void TForm1::VorigesVerzeichnis1Click() {
 
 void TForm1::NchstesVerzeichnis1Click() {
     OnCollection(&PageView::NextAlbum);
+}
+
+QRect TForm1::StoredFrame() const
+{
+    return QRect(Settings.ReadInteger(Setting::OverScanLeft), Settings.ReadInteger(Setting::OverScanTop),
+                 Settings.ReadInteger(Setting::OverScanWidth),
+                 Settings.ReadInteger(Setting::OverScanHeight));
+}
+
+void TForm1::SaveBitmap1Click()
+{
+    if (Albums.IsEmpty() || Loading) {
+        return;
+    }
+    page::OutputOptions options;
+    options.inPlace = Settings.ReadBool(Setting::OutMP3Path);
+    // In place, the output goes into the folder the collection on screen was read from.
+    options.outputRoot =
+        options.inPlace ? page::CollectionRoot(Albums) : Settings.ReadText(Setting::OutPath);
+    options.wantBmp = Settings.ReadBool(Setting::WantBMP);
+    options.wantJpg = Settings.ReadBool(Setting::WantJPG);
+    options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
+    options.naming = Settings.ReadInteger(Setting::SaveName) == 1 ? output::Naming::Number
+                                                                  : output::Naming::NumberName;
+    options.programDir = QCoreApplication::applicationDirPath().toStdString();
+    options.searchPath = qEnvironmentVariable("PATH").toStdString();
+
+    WindowOutputUi ui(*this);
+    page::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
+    run.Run(options, ui);
+    RefreshPage();
+}
+
+void TForm1::BMPspeichern1Click()
+{
+    QAction* item = Item("BMPspeichern1");
+    item->setChecked(!item->isChecked());
+    Settings.WriteBool(Setting::WantBMP, item->isChecked());
+}
+
+void TForm1::JPGspeichern1Click()
+{
+    QAction* item = Item("JPGspeichern1");
+    item->setChecked(!item->isChecked());
+    Settings.WriteBool(Setting::WantJPG, item->isChecked());
+}
+
+void TForm1::SpeichernNrClick()
+{
+    Item("SpeichernNr")->setChecked(true);
+    Item("SpeichernNrName")->setChecked(false);
+    Settings.WriteInteger(Setting::SaveName, 1);
+}
+
+void TForm1::SpeichernNrNameClick()
+{
+    Item("SpeichernNr")->setChecked(false);
+    Item("SpeichernNrName")->setChecked(true);
+    Settings.WriteInteger(Setting::SaveName, 2);
+}
+
+void TForm1::OutputMP3DirClick()
+{
+    QAction* item = Item("OutputMP3Dir");
+    item->setChecked(!item->isChecked());
+    SetItemEnabled("AusgabeDir1", !item->isChecked());
+    Settings.WriteBool(Setting::OutMP3Path, item->isChecked());
+}
+
+void TForm1::AusgabeDir1Click()
+{
+    Form2->setWindowTitle(GetLang("R25"));
+    QString start = FromUtf8(Settings.ReadText(Setting::OutPath));
+    if (!QDir(start).exists()) {
+        start = QDir::homePath();
+    }
+    if (Form2->Execute(start)) {
+        std::string folder = Form2->ChosenDir.toStdString();
+        while (!folder.empty() && folder.back() == '/') {
+            folder.pop_back();
+        }
+        Settings.WriteText(Setting::OutPath, folder + "/");
+    }
+}
+
+void TForm1::JPGQualitt1Click()
+{
+    Form4->Execute();
+}
+
+void TForm1::OsREinstellen1Click()
+{
+    Form5->Execute();
 }

@@ -92,6 +92,19 @@ public:
     void MP3Infosanzeigen1Click();
     void Nummernbreite1Click();
 
+    // Output and its settings.
+    void SaveBitmap1Click();
+    void BMPspeichern1Click();
+    void JPGspeichern1Click();
+    void SpeichernNrClick();
+    void SpeichernNrNameClick();
+    void OutputMP3DirClick();
+    void AusgabeDir1Click();
+    void JPGQualitt1Click();
+    void OsREinstellen1Click();
+    // The television frame as the settings hold it.
+    QRect StoredFrame() const;
+
     // Navigation commands.
     void Titelvor1Click();
     void NchterTitel1Click();

@@ -1,0 +1,112 @@
+// lumora-bench-output [TITLES]
+// Makes a collection of TITLES titles (500 by default) from the sample collection's files,
+// runs the output into a temporary folder with BMP and JPEG on, and prints titles per
+// second and the time of each step.
+
+#include "core/album/CollectionLoader.h"
+#include "core/album/PageView.h"
+#include "page/OutputRun.h"
+#include "page/PageFill.h"
+#include "page/PageLayouts.h"
+#include "page/PageModel.h"
+#include "page/PictureFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietUi : public page::OutputUi {
+public:
+    std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
+    void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
+    bool Confirm(const page::OutputOptions&) override { return true; }
+    void Started(int) override {}
+    void AlbumStarted(int, int, const std::string&) override {}
+    bool CancelRequested() override { return false; }
+    void TitleDone(int, double, double) override {}
+    void Cancelled() override {}
+    void Failed(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void CopyFailures(const std::vector<std::string>& files) override { failures += files.size(); }
+    void Finished(double seconds) override { total = seconds; }
+
+    double total = 0;
+    std::size_t failures = 0;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int titles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    const fs::path sample = fs::path(LUMORA_SAMPLE_DIR);
+
+    std::vector<fs::path> songs;
+    for (const auto& entry : fs::recursive_directory_iterator(sample)) {
+        if (entry.path().extension() == ".mp3") {
+            songs.push_back(entry.path());
+        }
+    }
+    std::sort(songs.begin(), songs.end());
+    if (songs.empty()) {
+        std::fputs("lumora-bench-output: the sample collection is missing\n", stderr);
+        return 2;
+    }
+
+    // Albums of 20 titles, with the sample's cover in every album.
+    QTemporaryDir work;
+    const fs::path music = fs::path(work.path().toStdString()) / "music";
+    for (int i = 0; i < titles; ++i) {
+        const fs::path album = music / ("Album " + std::to_string(i / 20 + 1));
+        fs::create_directories(album);
+        fs::copy_file(songs[static_cast<std::size_t>(i) % songs.size()],
+                      album / ("Title " + std::to_string(i + 1) + ".mp3"));
+        if (i % 20 == 0) {
+            fs::copy_file(sample / "Café Sonnenschein" / "ALBUM.JPG", album / "ALBUM.JPG");
+        }
+    }
+    const fs::path out = fs::path(work.path().toStdString()) / "out";
+    fs::create_directories(out);
+
+    page::FilePictureLoader pictures;
+    AlbumList albums = *album::LoadCollection(music.string() + "/", pictures, {});
+    page::PageModel model;
+    model.ClearStartTexts();
+    PageContent content;
+    PageView view(albums, content, {[] { return 3; }, [] { return true; }});
+    view.ShowFirstPage();
+    page::ApplyContent(model, content);
+    content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
+
+    page::OutputOptions options;
+    options.outputRoot = out.string() + "/";
+    options.programDir = QCoreApplication::applicationDirPath().toStdString();
+    QuietUi ui;
+    page::OutputRun run(albums, view, content, model,
+                        [&model, &content] { page::ApplyContent(model, content); });
+    if (run.Run(options, ui) != page::OutputRun::Result::Done || ui.failures != 0) {
+        std::fputs("lumora-bench-output: the run failed\n", stderr);
+        return 1;
+    }
+    const page::OutputStepTimes& steps = run.StepTimes();
+    const double sum = steps.render + steps.bmp + steps.tools + steps.jpeg + steps.mp3;
+    const auto perTitle = [titles](double seconds) { return seconds * 1000.0 / titles; };
+    std::printf("titles:            %d (BMP and JPEG on)\n", titles);
+    std::printf("titles per second: %.1f (goal >= 50)\n", titles / ui.total);
+    std::printf("per title, ms:     render %.2f, BMP %.2f, tools %.2f, JPEG %.2f, MP3 %.2f\n",
+                perTitle(steps.render), perTitle(steps.bmp), perTitle(steps.tools),
+                perTitle(steps.jpeg), perTitle(steps.mp3));
+    std::printf("whole run / sum of steps: %.2f (goal <= 1.5)\n", ui.total / sum);
+    return 0;
+}

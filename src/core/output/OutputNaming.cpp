@@ -1,0 +1,117 @@
+#include "core/output/OutputNaming.h"
+
+#include "core/album/TrackText.h"
+#include "core/text/Utf8Path.h"
+
+#include <QString>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace output {
+namespace {
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+// A regular file that may be run, in dir, whose name matches without regard to case.
+std::string ToolIn(const std::string& dir, const QString& wanted)
+{
+    std::error_code error;
+    const fs::path folder = text::PathFromUtf8(dir);
+    if (dir.empty() || !fs::is_directory(folder, error)) {
+        return {};
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const QString name = QString::fromStdString(text::Utf8FromPath(entry.path().filename()));
+        if (name.compare(wanted, Qt::CaseInsensitive) != 0 || !entry.is_regular_file(error)) {
+            continue;
+        }
+        const fs::perms perms = entry.status(error).permissions();
+        if ((perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
+            fs::perms::none) {
+            return text::Utf8FromPath(entry.path());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string AlbumNumber(int albumIndex, int rootOffset)
+{
+    return album::PadNumber(albumIndex + 1 - rootOffset, 4);
+}
+
+std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,
+                           const std::string& albumNumber, Naming naming)
+{
+    const std::string root = WithSlash(outputRoot);
+    if (subDir.empty()) {
+        return root;
+    }
+    if (naming == Naming::Number) {
+        return root + albumNumber + "/";
+    }
+    return WithSlash(root + albumNumber + "-" + subDir);
+}
+
+std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
+                          const std::string& fileName, Naming naming)
+{
+    std::string base = WithSlash(albumOutputDir) + album::PadNumber(runningNumber, 4);
+    if (naming == Naming::NumberName) {
+        base += "-" + text::Utf8FromPath(text::PathFromUtf8(fileName).stem());
+    }
+    return base;
+}
+
+std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,
+                         double remainingSeconds)
+{
+    const auto clock = [](double seconds) {
+        return album::FormatClock(static_cast<std::int64_t>(seconds + 0.5));
+    };
+    return labels[0] + " " + clock(elapsedSeconds) + " - " + labels[1] + " " +
+           clock(remainingSeconds) + " - " + labels[2] + " " +
+           clock(remainingSeconds + elapsedSeconds);
+}
+
+std::string FindTool(const std::string& name, const std::string& programDir,
+                     const std::string& searchPath)
+{
+#ifdef _WIN32
+    const QString wanted = QString::fromStdString(name) + QStringLiteral(".exe");
+    const char separator = ';';
+#else
+    const QString wanted = QString::fromStdString(name);
+    const char separator = ':';
+#endif
+    if (std::string found = ToolIn(programDir, wanted); !found.empty()) {
+        return found;
+    }
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(separator, start);
+        if (end == std::string::npos) {
+            end = searchPath.size();
+        }
+        const std::string dir = searchPath.substr(start, end - start);
+        // An empty entry or "." would mean the current folder, which is never searched.
+        if (!dir.empty() && dir != "." && text::PathFromUtf8(dir).is_absolute()) {
+            if (std::string found = ToolIn(dir, wanted); !found.empty()) {
+                return found;
+            }
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace output

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// Names of what output writes: numbered album folders and number-based title files, the
+// progress line of a run, and where the two picture tools are found.
+namespace output {
+
+// 1: files named by number; 2: by number and name.
+enum class Naming { Number = 1, NumberName = 2 };
+
+// The album's number as four digits or more: its place among the albums, counting the
+// sub-folders only once the root's own album has been met (rootOffset 1).
+std::string AlbumNumber(int albumIndex, int rootOffset);
+
+// The output folder of an album, ending in "/": the output root itself for the root's own
+// album (empty subDir), else root + number, and with number and name + "-" + subDir.
+std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,
+                           const std::string& albumNumber, Naming naming);
+
+// The path of a title's files without extension: the album's output folder, then the
+// number (four digits or more), and with number and name "-" + the file name without its
+// extension.
+std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
+                          const std::string& fileName, Naming naming);
+
+// "<elapsed label> hh:nn:ss - <remaining label> hh:nn:ss - <total label> hh:nn:ss".
+std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,
+                         double remainingSeconds);
+
+// The full path of a tool: the program's own folder first, then the folders of the search
+// path (entries separated as the platform does); never the current folder. The name is
+// matched without regard to case ("mklogo" finds "MKLogo"; ".exe" is added on Windows).
+// Empty when not found.
+std::string FindTool(const std::string& name, const std::string& programDir,
+                     const std::string& searchPath);
+
+} // namespace output

@@ -1,0 +1,137 @@
+#include "gui/output/WindowOutputUi.h"
+
+#include "core/album/TrackText.h"
+#include "core/i18n/LanguageFile.h"
+#include "gui/app/TForm1.h"
+#include "gui/dialogs/TForm2.h"
+#include "gui/dialogs/TMsgDlg.h"
+#include "gui/output/TForm3.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kCr = QStringLiteral("\r");
+
+} // namespace
+
+WindowOutputUi::WindowOutputUi(TForm1& form)
+    : form_(form)
+{
+}
+
+std::optional<std::string> WindowOutputUi::ChooseWorkFolder()
+{
+    form_.MsgDlg->Execute(form_.GetLang("D21") + kCr + form_.GetLang("D22") + kCr +
+                              form_.GetLang("D23") + kCr + form_.GetLang("D24"),
+                          0);
+    form_.Form2->setWindowTitle(form_.GetLang("R26"));
+    if (!form_.Form2->Execute(QDir::homePath())) {
+        return std::nullopt;
+    }
+    return form_.Form2->ChosenDir.toStdString();
+}
+
+void WindowOutputUi::ToolsMissing()
+{
+    form_.MsgDlg->Execute(form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr +
+                              form_.GetLang("D33"),
+                          0);
+}
+
+bool WindowOutputUi::Confirm(const page::OutputOptions& options)
+{
+    const auto line = [this](const char* label, const QString& value) {
+        return QString::fromStdString(i18n::PadLabel(form_.GetLang(label).toStdString())) +
+               QLatin1Char('\t') + value + kCr;
+    };
+    const QString yes = form_.GetLang("D94");
+    const QString no = form_.GetLang("D95");
+    const QString text =
+        form_.GetLang("D91") + kCr + kCr +
+        line("D92", QString::fromStdString(options.outputRoot)) +
+        line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
+        line("D96", form_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
+    return form_.MsgDlg->Execute(text, 1);
+}
+
+void WindowOutputUi::Started(int titles)
+{
+    form_.StopPlayback();
+    form_.Ready = false;
+    form_.CancelRequested = false;
+    labels_ = {form_.GetLang("R12").toStdString(), form_.GetLang("R13").toStdString(),
+               form_.GetLang("R14").toStdString()};
+    TForm3& progress = *form_.Form3;
+    progress.SetButtonAction([&progress] { progress.ButtonAbbClick(); });
+    progress.ProgressBar1->setRange(1, titles + 1);
+    progress.ProgressBar1->setValue(1);
+    progress.setWindowTitle(form_.GetLang("R11"));
+    progress.SetStatus(QString::fromStdString(output::ProgressLine(labels_, 0, 0)));
+    progress.Execute();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+}
+
+void WindowOutputUi::AlbumStarted(int /*album*/, int /*albums*/, const std::string& /*dir*/) {}
+
+bool WindowOutputUi::CancelRequested()
+{
+    QCoreApplication::processEvents();
+    return form_.CancelRequested;
+}
+
+void WindowOutputUi::TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds)
+{
+    TForm3& progress = *form_.Form3;
+    progress.ProgressBar1->setValue(progress.ProgressBar1->value() + 1);
+    progress.SetStatus(QString::fromStdString(
+        output::ProgressLine(labels_, elapsedSeconds, remaining * lastTitleSeconds)));
+}
+
+void WindowOutputUi::EndBusy()
+{
+    if (busy_) {
+        QApplication::restoreOverrideCursor();
+        busy_ = false;
+    }
+    form_.Ready = true;
+}
+
+void WindowOutputUi::Cancelled()
+{
+    form_.MsgDlg->Execute(form_.GetLang("D41"), 0);
+    form_.CancelRequested = false;
+    EndBusy();
+}
+
+void WindowOutputUi::Failed(const std::string& message)
+{
+    form_.Form3->close();
+    EndBusy();
+    form_.MsgDlg->Execute(QString::fromStdString(message), 0);
+}
+
+void WindowOutputUi::CopyFailures(const std::vector<std::string>& files)
+{
+    QString text = QStringLiteral("These files could not be written:");
+    for (const std::string& file : files) {
+        text += kCr + QString::fromStdString(file);
+    }
+    form_.MsgDlg->Execute(text, 0);
+}
+
+void WindowOutputUi::Finished(double seconds)
+{
+    EndBusy();
+    TForm3& progress = *form_.Form3;
+    progress.SetStatus(form_.GetLang("R15") + QStringLiteral(" (") + form_.GetLang("R16") +
+                       QLatin1Char(' ') +
+                       QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
+                       QLatin1Char(')'));
+    progress.Button1->setText(form_.GetLang("B1"));
+    progress.SetButtonAction([&progress] { progress.ButtonOkClick(); });
+}

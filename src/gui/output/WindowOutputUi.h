@@ -1,0 +1,35 @@
+#pragma once
+
+#include "page/OutputRun.h"
+
+#include <QString>
+
+#include <array>
+
+class TForm1;
+
+// How an output run started from the window talks to the user: the message box, the
+// folder chooser and the progress window, with the texts of the chosen language.
+class WindowOutputUi : public page::OutputUi {
+public:
+    explicit WindowOutputUi(TForm1& form);
+
+    std::optional<std::string> ChooseWorkFolder() override;
+    void ToolsMissing() override;
+    bool Confirm(const page::OutputOptions& options) override;
+    void Started(int titles) override;
+    void AlbumStarted(int album, int albums, const std::string& outputDir) override;
+    bool CancelRequested() override;
+    void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) override;
+    void Cancelled() override;
+    void Failed(const std::string& message) override;
+    void CopyFailures(const std::vector<std::string>& files) override;
+    void Finished(double seconds) override;
+
+private:
+    void EndBusy();
+
+    TForm1& form_;
+    std::array<std::string, 3> labels_;
+    bool busy_ = false;
+};

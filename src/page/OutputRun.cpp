@@ -1,0 +1,296 @@
+#include "page/OutputRun.h"
+
+#include "core/text/Utf8Path.h"
+#include "page/JpegFile.h"
+#include "page/PageModel.h"
+#include "page/PageRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace page {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    const fs::path source = text::PathFromUtf8(from);
+    const fs::path target = text::PathFromUtf8(to);
+    if (fs::exists(fs::symlink_status(target, error))) {
+        return false;
+    }
+    fs::rename(source, target, error);
+    return !error;
+}
+
+bool CopyOver(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    fs::copy_file(text::PathFromUtf8(from), text::PathFromUtf8(to),
+                  fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+std::string WithoutSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// A private folder for the tools' files inside parent; empty when none can be made.
+std::string MakeWorkDir(const std::string& parent)
+{
+    QTemporaryDir dir(QString::fromStdString(WithoutSlash(parent)) +
+                      QStringLiteral("/lumora-output-XXXXXX"));
+    if (!dir.isValid()) {
+        return {};
+    }
+    dir.setAutoRemove(false); // the run removes it, whichever way it ends
+    return dir.path().toStdString() + "/";
+}
+
+// Reserves the working name "LUM<hex>" in the private folder with an exclusive create.
+std::string ReserveWorkName(const std::string& workDir)
+{
+    for (int n = 0; n <= 0xFFFF; ++n) {
+        const QString name = QString::fromStdString(workDir) + QStringLiteral("LUM") +
+                             QString::number(n, 16).toUpper();
+        QFile file(name + QStringLiteral(".tmp"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return name.toStdString();
+        }
+    }
+    return {};
+}
+
+void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QString::fromStdString(program), arguments);
+    if (process.waitForStarted(-1)) {
+        process.waitForFinished(-1);
+    }
+}
+
+} // namespace
+
+std::string CollectionRoot(const AlbumList& albums)
+{
+    if (albums.IsEmpty() || albums.Tracks.front().empty()) {
+        return {};
+    }
+    const std::string& dir = albums.AlbumDirs.front();
+    const std::string& subDir = albums.Tracks.front().front().SubDir;
+    return dir.substr(0, dir.size() - std::min(dir.size(), subDir.size()));
+}
+
+OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
+                     std::function<void()> refreshPage)
+    : Move(MoveWithoutReplacing)
+    , albums_(albums)
+    , view_(view)
+    , content_(content)
+    , model_(model)
+    , refreshPage_(std::move(refreshPage))
+{
+}
+
+OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui)
+{
+    times_ = {};
+    copyFailures_.clear();
+    if (albums_.IsEmpty()) {
+        return Result::NotStarted;
+    }
+
+    // The working folder: private, in the system's temporary folder or one the user names.
+    workDir_ = MakeWorkDir(QDir::tempPath().toStdString());
+    if (workDir_.empty()) {
+        const std::optional<std::string> chosen = ui.ChooseWorkFolder();
+        if (!chosen || (workDir_ = MakeWorkDir(*chosen)).empty()) {
+            return Result::NotStarted;
+        }
+    }
+    // Whatever way the run ends, the working folder goes with it.
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup()
+        {
+            std::error_code error;
+            fs::remove_all(text::PathFromUtf8(dir), error);
+        }
+    } cleanup{workDir_};
+
+    workName_ = ReserveWorkName(workDir_);
+    mklogo_ = output::FindTool("mklogo", options.programDir, options.searchPath);
+    c2bin_ = output::FindTool("c2bin", options.programDir, options.searchPath);
+    if (workName_.empty() || mklogo_.empty() || c2bin_.empty()) {
+        ui.ToolsMissing();
+        return Result::NotStarted;
+    }
+    if (!ui.Confirm(options)) {
+        return Result::NotStarted;
+    }
+
+    int remaining = 0;
+    for (const std::vector<TrackRecord>& tracks : albums_.Tracks) {
+        remaining += static_cast<int>(tracks.size());
+    }
+    ui.Started(remaining);
+    content_.SelectedRow = 1;
+    albums_.CurrentAlbum = 0;
+    view_.ShowFirstPage();
+    refreshPage_();
+    const Clock::time_point start = Clock::now();
+
+    int rootOffset = 0;
+    for (int album = 0; album < albums_.AlbumCount(); ++album) {
+        albums_.CurrentAlbum = album;
+        const std::string subDir = albums_.Tracks[static_cast<std::size_t>(album)].front().SubDir;
+        if (subDir.empty()) {
+            rootOffset = 1;
+        }
+        const std::string number = output::AlbumNumber(album, rootOffset);
+        const std::string albumDir =
+            output::AlbumOutputDir(options.outputRoot, subDir, number, options.naming);
+        ui.AlbumStarted(album, albums_.AlbumCount(), albumDir);
+        if (options.inPlace) {
+            if (!MoveAlbumFolder(album, options.outputRoot, albumDir, ui)) {
+                return Result::Failed;
+            }
+        } else {
+            QDir().mkdir(QString::fromStdString(WithoutSlash(albumDir)));
+        }
+
+        const int titles = albums_.TrackCount(album);
+        for (int title = 0; title < titles; ++title) {
+            const Clock::time_point titleStart = Clock::now();
+            if (ui.CancelRequested()) {
+                ui.Cancelled();
+                return Result::Cancelled;
+            }
+            const TrackRecord& record = albums_.Current()[static_cast<std::size_t>(
+                std::max(0, view_.SelectedTrack()))];
+            const std::string base = output::TitleBasePath(albumDir, record.RunningNumber,
+                                                           record.FileName, options.naming);
+            if (!WriteTitle(options, base, ui)) {
+                return Result::Failed;
+            }
+            view_.NextTitle();
+            refreshPage_();
+            --remaining;
+            ui.TitleDone(remaining, Since(start), Since(titleStart));
+        }
+    }
+    if (!copyFailures_.empty()) {
+        ui.CopyFailures(copyFailures_);
+    }
+    ui.Finished(Since(start));
+    return Result::Done;
+}
+
+// In place, an album's folder takes its numbered name before its titles are written; the
+// collection follows at once, so it names where the files are also when a later step fails.
+bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
+                                const std::string& target, OutputUi& ui)
+{
+    std::vector<TrackRecord>& tracks = albums_.Tracks[static_cast<std::size_t>(album)];
+    const std::string source = albums_.AlbumDirs[static_cast<std::size_t>(album)];
+    if (WithoutSlash(source) != WithoutSlash(target) &&
+        !Move(WithoutSlash(source), WithoutSlash(target))) {
+        ui.Failed("The folder " + WithoutSlash(source) + " could not be renamed to " +
+                  WithoutSlash(target) + "; the output stopped there.");
+        return false;
+    }
+    const std::string root = outputRoot.back() == '/' ? outputRoot : outputRoot + "/";
+    const std::string subDir = target.size() > root.size() ? target.substr(root.size()) : "";
+    albums_.AlbumDirs[static_cast<std::size_t>(album)] = target;
+    for (TrackRecord& record : tracks) {
+        record.AlbumDir = target;
+        record.SubDir = subDir;
+    }
+    return true;
+}
+
+bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui)
+{
+    Clock::time_point step = Clock::now();
+    const QImage page = RenderPage(model_);
+    times_.render += Since(step);
+
+    step = Clock::now();
+    const std::string bmp = workName_ + ".bmp";
+    const std::string bin = workName_ + ".bin";
+    page.save(QString::fromStdString(bmp), "BMP");
+    times_.bmp += Since(step);
+
+    step = Clock::now();
+    const auto nameOf = [](const std::string& path) {
+        return QString::fromStdString(text::Utf8FromPath(text::PathFromUtf8(path).filename()));
+    };
+    std::error_code ignored;
+    fs::remove(text::PathFromUtf8(bin), ignored); // a stale logo must never pass for a new one
+    RunTool(mklogo_, {nameOf(bmp)}, workDir_);
+    RunTool(c2bin_, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir_);
+    times_.tools += Since(step);
+
+    step = Clock::now();
+    const auto copy = [this](const std::string& from, const std::string& to) {
+        if (!CopyOver(from, to)) {
+            copyFailures_.push_back(to);
+        }
+    };
+    copy(bin, base + ".bin");
+    if (options.wantBmp) {
+        copy(bmp, base + ".bmp");
+    }
+    times_.bmp += Since(step);
+
+    if (options.wantJpg) {
+        step = Clock::now();
+        std::string error;
+        if (!WriteJpeg(page, base + ".jpg", std::clamp(options.jpgQuality, 1, 100), error)) {
+            copyFailures_.push_back(base + ".jpg");
+        }
+        times_.jpeg += Since(step);
+    }
+
+    step = Clock::now();
+    TrackRecord& record = albums_.Current()[static_cast<std::size_t>(view_.SelectedTrack())];
+    const std::string mp3 = base + ".mp3";
+    if (options.inPlace) {
+        if (!Move(record.AlbumDir + record.FileName, mp3)) {
+            ui.Failed("The file " + record.AlbumDir + record.FileName + " could not be moved to " +
+                      mp3 + "; the output stopped there.");
+            return false;
+        }
+        record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
+    } else {
+        copy(record.AlbumDir + record.FileName, mp3);
+    }
+    times_.mp3 += Since(step);
+    return true;
+}
+
+} // namespace page

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/album/AlbumList.h"
+#include "core/album/PageContent.h"
+#include "core/album/PageView.h"
+#include "core/output/OutputNaming.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace page {
+
+class PageModel;
+
+struct OutputOptions {
+    std::string outputRoot; // the separate output folder; in place the collection's own root
+    bool inPlace = false;
+    bool wantBmp = true;
+    bool wantJpg = true;
+    int jpgQuality = 75; // clamped to 1 ... 100
+    output::Naming naming = output::Naming::Number;
+    std::string programDir; // searched first for the two tools
+    std::string searchPath; // then these folders (the PATH)
+};
+
+// What a run tells and asks the one who started it: the window answers with its dialogs,
+// the batch mode on the console.
+class OutputUi {
+public:
+    virtual ~OutputUi() = default;
+    // The system's temporary folder cannot hold a working folder: another folder, or none.
+    virtual std::optional<std::string> ChooseWorkFolder() = 0;
+    virtual void ToolsMissing() = 0;
+    virtual bool Confirm(const OutputOptions& options) = 0;
+    virtual void Started(int titles) = 0;
+    virtual void AlbumStarted(int album, int albums, const std::string& outputDir) = 0;
+    // Serves pending events (the cancel button among them) and says whether to stop.
+    virtual bool CancelRequested() = 0;
+    virtual void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) = 0;
+    virtual void Cancelled() = 0;
+    // The run stopped because a file or folder could not be moved; the message names it.
+    virtual void Failed(const std::string& message) = 0;
+    // Files that could not be written; the run went on without them.
+    virtual void CopyFailures(const std::vector<std::string>& files) = 0;
+    virtual void Finished(double seconds) = 0;
+};
+
+// Seconds spent in each step of a run, summed over its titles.
+struct OutputStepTimes {
+    double render = 0;
+    double bmp = 0;
+    double tools = 0;
+    double jpeg = 0;
+    double mp3 = 0;
+};
+
+// The output run: for every title of every album it selects the title, renders its page,
+// has the two tools turn the picture into the player's ".bin", keeps BMP and JPEG as wanted
+// and puts the MP3 file beside them, in numbered album folders. The tools run in a private
+// working folder that is removed at the end, also on cancel.
+class OutputRun {
+public:
+    enum class Result { NotStarted, Done, Cancelled, Failed };
+
+    OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
+              std::function<void()> refreshPage);
+
+    Result Run(const OutputOptions& options, OutputUi& ui);
+    const OutputStepTimes& StepTimes() const { return times_; }
+
+    // Moves a file or folder, never over an existing one; replaceable so tests can fail it.
+    std::function<bool(const std::string& from, const std::string& to)> Move;
+
+private:
+    bool MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
+                         OutputUi& ui);
+    bool WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui);
+
+    AlbumList& albums_;
+    PageView& view_;
+    PageContent& content_;
+    PageModel& model_;
+    std::function<void()> refreshPage_;
+    OutputStepTimes times_;
+    std::string workDir_;
+    std::string workName_; // without extension
+    std::string mklogo_;
+    std::string c2bin_;
+    std::vector<std::string> copyFailures_;
+};
+
+// The folder the collection was read from, ending in "/".
+std::string CollectionRoot(const AlbumList& albums);
+
+} // namespace page

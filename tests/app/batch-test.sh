@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# batch-test.sh LUMORA SAMPLE_DIR
+# Runs the batch mode on the sample collection and checks the tree it writes.
+set -uo pipefail
+lumora="$1"
+sample="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+check() { # description, then a command that must succeed
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failed=1
+  fi
+}
+
+"$lumora" "$sample" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
+rc=$?
+cat "$work/log"
+check "the run succeeds" test "$rc" -eq 0
+check "one line per album" test "$(grep -c '^Album ' "$work/log")" -eq 4
+check "nine logos" test "$(find "$work/out" -name '*.bin' | wc -l)" -eq 9
+check "nine BMP and nine JPEG pictures" \
+  test "$(find "$work/out" -name '*.bmp' -o -name '*.jpg' | wc -l)" -eq 18
+check "the root album's titles in the output folder itself" test -f "$work/out/0002.mp3"
+check "the three sub-folder albums numbered" test -d "$work/out/0001" -a -d "$work/out/0003"
+check "an MP3 file copied byte for byte" cmp -s "$sample/Abendlieder/02 Abendstern.mp3" "$work/out/0001/0004.mp3"
+check "a logo of the player's size" test "$(stat -c %s "$work/out/0001/0004.bin")" -eq 608256
+check "a 24-bit BMP of 704 x 576" \
+  test "$(od -An -tu2 -j28 -N2 "$work/out/0001/0004.bmp" | tr -d ' ')" -eq 24
+check "the settings file is only read" test ! -e "$work/lumora.ini"
+
+"$lumora" "$sample" --output "$work/named" --naming nr-name --no-bmp --no-jpg --layout 3 \
+  --settings "$work/lumora.ini" 2>/dev/null
+check "naming by number and name, no pictures" \
+  test -f "$work/named/0001-Abendlieder/0004-02 Abendstern.bin" -a \
+  ! -e "$work/named/0001-Abendlieder/0004-02 Abendstern.bmp"
+
+"$lumora" "$work/nothing-here" --output "$work/x" --settings "$work/lumora.ini" 2>/dev/null
+check "a folder without albums fails" test $? -eq 1
+"$lumora" "$sample" --output "$work/x" --layout 7 2>/dev/null
+check "a bad option is a usage error" test $? -eq 2
+
+if [ "$failed" -eq 0 ]; then echo "all batch checks passed"; fi
+exit "$failed"

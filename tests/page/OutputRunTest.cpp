@@ -1,0 +1,264 @@
+// The output run over a small collection, with the two tools as built: the tree it writes,
+// the settings it follows, cancel, and the in-place moves with the collection afterwards.
+
+#include "core/album/CollectionLoader.h"
+#include "core/album/PageView.h"
+#include "page/OutputRun.h"
+#include "page/PageFill.h"
+#include "page/PageLayouts.h"
+#include "page/PageModel.h"
+#include "page/PictureFiles.h"
+
+#include "support/Mp3Builder.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers without asking; cancels once a number of titles are done.
+class ScriptedUi : public page::OutputUi {
+public:
+    std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
+    void ToolsMissing() override { events.push_back("tools missing"); }
+    bool Confirm(const page::OutputOptions&) override { return confirm; }
+    void Started(int titles) override { events.push_back("started " + std::to_string(titles)); }
+    void AlbumStarted(int, int, const std::string&) override {}
+    bool CancelRequested() override { return cancelAfter >= 0 && done >= cancelAfter; }
+    void TitleDone(int, double, double) override { ++done; }
+    void Cancelled() override { events.push_back("cancelled"); }
+    void Failed(const std::string& message) override { events.push_back("failed: " + message); }
+    void CopyFailures(const std::vector<std::string>& files) override
+    {
+        events.push_back("copy failures " + std::to_string(files.size()));
+    }
+    void Finished(double) override { events.push_back("finished"); }
+
+    bool confirm = true;
+    int cancelAfter = -1;
+    int done = 0;
+    std::vector<std::string> events;
+};
+
+// What the temporary folder holds: the run's working files, while it runs.
+std::set<std::string> WorkFolders()
+{
+    std::set<std::string> names;
+    for (const QString& name :
+         QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        names.insert(name.toStdString());
+    }
+    return names;
+}
+
+class OutputRunTest : public ::testing::Test {
+protected:
+    OutputRunTest()
+    {
+        // A root album of two titles, album A of three, album B of two.
+        Song("", "r1.mp3", 'a');
+        Song("", "r2.mp3", 'b');
+        Song("A/", "Intro.mp3", 'c');
+        Song("A/", "Song.mp3", 'd');
+        Song("A/", "Zugabe.mp3", 'e');
+        Song("B/", "x.mp3", 'f');
+        Song("B/", "y.mp3", 'g');
+        fs::create_directory(dir.Path() / "out");
+        // A temporary folder of this test's own, so the working files can be seen to go.
+        fs::create_directory(dir.Path() / "tmp");
+        hadTmp_ = qEnvironmentVariableIsSet("TMPDIR");
+        savedTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QByteArray::fromStdString(dir.File("tmp")));
+        Load();
+        options.outputRoot = dir.File("out") + "/";
+        options.programDir = LUMORA_TOOL_DIR;
+        workFoldersBefore = WorkFolders();
+    }
+
+    ~OutputRunTest() override
+    {
+        if (hadTmp_) {
+            qputenv("TMPDIR", savedTmp_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+
+    void Song(const std::string& folder, const std::string& name, char filler)
+    {
+        fs::create_directories(dir.Path() / "music" / folder);
+        const std::string bytes =
+            Mp3Builder().Frame(Mpeg1Layer3(), 417, filler).Frames(Mpeg1Layer3(), 2).Bytes();
+        dir.Write("music/" + folder + name, bytes);
+        songs[folder + name] = bytes;
+    }
+
+    void Load()
+    {
+        page::FilePictureLoader pictures;
+        albums = *album::LoadCollection(dir.File("music") + "/", pictures, {});
+        content = PageContent{};
+        content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
+        view.ShowFirstPage();
+        page::ApplyContent(model, content);
+    }
+
+    page::OutputRun::Result Run()
+    {
+        page::OutputRun run(albums, view, content, model,
+                            [this] { page::ApplyContent(model, content); });
+        if (failMoveOf) {
+            run.Move = [this, next = run.Move](const std::string& from, const std::string& to) {
+                return from.ends_with(failMoveOf) ? false : next(from, to);
+            };
+        }
+        return run.Run(options, ui);
+    }
+
+    bool Exists(const std::string& relative) const { return fs::exists(dir.Path() / relative); }
+
+    TempDir dir;
+    AlbumList albums;
+    PageContent content;
+    page::PageModel model;
+    PageView view{albums, content, {[] { return 3; }, [] { return true; }}};
+    page::OutputOptions options;
+    ScriptedUi ui;
+    std::map<std::string, std::string> songs;
+    const char* failMoveOf = nullptr;
+    std::set<std::string> workFoldersBefore;
+    QByteArray savedTmp_;
+    bool hadTmp_ = false;
+};
+
+TEST_F(OutputRunTest, WritesTheNumberedTree)
+{
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+    for (const char* base : {"out/0001", "out/0002", "out/0001/0003", "out/0001/0005",
+                             "out/0002/0006", "out/0002/0007"}) {
+        for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
+            EXPECT_TRUE(Exists(std::string(base) + extension)) << base << extension;
+        }
+    }
+    EXPECT_EQ(fs::file_size(dir.Path() / "out/0001/0003.bin"), 608256u);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0004.mp3")), songs["A/Song.mp3"]);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0002.mp3")), songs["r2.mp3"]);
+
+    const std::string bmp = ReadFileBytes(dir.File("out/0001.bmp"));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24); // bits per pixel
+    const QImage first(QString::fromStdString(dir.File("out/0001.bmp")));
+    EXPECT_EQ(first.size(), QSize(704, 576));
+
+    // The k-th picture of a page has the selection bar on row k; afterwards album 0, page 1.
+    const QImage second(QString::fromStdString(dir.File("out/0002.bmp")));
+    const QColor bar(0, 0, 255);
+    EXPECT_EQ(first.pixelColor(38, 72), bar);   // row 1
+    EXPECT_NE(first.pixelColor(38, 97), bar);
+    EXPECT_EQ(second.pixelColor(38, 97), bar);  // row 2
+    EXPECT_NE(second.pixelColor(38, 72), bar);
+    EXPECT_EQ(albums.CurrentAlbum, 0);
+    EXPECT_EQ(content.SelectedRow, 1);
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo)
+{
+    options.naming = output::Naming::NumberName;
+    options.wantBmp = false;
+    options.wantJpg = false;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_TRUE(Exists("out/0001-A/0003-Intro.bin"));
+    EXPECT_TRUE(Exists("out/0001-A/0003-Intro.mp3"));
+    EXPECT_FALSE(Exists("out/0001-A/0003-Intro.bmp"));
+    EXPECT_FALSE(Exists("out/0001-A/0003-Intro.jpg"));
+    EXPECT_TRUE(Exists("out/0001-r1.bin"));
+    EXPECT_TRUE(Exists("out/0002-B/0007-y.mp3"));
+}
+
+TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten)
+{
+    options.programDir = dir.File("nowhere");
+    options.searchPath = "";
+    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_EQ(ui.events, std::vector<std::string>{"tools missing"});
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing)
+{
+    ui.confirm = false;
+    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+}
+
+TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles)
+{
+    ui.cancelAfter = 5;
+    EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
+    EXPECT_EQ(ui.events.back(), "cancelled");
+    for (const char* base : {"out/0001", "out/0002", "out/0001/0003", "out/0001/0004",
+                             "out/0001/0005"}) {
+        for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
+            EXPECT_TRUE(Exists(std::string(base) + extension)) << base << extension;
+        }
+    }
+    EXPECT_FALSE(Exists("out/0002/0006.bin"));
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows)
+{
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_TRUE(Exists("music/0001.mp3"));
+    EXPECT_TRUE(Exists("music/0001/0003.mp3"));
+    EXPECT_TRUE(Exists("music/0001/0003.bin"));
+    EXPECT_FALSE(Exists("music/A"));
+    EXPECT_EQ(ReadFileBytes(dir.File("music/0002/0007.mp3")), songs["B/y.mp3"]);
+    EXPECT_EQ(albums.AlbumDirs[1], dir.File("music") + "/0001/");
+    const TrackRecord& intro = albums.Tracks[1][0];
+    EXPECT_EQ(intro.FileName, "0003.mp3");
+    EXPECT_EQ(intro.SubDir, "0001/");
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
+        }
+    }
+}
+
+TEST_F(OutputRunTest, AFailedMoveStopsTheRunAndLosesNothing)
+{
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    failMoveOf = "0001/Song.mp3"; // the folder A has its new name by then
+    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    ASSERT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
+    EXPECT_NE(ui.events.back().find("Song.mp3"), std::string::npos);
+    // Every song is somewhere, and the collection names where.
+    std::size_t found = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
+            found += fs::exists(record.AlbumDir + record.FileName) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(found, songs.size());
+    EXPECT_TRUE(Exists("music/0001/Song.mp3"));
+    EXPECT_TRUE(Exists("music/0001/0003.mp3"));
+    EXPECT_TRUE(Exists("music/B/x.mp3"));
+}
+
+} // namespace
