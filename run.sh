@@ -18,7 +18,12 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/lumora "$folder"
 fi
 
-# No display: show the window on a virtual one and keep a picture of it.
+# No display: write the output of the folder with the batch mode, and show the window on a
+# virtual display to keep a picture of it.
+output="$PWD/lumora-out"
+rm -rf "$output"
+build/bin/lumora "$folder" --output "$output"
+echo "No display here: the batch mode wrote the output of $folder into $output"
 screenshot="$PWD/lumora-screenshot.png"
 xvfb-run -a -s "-screen 0 800x700x24" scripts/screenshot.sh build/bin/lumora "$folder" "$screenshot"
-echo "No display here: Lumora ran on a virtual display; its screenshot is $screenshot"
+echo "Lumora's window ran on a virtual display; its screenshot is $screenshot"

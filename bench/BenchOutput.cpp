@@ -35,7 +35,9 @@ public:
     bool CancelRequested() override { return false; }
     void TitleDone(int, double, double) override {}
     void Cancelled() override {}
-    void Failed(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void Failed(const std::string& message) override {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
     void CopyFailures(const std::vector<std::string>& files) override { failures += files.size(); }
     void Finished(double seconds) override { total = seconds; }
 
@@ -45,8 +47,7 @@ public:
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int titles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;

@@ -25,8 +25,7 @@ constexpr const char* kUsage =
     "              [--no-jpg] [--jpg-quality Q] [--in-place] [--settings FILE]\n"
     "Loads the albums of FOLDER and writes the output for the player without a window.\n";
 
-void Say(const std::string& line)
-{
+void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -43,8 +42,7 @@ struct BatchOptions {
 };
 
 // The options, or an error message.
-std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& error)
-{
+std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& error) {
     BatchOptions options;
     const auto value = [&](qsizetype& i, const QString& name) -> std::optional<QString> {
         if (i + 1 >= arguments.size()) {
@@ -58,8 +56,8 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
         bool ok = false;
         const int n = text.toInt(&ok);
         if (!ok || n < low || n > high) {
-            error = name.toStdString() + " must be a number from " + std::to_string(low) +
-                    " to " + std::to_string(high);
+            error = name.toStdString() + " must be a number from " + std::to_string(low) + " to " +
+                    std::to_string(high);
             return std::nullopt;
         }
         return n;
@@ -124,8 +122,7 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
     return options;
 }
 
-QString FolderPath(const QString& folder)
-{
+QString FolderPath(const QString& folder) {
     QString path = QDir::cleanPath(QDir(folder).absolutePath());
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -133,27 +130,23 @@ QString FolderPath(const QString& folder)
 // Answers the run on the console: no questions, one line per album, a summary at the end.
 class ConsoleUi : public page::OutputUi {
 public:
-    std::optional<std::string> ChooseWorkFolder() override
-    {
+    std::optional<std::string> ChooseWorkFolder() override {
         Say("lumora: the temporary folder cannot hold a working folder");
         return std::nullopt;
     }
-    void ToolsMissing() override
-    {
+    void ToolsMissing() override {
         Say("lumora: the tools mklogo and c2bin were not found beside the program or on PATH");
     }
-    bool Confirm(const page::OutputOptions& options) override
-    {
-        Say("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") +
-            ", BMP " + (options.wantBmp ? "yes" : "no") + ", JPEG " +
+    bool Confirm(const page::OutputOptions& options) override {
+        Say("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") + ", BMP " +
+            (options.wantBmp ? "yes" : "no") + ", JPEG " +
             (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
             ", files named by " +
             (options.naming == output::Naming::Number ? "number" : "number and name"));
         return true;
     }
     void Started(int titles) override { titles_ = titles; }
-    void AlbumStarted(int album, int albums, const std::string& outputDir) override
-    {
+    void AlbumStarted(int album, int albums, const std::string& outputDir) override {
         Say("Album " + std::to_string(album + 1) + " of " + std::to_string(albums) + ": " +
             outputDir);
     }
@@ -161,16 +154,14 @@ public:
     void TitleDone(int, double, double) override {}
     void Cancelled() override { Say("lumora: the output was cancelled"); }
     void Failed(const std::string& message) override { Say("lumora: " + message); }
-    void CopyFailures(const std::vector<std::string>& files) override
-    {
+    void CopyFailures(const std::vector<std::string>& files) override {
         failures_ = files.size();
         Say("lumora: " + std::to_string(files.size()) + " files could not be written:");
         for (const std::string& file : files) {
             Say("  " + file);
         }
     }
-    void Finished(double seconds) override
-    {
+    void Finished(double seconds) override {
         char time[32];
         std::snprintf(time, sizeof time, "%.1f", seconds);
         Say("Wrote " + std::to_string(titles_) + " titles in " + time + " s");
@@ -185,8 +176,7 @@ private:
 
 } // namespace
 
-bool IsBatchCommandLine(const QStringList& arguments)
-{
+bool IsBatchCommandLine(const QStringList& arguments) {
     for (const QString& arg : arguments) {
         if (arg.startsWith(QStringLiteral("--"))) {
             return true;
@@ -195,8 +185,7 @@ bool IsBatchCommandLine(const QStringList& arguments)
     return false;
 }
 
-int Run(const QStringList& arguments)
-{
+int Run(const QStringList& arguments) {
     std::string error;
     const std::optional<BatchOptions> parsed = Parse(arguments, error);
     if (arguments.contains(QStringLiteral("--help"))) {
@@ -239,8 +228,8 @@ int Run(const QStringList& arguments)
     const std::string languageName = settings.ReadText(Setting::Language);
     if (language.Exists() && languageName != i18n::kNoLanguage) {
         for (int n = 1; n <= 5; ++n) {
-            model.MP3InfoF(n).text = QString::fromStdString(
-                language.Lookup(languageName, "I" + std::to_string(n)));
+            model.MP3InfoF(n).text =
+                QString::fromStdString(language.Lookup(languageName, "I" + std::to_string(n)));
         }
     }
     int layout = options.layout.value_or(settings.ReadInteger(Setting::Layout));
@@ -253,16 +242,16 @@ int Run(const QStringList& arguments)
                    [&settings] { return settings.ReadInteger(Setting::SongTitle) == 1; }});
     view.ShowFirstPage(); // the row numbers give the layout its column widths
     page::ApplyContent(model, content);
-    content.TitlesPerPage = page::ApplyLayout(
-        model, layout,
-        {settings.ReadBool(Setting::ShowNumber), settings.ReadBool(Setting::ShowTime),
-         layout < 4 && settings.ReadBool(Setting::MP3Info)});
+    content.TitlesPerPage = page::ApplyLayout(model, layout,
+                                              {settings.ReadBool(Setting::ShowNumber),
+                                               settings.ReadBool(Setting::ShowTime),
+                                               layout < 4 && settings.ReadBool(Setting::MP3Info)});
 
     // The run.
     page::OutputOptions run;
     run.inPlace = options.inPlace;
-    run.outputRoot = options.inPlace ? page::CollectionRoot(albums)
-                                     : FolderPath(options.output).toStdString();
+    run.outputRoot =
+        options.inPlace ? page::CollectionRoot(albums) : FolderPath(options.output).toStdString();
     run.wantBmp = !options.noBmp && settings.ReadBool(Setting::WantBMP);
     run.wantJpg = !options.noJpg && settings.ReadBool(Setting::WantJPG);
     run.jpgQuality = options.jpgQuality.value_or(settings.ReadInteger(Setting::JPGQuality));

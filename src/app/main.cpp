@@ -10,8 +10,7 @@
 
 namespace {
 
-QStringList ArgumentsOf(int argc, char* argv[])
-{
+QStringList ArgumentsOf(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
@@ -21,8 +20,7 @@ QStringList ArgumentsOf(int argc, char* argv[])
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     const QStringList arguments = ArgumentsOf(argc, argv);
     if (batch::IsBatchCommandLine(arguments)) {
         // No window: the page is drawn off screen, exactly as the window would draw it.

@@ -22,13 +22,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start)
-{
+double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool MoveWithoutReplacing(const std::string& from, const std::string& to)
-{
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     std::error_code error;
     const fs::path source = text::PathFromUtf8(from);
     const fs::path target = text::PathFromUtf8(to);
@@ -39,16 +37,14 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return !error;
 }
 
-bool CopyOver(const std::string& from, const std::string& to)
-{
+bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code error;
     fs::copy_file(text::PathFromUtf8(from), text::PathFromUtf8(to),
                   fs::copy_options::overwrite_existing, error);
     return !error;
 }
 
-std::string WithoutSlash(std::string folder)
-{
+std::string WithoutSlash(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
@@ -56,8 +52,7 @@ std::string WithoutSlash(std::string folder)
 }
 
 // A private folder for the tools' files inside parent; empty when none can be made.
-std::string MakeWorkDir(const std::string& parent)
-{
+std::string MakeWorkDir(const std::string& parent) {
     QTemporaryDir dir(QString::fromStdString(WithoutSlash(parent)) +
                       QStringLiteral("/lumora-output-XXXXXX"));
     if (!dir.isValid()) {
@@ -68,8 +63,7 @@ std::string MakeWorkDir(const std::string& parent)
 }
 
 // Reserves the working name "LUM<hex>" in the private folder with an exclusive create.
-std::string ReserveWorkName(const std::string& workDir)
-{
+std::string ReserveWorkName(const std::string& workDir) {
     for (int n = 0; n <= 0xFFFF; ++n) {
         const QString name = QString::fromStdString(workDir) + QStringLiteral("LUM") +
                              QString::number(n, 16).toUpper();
@@ -81,8 +75,7 @@ std::string ReserveWorkName(const std::string& workDir)
     return {};
 }
 
-void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir)
-{
+void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(dir));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -95,8 +88,7 @@ void RunTool(const std::string& program, const QStringList& arguments, const std
 
 } // namespace
 
-std::string CollectionRoot(const AlbumList& albums)
-{
+std::string CollectionRoot(const AlbumList& albums) {
     if (albums.IsEmpty() || albums.Tracks.front().empty()) {
         return {};
     }
@@ -112,12 +104,9 @@ OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, Pa
     , view_(view)
     , content_(content)
     , model_(model)
-    , refreshPage_(std::move(refreshPage))
-{
-}
+    , refreshPage_(std::move(refreshPage)) {}
 
-OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui)
-{
+OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     times_ = {};
     copyFailures_.clear();
     if (albums_.IsEmpty()) {
@@ -135,8 +124,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui)
     // Whatever way the run ends, the working folder goes with it.
     struct Cleanup {
         std::string dir;
-        ~Cleanup()
-        {
+        ~Cleanup() {
             std::error_code error;
             fs::remove_all(text::PathFromUtf8(dir), error);
         }
@@ -190,8 +178,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui)
                 ui.Cancelled();
                 return Result::Cancelled;
             }
-            const TrackRecord& record = albums_.Current()[static_cast<std::size_t>(
-                std::max(0, view_.SelectedTrack()))];
+            const TrackRecord& record =
+                albums_.Current()[static_cast<std::size_t>(std::max(0, view_.SelectedTrack()))];
             const std::string base = output::TitleBasePath(albumDir, record.RunningNumber,
                                                            record.FileName, options.naming);
             if (!WriteTitle(options, base, ui)) {
@@ -212,9 +200,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui)
 
 // In place, an album's folder takes its numbered name before its titles are written; the
 // collection follows at once, so it names where the files are also when a later step fails.
-bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
-                                const std::string& target, OutputUi& ui)
-{
+bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
+                                OutputUi& ui) {
     std::vector<TrackRecord>& tracks = albums_.Tracks[static_cast<std::size_t>(album)];
     const std::string source = albums_.AlbumDirs[static_cast<std::size_t>(album)];
     if (WithoutSlash(source) != WithoutSlash(target) &&
@@ -233,8 +220,7 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
     return true;
 }
 
-bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui)
-{
+bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui) {
     Clock::time_point step = Clock::now();
     const QImage page = RenderPage(model_);
     times_.render += Since(step);

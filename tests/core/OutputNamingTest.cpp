@@ -13,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using output::Naming;
 
-TEST(OutputNaming, AlbumFoldersAndTitleFiles)
-{
+TEST(OutputNaming, AlbumFoldersAndTitleFiles) {
     struct Case {
         const char* what;
         int albumIndex;
@@ -28,16 +27,18 @@ TEST(OutputNaming, AlbumFoldersAndTitleFiles)
     };
     const Case cases[] = {
         {"root album", 0, 1, "", Naming::Number, 1, "a.mp3", "/out/", "/out/0001"},
-        {"A after the root", 1, 1, "A/", Naming::Number, 3, "x.mp3", "/out/0001/", "/out/0001/0003"},
-        {"B after the root", 2, 1, "B/", Naming::Number, 9, "y.mp3", "/out/0002/", "/out/0002/0009"},
+        {"A after the root", 1, 1, "A/", Naming::Number, 3, "x.mp3", "/out/0001/",
+         "/out/0001/0003"},
+        {"B after the root", 2, 1, "B/", Naming::Number, 9, "y.mp3", "/out/0002/",
+         "/out/0002/0009"},
         {"A without a root album", 0, 0, "A/", Naming::Number, 1, "x.mp3", "/out/0001/",
          "/out/0001/0001"},
         {"number and name", 0, 0, "A/", Naming::NumberName, 7, "Intro.mp3", "/out/0001-A/",
          "/out/0001-A/0007-Intro"},
         {"root album with names", 0, 1, "", Naming::NumberName, 2, "Song.Live.MP3", "/out/",
          "/out/0002-Song.Live"},
-        {"numbers past four digits", 10000, 0, "Z/", Naming::Number, 12345, "z.mp3",
-         "/out/10001/", "/out/10001/12345"},
+        {"numbers past four digits", 10000, 0, "Z/", Naming::Number, 12345, "z.mp3", "/out/10001/",
+         "/out/10001/12345"},
     };
     for (const Case& c : cases) {
         const std::string number = output::AlbumNumber(c.albumIndex, c.rootOffset);
@@ -49,15 +50,13 @@ TEST(OutputNaming, AlbumFoldersAndTitleFiles)
     EXPECT_EQ(output::AlbumOutputDir("/out", "", "0000", Naming::Number), "/out/");
 }
 
-TEST(OutputNaming, ProgressLineAfterATitle)
-{
+TEST(OutputNaming, ProgressLineAfterATitle) {
     // Ten titles to go, the last took 4 s, one minute so far.
     EXPECT_EQ(output::ProgressLine({"Elapsed", "Remaining", "Total"}, 60, 10 * 4.0),
               "Elapsed 00:01:00 - Remaining 00:00:40 - Total 00:01:40");
 }
 
-TEST(OutputNaming, ToolsAreFoundBesideTheProgramThenOnThePathNeverHere)
-{
+TEST(OutputNaming, ToolsAreFoundBesideTheProgramThenOnThePathNeverHere) {
     TempDir dir;
     const auto tool = [&](const std::string& folder, const std::string& name, bool executable) {
         fs::create_directories(dir.Path() / folder);

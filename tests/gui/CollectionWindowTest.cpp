@@ -184,4 +184,39 @@ TEST_F(CollectionWindow, TheRenderedPageShowsTheSelectionBarAndTheFrame) {
     EXPECT_EQ(page.pixelColor(cover.left(), cover.top()), QColor(192, 192, 192));
 }
 
+TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
+    auto form = Start(LUMORA_SAMPLE_DIR);
+    ini::IniFile settings(dir.File("lumora.ini"));
+    form->Item("BMPspeichern1")->trigger();
+    EXPECT_FALSE(settings.ReadBool("Config", "WantBMP", true));
+    form->Item("SpeichernNrName")->trigger();
+    EXPECT_EQ(settings.ReadInteger("Config", "SaveName", 0), 2);
+    EXPECT_FALSE(form->Item("SpeichernNr")->isChecked());
+    form->Item("OutputMP3Dir")->trigger();
+    EXPECT_FALSE(form->Item("AusgabeDir1")->isEnabled());
+    form->Item("OutputMP3Dir")->trigger();
+    EXPECT_TRUE(form->Item("AusgabeDir1")->isEnabled());
+    EXPECT_FALSE(settings.ReadBool("Config", "OutMP3Path", true));
+
+    fs::create_directory(dir.File("out"));
+    settings.WriteString("Path", "OutPath", dir.File("out") + "/");
+    QString question;
+    WhenModalShows([&question](QWidget* box) {
+        question = box->findChild<QLabel*>()->text();
+        QTest::keyClick(box, Qt::Key_Return); // yes
+    });
+    form->Item("SaveBitmap1")->trigger();
+    EXPECT_TRUE(question.startsWith(form->GetLang("D91")));
+    EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bin")));
+    EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.jpg")));
+    EXPECT_FALSE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bmp")));
+    // The progress window waits for its OK; the page is back on album 0.
+    EXPECT_TRUE(form->Form3->isVisible());
+    EXPECT_TRUE(form->Form3->Label1->text().startsWith(form->GetLang("R15")));
+    EXPECT_EQ(form->Albums.CurrentAlbum, 0);
+    EXPECT_TRUE(form->Ready);
+    QTest::keyClick(form->Form3, Qt::Key_Return);
+    EXPECT_FALSE(form->Form3->isVisible());
+}
+
 } // namespace

@@ -1,9 +1,9 @@
 // The output run over a small collection, with the two tools as built: the tree it writes,
 // the settings it follows, cancel, and the in-place moves with the collection afterwards.
 
+#include "page/OutputRun.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
-#include "page/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
@@ -36,8 +36,7 @@ public:
     void TitleDone(int, double, double) override { ++done; }
     void Cancelled() override { events.push_back("cancelled"); }
     void Failed(const std::string& message) override { events.push_back("failed: " + message); }
-    void CopyFailures(const std::vector<std::string>& files) override
-    {
+    void CopyFailures(const std::vector<std::string>& files) override {
         events.push_back("copy failures " + std::to_string(files.size()));
     }
     void Finished(double) override { events.push_back("finished"); }
@@ -49,8 +48,7 @@ public:
 };
 
 // What the temporary folder holds: the run's working files, while it runs.
-std::set<std::string> WorkFolders()
-{
+std::set<std::string> WorkFolders() {
     std::set<std::string> names;
     for (const QString& name :
          QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
@@ -61,8 +59,7 @@ std::set<std::string> WorkFolders()
 
 class OutputRunTest : public ::testing::Test {
 protected:
-    OutputRunTest()
-    {
+    OutputRunTest() {
         // A root album of two titles, album A of three, album B of two.
         Song("", "r1.mp3", 'a');
         Song("", "r2.mp3", 'b');
@@ -83,8 +80,7 @@ protected:
         workFoldersBefore = WorkFolders();
     }
 
-    ~OutputRunTest() override
-    {
+    ~OutputRunTest() override {
         if (hadTmp_) {
             qputenv("TMPDIR", savedTmp_);
         } else {
@@ -92,8 +88,7 @@ protected:
         }
     }
 
-    void Song(const std::string& folder, const std::string& name, char filler)
-    {
+    void Song(const std::string& folder, const std::string& name, char filler) {
         fs::create_directories(dir.Path() / "music" / folder);
         const std::string bytes =
             Mp3Builder().Frame(Mpeg1Layer3(), 417, filler).Frames(Mpeg1Layer3(), 2).Bytes();
@@ -101,8 +96,7 @@ protected:
         songs[folder + name] = bytes;
     }
 
-    void Load()
-    {
+    void Load() {
         page::FilePictureLoader pictures;
         albums = *album::LoadCollection(dir.File("music") + "/", pictures, {});
         content = PageContent{};
@@ -111,8 +105,7 @@ protected:
         page::ApplyContent(model, content);
     }
 
-    page::OutputRun::Result Run()
-    {
+    page::OutputRun::Result Run() {
         page::OutputRun run(albums, view, content, model,
                             [this] { page::ApplyContent(model, content); });
         if (failMoveOf) {
@@ -139,8 +132,7 @@ protected:
     bool hadTmp_ = false;
 };
 
-TEST_F(OutputRunTest, WritesTheNumberedTree)
-{
+TEST_F(OutputRunTest, WritesTheNumberedTree) {
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
     for (const char* base : {"out/0001", "out/0002", "out/0001/0003", "out/0001/0005",
@@ -163,17 +155,16 @@ TEST_F(OutputRunTest, WritesTheNumberedTree)
     // The k-th picture of a page has the selection bar on row k; afterwards album 0, page 1.
     const QImage second(QString::fromStdString(dir.File("out/0002.bmp")));
     const QColor bar(0, 0, 255);
-    EXPECT_EQ(first.pixelColor(38, 72), bar);   // row 1
+    EXPECT_EQ(first.pixelColor(38, 72), bar); // row 1
     EXPECT_NE(first.pixelColor(38, 97), bar);
-    EXPECT_EQ(second.pixelColor(38, 97), bar);  // row 2
+    EXPECT_EQ(second.pixelColor(38, 97), bar); // row 2
     EXPECT_NE(second.pixelColor(38, 72), bar);
     EXPECT_EQ(albums.CurrentAlbum, 0);
     EXPECT_EQ(content.SelectedRow, 1);
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 
-TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo)
-{
+TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo) {
     options.naming = output::Naming::NumberName;
     options.wantBmp = false;
     options.wantJpg = false;
@@ -186,8 +177,7 @@ TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo)
     EXPECT_TRUE(Exists("out/0002-B/0007-y.mp3"));
 }
 
-TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten)
-{
+TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten) {
     options.programDir = dir.File("nowhere");
     options.searchPath = "";
     EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
@@ -196,20 +186,18 @@ TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten)
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 
-TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing)
-{
+TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing) {
     ui.confirm = false;
     EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
 }
 
-TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles)
-{
+TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     ui.cancelAfter = 5;
     EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
     EXPECT_EQ(ui.events.back(), "cancelled");
-    for (const char* base : {"out/0001", "out/0002", "out/0001/0003", "out/0001/0004",
-                             "out/0001/0005"}) {
+    for (const char* base :
+         {"out/0001", "out/0002", "out/0001/0003", "out/0001/0004", "out/0001/0005"}) {
         for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
             EXPECT_TRUE(Exists(std::string(base) + extension)) << base << extension;
         }
@@ -218,8 +206,7 @@ TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles)
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 
-TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows)
-{
+TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
@@ -239,8 +226,7 @@ TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows)
     }
 }
 
-TEST_F(OutputRunTest, AFailedMoveStopsTheRunAndLosesNothing)
-{
+TEST_F(OutputRunTest, AFailedMoveStopsTheRunAndLosesNothing) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
     failMoveOf = "0001/Song.mp3"; // the folder A has its new name by then

@@ -127,9 +127,10 @@ std::string ConvertBmp(const std::vector<unsigned char>& file,
     for (int row = 0; row < kHeight; row += 2) {
         const unsigned char* top = fileRow(row);
         const unsigned char* bottom = fileRow(row + 1);
-        unsigned char* luma0 = lumaPlane + std::size_t{kWidth} * row;
+        const std::size_t index = static_cast<std::size_t>(row);
+        unsigned char* luma0 = lumaPlane + std::size_t{kWidth} * index;
         unsigned char* luma1 = luma0 + kWidth;
-        const std::size_t chromaRow = std::size_t{kWidth / 2} * (row / 2);
+        const std::size_t chromaRow = std::size_t{kWidth / 2} * (index / 2);
         unsigned char* cb = cbPlane + chromaRow;
         unsigned char* cr = crPlane + chromaRow;
         for (int x = 0; x < kWidth; x += 2, top += 6, bottom += 6) {

@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace output {
 namespace {
 
-std::string WithSlash(std::string folder)
-{
+std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') {
         folder += '/';
     }
@@ -21,8 +20,7 @@ std::string WithSlash(std::string folder)
 }
 
 // A regular file that may be run, in dir, whose name matches without regard to case.
-std::string ToolIn(const std::string& dir, const QString& wanted)
-{
+std::string ToolIn(const std::string& dir, const QString& wanted) {
     std::error_code error;
     const fs::path folder = text::PathFromUtf8(dir);
     if (dir.empty() || !fs::is_directory(folder, error)) {
@@ -44,14 +42,12 @@ std::string ToolIn(const std::string& dir, const QString& wanted)
 
 } // namespace
 
-std::string AlbumNumber(int albumIndex, int rootOffset)
-{
+std::string AlbumNumber(int albumIndex, int rootOffset) {
     return album::PadNumber(albumIndex + 1 - rootOffset, 4);
 }
 
 std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,
-                           const std::string& albumNumber, Naming naming)
-{
+                           const std::string& albumNumber, Naming naming) {
     const std::string root = WithSlash(outputRoot);
     if (subDir.empty()) {
         return root;
@@ -63,8 +59,7 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
 }
 
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
-                          const std::string& fileName, Naming naming)
-{
+                          const std::string& fileName, Naming naming) {
     std::string base = WithSlash(albumOutputDir) + album::PadNumber(runningNumber, 4);
     if (naming == Naming::NumberName) {
         base += "-" + text::Utf8FromPath(text::PathFromUtf8(fileName).stem());
@@ -73,8 +68,7 @@ std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
 }
 
 std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,
-                         double remainingSeconds)
-{
+                         double remainingSeconds) {
     const auto clock = [](double seconds) {
         return album::FormatClock(static_cast<std::int64_t>(seconds + 0.5));
     };
@@ -84,8 +78,7 @@ std::string ProgressLine(const std::array<std::string, 3>& labels, double elapse
 }
 
 std::string FindTool(const std::string& name, const std::string& programDir,
-                     const std::string& searchPath)
-{
+                     const std::string& searchPath) {
 #ifdef _WIN32
     const QString wanted = QString::fromStdString(name) + QStringLiteral(".exe");
     const char separator = ';';

@@ -15,13 +15,13 @@
 #include "gui/output/TForm3.h"
 #include "gui/output/TForm4.h"
 #include "gui/output/TForm5.h"
+#include "gui/output/WindowOutputUi.h"
 #include "gui/pictures/TFileDialogForm.h"
+#include "page/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageRenderer.h"
-#include "page/OutputRun.h"
 #include "page/PictureFiles.h"
-#include "gui/output/WindowOutputUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -628,15 +628,14 @@ void TForm1::NchstesVerzeichnis1Click() {
     OnCollection(&PageView::NextAlbum);
 }
 
-QRect TForm1::StoredFrame() const
-{
-    return QRect(Settings.ReadInteger(Setting::OverScanLeft), Settings.ReadInteger(Setting::OverScanTop),
+QRect TForm1::StoredFrame() const {
+    return QRect(Settings.ReadInteger(Setting::OverScanLeft),
+                 Settings.ReadInteger(Setting::OverScanTop),
                  Settings.ReadInteger(Setting::OverScanWidth),
                  Settings.ReadInteger(Setting::OverScanHeight));
 }
 
-void TForm1::SaveBitmap1Click()
-{
+void TForm1::SaveBitmap1Click() {
     if (Albums.IsEmpty() || Loading) {
         return;
     }
@@ -659,44 +658,38 @@ void TForm1::SaveBitmap1Click()
     RefreshPage();
 }
 
-void TForm1::BMPspeichern1Click()
-{
+void TForm1::BMPspeichern1Click() {
     QAction* item = Item("BMPspeichern1");
     item->setChecked(!item->isChecked());
     Settings.WriteBool(Setting::WantBMP, item->isChecked());
 }
 
-void TForm1::JPGspeichern1Click()
-{
+void TForm1::JPGspeichern1Click() {
     QAction* item = Item("JPGspeichern1");
     item->setChecked(!item->isChecked());
     Settings.WriteBool(Setting::WantJPG, item->isChecked());
 }
 
-void TForm1::SpeichernNrClick()
-{
+void TForm1::SpeichernNrClick() {
     Item("SpeichernNr")->setChecked(true);
     Item("SpeichernNrName")->setChecked(false);
     Settings.WriteInteger(Setting::SaveName, 1);
 }
 
-void TForm1::SpeichernNrNameClick()
-{
+void TForm1::SpeichernNrNameClick() {
     Item("SpeichernNr")->setChecked(false);
     Item("SpeichernNrName")->setChecked(true);
     Settings.WriteInteger(Setting::SaveName, 2);
 }
 
-void TForm1::OutputMP3DirClick()
-{
+void TForm1::OutputMP3DirClick() {
     QAction* item = Item("OutputMP3Dir");
     item->setChecked(!item->isChecked());
     SetItemEnabled("AusgabeDir1", !item->isChecked());
     Settings.WriteBool(Setting::OutMP3Path, item->isChecked());
 }
 
-void TForm1::AusgabeDir1Click()
-{
+void TForm1::AusgabeDir1Click() {
     Form2->setWindowTitle(GetLang("R25"));
     QString start = FromUtf8(Settings.ReadText(Setting::OutPath));
     if (!QDir(start).exists()) {
@@ -711,12 +704,10 @@ void TForm1::AusgabeDir1Click()
     }
 }
 
-void TForm1::JPGQualitt1Click()
-{
+void TForm1::JPGQualitt1Click() {
     Form4->Execute();
 }
 
-void TForm1::OsREinstellen1Click()
-{
+void TForm1::OsREinstellen1Click() {
     Form5->Execute();
 }

@@ -19,12 +19,9 @@ const QString kCr = QStringLiteral("\r");
 } // namespace
 
 WindowOutputUi::WindowOutputUi(TForm1& form)
-    : form_(form)
-{
-}
+    : form_(form) {}
 
-std::optional<std::string> WindowOutputUi::ChooseWorkFolder()
-{
+std::optional<std::string> WindowOutputUi::ChooseWorkFolder() {
     form_.MsgDlg->Execute(form_.GetLang("D21") + kCr + form_.GetLang("D22") + kCr +
                               form_.GetLang("D23") + kCr + form_.GetLang("D24"),
                           0);
@@ -35,15 +32,12 @@ std::optional<std::string> WindowOutputUi::ChooseWorkFolder()
     return form_.Form2->ChosenDir.toStdString();
 }
 
-void WindowOutputUi::ToolsMissing()
-{
-    form_.MsgDlg->Execute(form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr +
-                              form_.GetLang("D33"),
-                          0);
+void WindowOutputUi::ToolsMissing() {
+    form_.MsgDlg->Execute(
+        form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr + form_.GetLang("D33"), 0);
 }
 
-bool WindowOutputUi::Confirm(const page::OutputOptions& options)
-{
+bool WindowOutputUi::Confirm(const page::OutputOptions& options) {
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(form_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;
@@ -51,15 +45,13 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options)
     const QString yes = form_.GetLang("D94");
     const QString no = form_.GetLang("D95");
     const QString text =
-        form_.GetLang("D91") + kCr + kCr +
-        line("D92", QString::fromStdString(options.outputRoot)) +
+        form_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
         line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
         line("D96", form_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
     return form_.MsgDlg->Execute(text, 1);
 }
 
-void WindowOutputUi::Started(int titles)
-{
+void WindowOutputUi::Started(int titles) {
     form_.StopPlayback();
     form_.Ready = false;
     form_.CancelRequested = false;
@@ -78,22 +70,19 @@ void WindowOutputUi::Started(int titles)
 
 void WindowOutputUi::AlbumStarted(int /*album*/, int /*albums*/, const std::string& /*dir*/) {}
 
-bool WindowOutputUi::CancelRequested()
-{
+bool WindowOutputUi::CancelRequested() {
     QCoreApplication::processEvents();
     return form_.CancelRequested;
 }
 
-void WindowOutputUi::TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds)
-{
+void WindowOutputUi::TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) {
     TForm3& progress = *form_.Form3;
     progress.ProgressBar1->setValue(progress.ProgressBar1->value() + 1);
     progress.SetStatus(QString::fromStdString(
         output::ProgressLine(labels_, elapsedSeconds, remaining * lastTitleSeconds)));
 }
 
-void WindowOutputUi::EndBusy()
-{
+void WindowOutputUi::EndBusy() {
     if (busy_) {
         QApplication::restoreOverrideCursor();
         busy_ = false;
@@ -101,22 +90,19 @@ void WindowOutputUi::EndBusy()
     form_.Ready = true;
 }
 
-void WindowOutputUi::Cancelled()
-{
+void WindowOutputUi::Cancelled() {
     form_.MsgDlg->Execute(form_.GetLang("D41"), 0);
     form_.CancelRequested = false;
     EndBusy();
 }
 
-void WindowOutputUi::Failed(const std::string& message)
-{
+void WindowOutputUi::Failed(const std::string& message) {
     form_.Form3->close();
     EndBusy();
     form_.MsgDlg->Execute(QString::fromStdString(message), 0);
 }
 
-void WindowOutputUi::CopyFailures(const std::vector<std::string>& files)
-{
+void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
     QString text = QStringLiteral("These files could not be written:");
     for (const std::string& file : files) {
         text += kCr + QString::fromStdString(file);
@@ -124,14 +110,13 @@ void WindowOutputUi::CopyFailures(const std::vector<std::string>& files)
     form_.MsgDlg->Execute(text, 0);
 }
 
-void WindowOutputUi::Finished(double seconds)
-{
+void WindowOutputUi::Finished(double seconds) {
     EndBusy();
     TForm3& progress = *form_.Form3;
-    progress.SetStatus(form_.GetLang("R15") + QStringLiteral(" (") + form_.GetLang("R16") +
-                       QLatin1Char(' ') +
-                       QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
-                       QLatin1Char(')'));
+    progress.SetStatus(
+        form_.GetLang("R15") + QStringLiteral(" (") + form_.GetLang("R16") + QLatin1Char(' ') +
+        QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
+        QLatin1Char(')'));
     progress.Button1->setText(form_.GetLang("B1"));
     progress.SetButtonAction([&progress] { progress.ButtonOkClick(); });
 }
