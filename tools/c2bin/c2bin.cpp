@@ -11,10 +11,15 @@
 //     brackets, must be the number of values;
 //   - integer constants whose names end in "_width" / "Width" and "_height" / "Height" (or are
 //     just "width" and "height"): when given, width x height must fill the array as YCbCr 4:2:0.
+//
+// The program runs once per title, so it streams: the source is read through a window of a
+// few kilobytes and the bytes go to the output in pieces.
 
 #include "../common/ToolFiles.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,15 +27,21 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fault in the source, at a byte offset.
+// A fault in the source, on a line.
 struct SourceError {
-    std::size_t offset;
+    std::size_t line;
+    std::string message;
+};
+
+// A failure to read the source or to write the output; the message says it all.
+struct FileError {
     std::string message;
 };
 
@@ -38,9 +49,9 @@ enum class TokenKind { End, Identifier, Number, Literal, Punctuation };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string_view text;
+    std::string text;        // of an identifier; the character of a punctuation mark
     std::uint64_t value = 0; // of a number
-    std::size_t offset = 0;
+    std::size_t line = 0;
 };
 
 bool IsIdentifierStart(char c) {
@@ -55,7 +66,7 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
+constexpr int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -68,6 +79,15 @@ int HexValue(char c) {
     return -1;
 }
 
+// The value of each hexadecimal digit; -1 for any other character.
+constexpr std::array<int, 256> kHexDigits = [] {
+    std::array<int, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = HexValue(static_cast<char>(c));
+    }
+    return table;
+}();
+
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -77,39 +97,56 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// Reads the source through a window of the file. At the start of each token at least
+// kLookahead bytes are in the window (unless the file ends first), so that a token never
+// straddles a refill; comments, literals and preprocessor lines are skipped across refills.
 class Scanner {
 public:
-    explicit Scanner(std::string_view source)
-        : begin_(source.data())
-        , p_(source.data())
-        , end_(source.data() + source.size()) {
-        if (source.size() >= 3 && source.substr(0, 3) == "\xEF\xBB\xBF") {
+    Scanner(std::FILE* file, std::string name)
+        : file_(file)
+        , name_(std::move(name))
+        , window_(kWindowSize) {
+        p_ = end_ = window_.data();
+        lineMark_ = p_;
+        Refill();
+        if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") {
             p_ += 3; // UTF-8 byte order mark
         }
     }
 
     // Skips white space and comments.
     void SkipSpace() {
-        while (p_ != end_) {
+        while (More()) {
             const char c = *p_;
             if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v') {
                 ++p_;
-            } else if (c == '/' && p_ + 1 != end_ && p_[1] == '*') {
-                const char* start = p_;
-                p_ += 2;
-                while (p_ + 1 < end_ && !(p_[0] == '*' && p_[1] == '/')) {
-                    ++p_;
-                }
-                if (p_ + 1 >= end_) {
-                    throw SourceError{Offset(start), "unterminated comment"};
-                }
-                p_ += 2;
-            } else if (c == '/' && p_ + 1 != end_ && p_[1] == '/') {
-                while (p_ != end_ && *p_ != '\n') {
-                    ++p_;
-                }
-            } else {
+                continue;
+            }
+            if (c != '/') {
                 return;
+            }
+            Ensure(2);
+            if (end_ - p_ < 2 || (p_[1] != '*' && p_[1] != '/')) {
+                return;
+            }
+            if (p_[1] == '/') {
+                while (More() && *p_ != '\n') {
+                    ++p_;
+                }
+                continue;
+            }
+            const std::size_t line = Line();
+            p_ += 2;
+            for (;;) {
+                Ensure(2);
+                if (end_ - p_ < 2) {
+                    throw SourceError{line, "unterminated comment"};
+                }
+                if (p_[0] == '*' && p_[1] == '/') {
+                    p_ += 2;
+                    break;
+                }
+                ++p_;
             }
         }
     }
@@ -118,87 +155,175 @@ public:
     Token Next() {
         for (;;) {
             SkipSpace();
-            if (p_ == end_) {
-                return Token{TokenKind::End, {}, 0, Offset(p_)};
+            if (!More()) {
+                return Token{TokenKind::End, {}, 0, Line()};
             }
             if (*p_ != '#') {
                 break;
             }
-            while (p_ != end_ && *p_ != '\n') {
-                if (*p_ == '\\' && p_ + 1 != end_ && (p_[1] == '\n' || p_[1] == '\r')) {
-                    p_ += p_[1] == '\r' && p_ + 2 != end_ && p_[2] == '\n' ? 3 : 2;
-                } else {
-                    ++p_;
-                }
-            }
+            SkipLine();
         }
-        const char* start = p_;
+        Ensure(kLookahead);
+        Token token;
+        token.line = Line();
+        char* start = p_;
         if (IsIdentifierStart(*p_)) {
             while (p_ != end_ && IsIdentifierChar(*p_)) {
                 ++p_;
             }
-            return Token{TokenKind::Identifier, View(start), 0, Offset(start)};
-        }
-        if (IsDigit(*p_)) {
-            const std::uint64_t value = Number();
-            return Token{TokenKind::Number, View(start), value, Offset(start)};
-        }
-        if (*p_ == '"' || *p_ == '\'') {
-            const char quote = *p_++;
-            while (p_ != end_ && *p_ != quote && *p_ != '\n') {
-                p_ += *p_ == '\\' && p_ + 1 != end_ ? 2 : 1;
+            if (p_ == end_ && !eof_) {
+                throw SourceError{token.line, "name too long"};
             }
-            if (p_ == end_ || *p_ != quote) {
-                throw SourceError{Offset(start), "unterminated literal"};
+            token.kind = TokenKind::Identifier;
+            token.text.assign(start, p_);
+        } else if (IsDigit(*p_)) {
+            token.kind = TokenKind::Number;
+            token.value = Number(token.line);
+        } else if (*p_ == '"' || *p_ == '\'') {
+            const char quote = *p_++;
+            while (More() && *p_ != quote && *p_ != '\n') {
+                if (*p_ == '\\') {
+                    ++p_;
+                    if (!More()) {
+                        break;
+                    }
+                }
+                ++p_;
+            }
+            if (!More() || *p_ != quote) {
+                throw SourceError{token.line, "unterminated literal"};
             }
             ++p_;
-            return Token{TokenKind::Literal, View(start), 0, Offset(start)};
+            token.kind = TokenKind::Literal;
+        } else {
+            token.kind = TokenKind::Punctuation;
+            token.text.assign(1, *p_++);
         }
-        ++p_;
-        return Token{TokenKind::Punctuation, View(start), 0, Offset(start)};
+        return token;
     }
 
-    // Reads the values of a { } initializer whose '{' has been read, up to its '}'.
-    std::vector<unsigned char> Bytes(std::size_t expected) {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(expected != 0 ? expected : static_cast<std::size_t>(end_ - p_) / 5);
+    // Reads the values of a { } initializer whose '{' has been read, up to its '}', and hands
+    // each to add. Returns their number.
+    template <typename Add>
+    std::uint64_t Bytes(Add&& add) {
+        std::uint64_t count = 0;
         for (;;) {
             SkipSpace();
+            Ensure(kLookahead);
             if (p_ == end_) {
-                throw SourceError{Offset(p_), "the array's initializer has no closing '}'"};
+                throw SourceError{Line(), "the array's initializer has no closing '}'"};
             }
             if (*p_ == '}') {
                 break; // an empty list, or after a trailing comma
             }
-            const char* start = p_;
+            // The usual value, "0xHH,", read at once.
+            if (end_ - p_ >= 5 && p_[0] == '0' && (p_[1] == 'x' || p_[1] == 'X') && p_[4] == ',') {
+                const int high = kHexDigits[static_cast<unsigned char>(p_[2])];
+                const int low = kHexDigits[static_cast<unsigned char>(p_[3])];
+                if ((high | low) >= 0) {
+                    add(static_cast<unsigned char>(high << 4 | low));
+                    ++count;
+                    p_ += 5;
+                    continue;
+                }
+            }
             if (!IsDigit(*p_)) {
-                throw SourceError{Offset(start), "expected a byte value, found " + Quote(start)};
+                throw SourceError{Line(), "expected a byte value, found " + Excerpt()};
             }
-            const std::uint64_t value = Number();
+            char* start = p_;
+            const std::uint64_t value = Number(0);
             if (value > 255) {
-                throw SourceError{Offset(start),
-                                  "value " + std::string(View(start)) + " does not fit in a byte"};
+                throw SourceError{Line(start),
+                                  "value " + std::string(start, p_) + " does not fit in a byte"};
             }
-            bytes.push_back(static_cast<unsigned char>(value));
+            add(static_cast<unsigned char>(value));
+            ++count;
             SkipSpace();
-            if (p_ != end_ && *p_ == ',') {
+            if (More() && *p_ == ',') {
                 ++p_;
             } else if (p_ != end_ && *p_ != '}') {
-                throw SourceError{Offset(p_), "expected ',' or '}', found " + Quote(p_)};
+                throw SourceError{Line(), "expected ',' or '}', found " + Excerpt()};
             }
         }
         ++p_;
-        return bytes;
+        return count;
     }
 
+    // The line of the current position.
+    std::size_t Line() { return Line(p_); }
+
 private:
-    // An integer literal: hexadecimal (0x..), octal (0..) or decimal, with optional u/l suffixes.
-    std::uint64_t Number() {
-        const char* start = p_;
+    static constexpr std::size_t kWindowSize = 1 << 16;
+    static constexpr std::size_t kLookahead = 256;
+
+    // Whether a byte is left, reading more of the file when the window is used up.
+    bool More() {
+        if (p_ == end_ && !eof_) {
+            Refill();
+        }
+        return p_ != end_;
+    }
+
+    // Makes n bytes (at most kLookahead) available at p_, unless the file ends first.
+    void Ensure(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n && !eof_) {
+            Refill();
+        }
+    }
+
+    // Moves what is left of the window to its front and fills the rest from the file.
+    void Refill() {
+        Line(p_); // lines before the part that is dropped
+        const std::size_t left = static_cast<std::size_t>(end_ - p_);
+        std::copy(p_, end_, window_.data());
+        p_ = window_.data();
+        lineMark_ = p_;
+        end_ = window_.data() + left;
+        const std::size_t room = window_.size() - left;
+        errno = 0;
+        const std::size_t got = std::fread(end_, 1, room, file_);
+        end_ += got;
+        if (got < room) {
+            if (std::ferror(file_) != 0) {
+                throw FileError{name_ + ": cannot read (" + tools::ErrnoText(errno) + ")"};
+            }
+            eof_ = true;
+        }
+    }
+
+    // The line of a position at or after the last one asked for.
+    std::size_t Line(const char* at) {
+        if (at < lineMark_) {
+            return line_;
+        }
+        line_ += static_cast<std::size_t>(std::count(lineMark_, at, '\n'));
+        lineMark_ = at;
+        return line_;
+    }
+
+    void SkipLine() {
+        while (More() && *p_ != '\n') {
+            if (*p_ == '\\') { // continued on the next line
+                ++p_;
+                if (More() && *p_ == '\r') {
+                    ++p_;
+                }
+                if (!More()) {
+                    break;
+                }
+            }
+            ++p_;
+        }
+    }
+
+    // An integer literal: hexadecimal (0x..), octal (0..) or decimal, with optional u/l
+    // suffixes. The caller has made kLookahead bytes available.
+    std::uint64_t Number(std::size_t line) {
+        char* start = p_;
         constexpr std::uint64_t kLimit = std::uint64_t{1} << 40; // far beyond any picture
         std::uint64_t value = 0;
         bool digits = true;
-        if (*p_ == '0' && p_ + 1 != end_ && (p_[1] == 'x' || p_[1] == 'X')) {
+        if (*p_ == '0' && end_ - p_ >= 2 && (p_[1] == 'x' || p_[1] == 'X')) {
             p_ += 2;
             digits = p_ != end_ && HexValue(*p_) >= 0;
             for (; p_ != end_ && HexValue(*p_) >= 0; ++p_) {
@@ -216,43 +341,85 @@ private:
         while (p_ != end_ && (*p_ == 'u' || *p_ == 'U' || *p_ == 'l' || *p_ == 'L')) {
             ++p_;
         }
-        if (!digits || (p_ != end_ && (IsIdentifierChar(*p_) || *p_ == '.'))) {
+        if (!digits || (p_ != end_ && (IsIdentifierChar(*p_) || *p_ == '.')) ||
+            (p_ == end_ && !eof_)) {
             while (p_ != end_ && (IsIdentifierChar(*p_) || *p_ == '.')) {
                 ++p_;
             }
-            throw SourceError{Offset(start), "bad number '" + std::string(View(start)) + "'"};
+            throw SourceError{line != 0 ? line : Line(start),
+                              "bad number '" + std::string(start, p_) + "'"};
         }
         return value;
     }
 
-    std::size_t Offset(const char* at) const { return static_cast<std::size_t>(at - begin_); }
-    std::string_view View(const char* start) const {
-        return {start, static_cast<std::size_t>(p_ - start)};
-    }
-    // A short printable excerpt for a message.
-    std::string Quote(const char* at) const {
-        if (at == end_) {
+    // A short printable excerpt at the current position, for a message.
+    std::string Excerpt() {
+        Ensure(12);
+        if (p_ == end_) {
             return "the end of the file";
         }
         std::string text = "'";
-        for (const char* c = at; c != end_ && c != at + 12 && *c != '\n' && *c != '\r'; ++c) {
+        for (const char* c = p_; c != end_ && c != p_ + 12 && *c != '\n' && *c != '\r'; ++c) {
             text += static_cast<unsigned char>(*c) < 0x20 ? '?' : *c;
         }
         return text + "'";
     }
 
-    const char* begin_;
-    const char* p_;
-    const char* end_;
+    std::FILE* file_;
+    std::string name_;
+    std::vector<char> window_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+    bool eof_ = false;
+    const char* lineMark_ = nullptr; // newlines before it are counted in line_
+    std::size_t line_ = 1;
+};
+
+// Where the array's bytes go: the output's temporary file, in pieces.
+class ByteSink {
+public:
+    explicit ByteSink(const fs::path& path)
+        : out_(path) {}
+
+    void Open() {
+        std::string error;
+        if (!out_.Open(error)) {
+            throw FileError{error};
+        }
+        buffer_.resize(kBufferSize);
+    }
+    void Add(unsigned char byte) {
+        buffer_[used_++] = byte;
+        if (used_ == buffer_.size()) {
+            out_.Write(buffer_.data(), used_);
+            used_ = 0;
+        }
+    }
+    void Commit() {
+        out_.Write(buffer_.data(), used_);
+        std::string error;
+        if (!out_.Commit(error)) {
+            throw FileError{error};
+        }
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    tools::AtomicFile out_;
+    std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
 };
 
 struct Picture {
-    std::vector<unsigned char> bytes;
+    bool found = false;
+    std::uint64_t count = 0;
     std::optional<std::uint64_t> declaredSize;
-    std::size_t arrayOffset = 0;
+    std::size_t arrayLine = 0;
     std::optional<std::uint64_t> width;
     std::optional<std::uint64_t> height;
 };
+
+using Dimension = std::optional<std::uint64_t> Picture::*;
 
 bool IsPunctuation(const Token& token, char c) {
     return token.kind == TokenKind::Punctuation && token.text[0] == c;
@@ -262,11 +429,9 @@ bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-using Dimension = std::optional<std::uint64_t> Picture::*;
-
 // Which dimension an integer constant of this name declares, if any.
-Dimension DimensionOf(std::string_view name) {
-    const std::string lower = LowerAscii(std::string(name));
+Dimension DimensionOf(const std::string& name) {
+    const std::string lower = LowerAscii(name);
     if (lower == "width" || EndsWith(lower, "_width") || EndsWith(name, "Width")) {
         return &Picture::width;
     }
@@ -307,7 +472,7 @@ void SkipInitializer(Scanner& scanner) {
     for (;;) {
         const Token token = scanner.Next();
         if (token.kind == TokenKind::End) {
-            throw SourceError{token.offset, "unexpected end of file in a declaration"};
+            throw SourceError{token.line, "unexpected end of file in a declaration"};
         }
         if (token.kind != TokenKind::Punctuation) {
             continue;
@@ -317,7 +482,7 @@ void SkipInitializer(Scanner& scanner) {
             ++depth;
         } else if (c == '}' || c == ')' || c == ']') {
             if (--depth < 0) {
-                throw SourceError{token.offset, "unbalanced '" + std::string(1, c) + "'"};
+                throw SourceError{token.line, "unbalanced '" + token.text + "'"};
             }
         } else if (c == ';' && depth == 0) {
             return;
@@ -326,11 +491,11 @@ void SkipInitializer(Scanner& scanner) {
 }
 
 // Skips a { } block (a function body, a structure) whose '{' has been read.
-void SkipBlock(Scanner& scanner, std::size_t openOffset) {
+void SkipBlock(Scanner& scanner, std::size_t openLine) {
     for (int depth = 1; depth > 0;) {
         const Token token = scanner.Next();
         if (token.kind == TokenKind::End) {
-            throw SourceError{openOffset, "unbalanced '{'"};
+            throw SourceError{openLine, "unbalanced '{'"};
         }
         if (IsPunctuation(token, '{')) {
             ++depth;
@@ -343,30 +508,28 @@ void SkipBlock(Scanner& scanner, std::size_t openOffset) {
 void ExpectSemicolon(Scanner& scanner, const char* after) {
     const Token token = scanner.Next();
     if (!IsPunctuation(token, ';')) {
-        throw SourceError{token.offset, std::string("expected ';' after ") + after};
+        throw SourceError{token.line, std::string("expected ';' after ") + after};
     }
 }
 
 // Reads the declaration's initializer, whose '=' has been read.
 void ReadInitializer(Scanner& scanner, const std::vector<Token>& head, Picture& picture,
-                     bool& found) {
+                     ByteSink& sink) {
     std::optional<std::uint64_t> size;
     if (IsByteArray(head, size)) {
-        const std::size_t offset = head.front().offset;
-        if (found) {
-            throw SourceError{offset, "a second unsigned char array"};
+        const std::size_t line = head.front().line;
+        if (picture.found) {
+            throw SourceError{line, "a second unsigned char array"};
         }
         const Token open = scanner.Next();
         if (!IsPunctuation(open, '{')) {
-            throw SourceError{open.offset, "the array's initializer is not a { } list"};
+            throw SourceError{open.line, "the array's initializer is not a { } list"};
         }
-        found = true;
-        picture.arrayOffset = offset;
+        picture.found = true;
+        picture.arrayLine = line;
         picture.declaredSize = size;
-        // The declared size sets the room to reserve, unless it is absurd.
-        constexpr std::uint64_t kMaxReserve = 64 << 20;
-        picture.bytes =
-            scanner.Bytes(size && *size <= kMaxReserve ? static_cast<std::size_t>(*size) : 0);
+        sink.Open();
+        picture.count = scanner.Bytes([&sink](unsigned char byte) { sink.Add(byte); });
         ExpectSemicolon(scanner, "the array");
         return;
     }
@@ -379,72 +542,76 @@ void ReadInitializer(Scanner& scanner, const std::vector<Token>& head, Picture& 
     }
     const Token value = scanner.Next();
     if (value.kind != TokenKind::Number) {
-        throw SourceError{value.offset,
-                          std::string(head.back().text) + " is not set to a plain number"};
+        throw SourceError{value.line, head.back().text + " is not set to a plain number"};
     }
     ExpectSemicolon(scanner, "the number");
     std::optional<std::uint64_t>& slot = picture.*dimension;
     if (slot && *slot != value.value) {
-        throw SourceError{value.offset, "a second, different " + std::string(head.back().text)};
+        throw SourceError{value.line, "a second, different " + head.back().text};
     }
     slot = value.value;
 }
 
-Picture ParseSource(std::string_view source) {
-    Scanner scanner(source);
+// Reads the whole source, sending the array's bytes to sink, and checks what it declares.
+void ConvertSource(Scanner& scanner, ByteSink& sink) {
+    constexpr std::size_t kHeadLimit = 64;
     Picture picture;
-    bool found = false;
     std::vector<Token> head; // the declaration read so far
     for (;;) {
-        const Token token = scanner.Next();
+        Token token = scanner.Next();
         if (token.kind == TokenKind::End) {
             if (!head.empty()) {
-                throw SourceError{token.offset, "unexpected end of file in a declaration"};
+                throw SourceError{token.line, "unexpected end of file in a declaration"};
             }
             break;
         }
         if (IsPunctuation(token, ';')) {
             head.clear();
         } else if (IsPunctuation(token, '=')) {
-            ReadInitializer(scanner, head, picture, found);
+            ReadInitializer(scanner, head, picture, sink);
             head.clear();
         } else if (IsPunctuation(token, '{')) {
-            SkipBlock(scanner, token.offset);
+            SkipBlock(scanner, token.line);
             head.clear();
         } else if (IsPunctuation(token, '}')) {
-            throw SourceError{token.offset, "unbalanced '}'"};
+            throw SourceError{token.line, "unbalanced '}'"};
         } else {
-            head.push_back(token);
+            // Only the end of a declaration matters; text that never ends one (garbage) must
+            // not pile up.
+            if (head.size() == kHeadLimit) {
+                head.erase(head.begin(), head.begin() + kHeadLimit / 2);
+            }
+            head.push_back(std::move(token));
         }
     }
 
-    if (!found) {
-        throw SourceError{source.size(), "no unsigned char array with a { } initializer"};
+    if (!picture.found) {
+        throw SourceError{scanner.Line(), "no unsigned char array with a { } initializer"};
     }
-    const std::uint64_t count = picture.bytes.size();
+    const std::uint64_t count = picture.count;
     if (count == 0) {
-        throw SourceError{picture.arrayOffset, "the array is empty"};
+        throw SourceError{picture.arrayLine, "the array is empty"};
     }
     if (picture.declaredSize && *picture.declaredSize != count) {
-        throw SourceError{picture.arrayOffset, "the array is declared with " +
-                                                   std::to_string(*picture.declaredSize) +
-                                                   " bytes but holds " + std::to_string(count)};
+        throw SourceError{picture.arrayLine, "the array is declared with " +
+                                                 std::to_string(*picture.declaredSize) +
+                                                 " bytes but holds " + std::to_string(count)};
     }
     if (picture.width.has_value() != picture.height.has_value()) {
-        throw SourceError{picture.arrayOffset,
+        throw SourceError{picture.arrayLine,
                           picture.width ? "a width but no height" : "a height but no width"};
     }
     if (picture.width) {
         const std::uint64_t w = *picture.width;
         const std::uint64_t h = *picture.height;
         if (w == 0 || h == 0 || w % 2 != 0 || h % 2 != 0 || w * h * 3 / 2 != count) {
-            throw SourceError{picture.arrayOffset, "a " + std::to_string(w) + " x " +
-                                                       std::to_string(h) +
-                                                       " YCbCr 4:2:0 picture does not fill " +
-                                                       std::to_string(count) + " bytes"};
+            throw SourceError{picture.arrayLine, "a " + std::to_string(w) + " x " +
+                                                     std::to_string(h) +
+                                                     " YCbCr 4:2:0 picture does not fill " +
+                                                     std::to_string(count) + " bytes"};
         }
     }
-    return picture;
+    sink.Commit();
 }
 
 // The source file: the given name itself, or else the one file in its folder whose name
@@ -478,13 +645,6 @@ std::optional<fs::path> FindSource(const fs::path& given, std::string& error) {
     return matches.front();
 }
 
-std::size_t LineOf(std::string_view source, std::size_t offset) {
-    return 1 + static_cast<std::size_t>(std::count(
-                   source.begin(),
-                   source.begin() + static_cast<std::ptrdiff_t>(std::min(offset, source.size())),
-                   '\n'));
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "c2bin: %s\n", message.c_str());
     return 1;
@@ -498,28 +658,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path given = argv[1];
-    const fs::path outputName = argv[2];
-
     std::string error;
     const std::optional<fs::path> sourcePath = FindSource(given, error);
     if (!sourcePath) {
         return Fail(given.string() + ": " + error);
     }
-    std::vector<unsigned char> file;
-    if (!tools::ReadWholeFile(*sourcePath, file, error)) {
-        return Fail(sourcePath->string() + ": cannot read (" + error + ")");
+    const std::string sourceName = sourcePath->string();
+    errno = 0;
+    const tools::FilePtr file(std::fopen(sourceName.c_str(), "rb"));
+    if (!file) {
+        return Fail(sourceName + ": cannot read (" + tools::ErrnoText(errno) + ")");
     }
-    const std::string_view source(reinterpret_cast<const char*>(file.data()), file.size());
-    Picture picture;
+
+    // On any failure the sink's temporary output is removed as it goes out of scope.
+    ByteSink sink(argv[2]);
     try {
-        picture = ParseSource(source);
+        Scanner scanner(file.get(), sourceName);
+        ConvertSource(scanner, sink);
     } catch (const SourceError& fault) {
-        return Fail(sourcePath->string() + ":" + std::to_string(LineOf(source, fault.offset)) +
-                    ": " + fault.message);
-    }
-    if (!tools::WriteFileAtomically(outputName, picture.bytes.data(), picture.bytes.size(),
-                                    error)) {
-        return Fail(error);
+        return Fail(sourceName + ":" + std::to_string(fault.line) + ": " + fault.message);
+    } catch (const FileError& fault) {
+        return Fail(fault.message);
     }
     return 0;
 }

@@ -51,6 +51,15 @@ std::function<void(const ToolFolder&)> Source(const std::string& text) {
     return Files({{"e2logo.c", text}});
 }
 
+// 30000 lines of values, a comment longer than any buffer on line 30002, then tail.
+std::string LongSourceEndingIn(const std::string& tail) {
+    std::string source = "const unsigned char a[] = {\n";
+    for (int line = 0; line < 30000; ++line) {
+        source += "0x10,0x10,0x10,0x10,\n";
+    }
+    return source + "/*" + std::string(200000, '*') + "*/\n" + tail;
+}
+
 std::vector<ErrorCase> Cases() {
     const std::string bmp = Bmp({});
     return {
@@ -145,6 +154,11 @@ std::vector<ErrorCase> Cases() {
          Source("const unsigned char a[6] = {\n0x10,0x10,\n0x1"),
          {"e2logo.c", "a.bin"},
          "no closing '}'"},
+        {"FaultDeepInALongSource",
+         kC2bin,
+         Source(LongSourceEndingIn("zz};")),
+         {"e2logo.c", "a.bin"},
+         "e2logo.c:30003: expected a byte value, found 'zz};'"},
         {"UnterminatedComment",
          kC2bin,
          Source("/* made by hand\nconst unsigned char a[] = {1};"),
