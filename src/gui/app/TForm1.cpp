@@ -4,6 +4,7 @@
 #include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
+#include "core/output/OutputNaming.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
 #include "gui/colours/TColorDialog.h"
@@ -37,6 +38,10 @@
 #include <QPushButton>
 
 namespace {
+
+// The menu items of layouts 1 to 4.
+constexpr std::array<const char*, 4> kLayoutItems = {"Standard1", "Layout11", "Layout21",
+                                                     "Layout31"};
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -231,7 +236,7 @@ void TForm1::FormShow() {
     ApplyPageSettings();
     // The language comes before the command line's folder, so that the load already
     // speaks the chosen language.
-    const bool firstRun = SetUpLanguage();
+    SetUpLanguage();
     const CommandLine& commandLine = options_.commandLine;
     if (!commandLine.arguments.empty()) {
         LoadMP3Dir(commandLine.Folder());
@@ -240,7 +245,6 @@ void TForm1::FormShow() {
         ClickItem("MP3abspielen1");
     }
     FindColourSchemes();
-    (void)firstRun;
     ShowSplash();
 }
 
@@ -293,11 +297,15 @@ void TForm1::ShowSplash() {
     if (options_.splashSeconds <= 0) {
         return;
     }
+    ShowAbout(true, options_.splashSeconds);
+}
+
+void TForm1::ShowAbout(bool splash, int seconds) {
     ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
                  QStringLiteral("The Lumora team"), QStringLiteral("www.lumora.example"),
                  QStringLiteral("team@lumora.example"),
-                 QStringLiteral("Translation by ") + GetLang("TransName"), Image2, true,
-                 options_.splashSeconds, this);
+                 QStringLiteral("Translation by ") + GetLang("TransName"), Image2, splash, seconds,
+                 this);
 }
 
 void TForm1::ShowMissingLanguageFile() {
@@ -393,10 +401,7 @@ void TForm1::Sprachen1Click() {
 }
 
 void TForm1::Info2Click() {
-    ShowAboutBox(QStringLiteral("Lumora"), QStringLiteral("1.02 27.05.2000"),
-                 QStringLiteral("The Lumora team"), QStringLiteral("www.lumora.example"),
-                 QStringLiteral("team@lumora.example"),
-                 QStringLiteral("Translation by ") + GetLang("TransName"), Image2, false, 2, this);
+    ShowAbout(false, 0);
 }
 
 // The decoder library's start; the play command is hidden when it cannot start.
@@ -448,24 +453,17 @@ void TForm1::MP3Dir1Click() {
     ReapplyLayout();
 }
 
-// The progress line of a load: elapsed, remaining and total time. Its three labels are
-// looked up once per load, not once per file.
-QString TForm1::ProgressLine(const std::array<QString, 3>& labels, double elapsed,
-                             double remaining) const {
-    const auto clock = [](double seconds) {
-        return FromUtf8(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5)));
-    };
-    return labels[0] + QLatin1Char(' ') + clock(elapsed) + QStringLiteral(" - ") + labels[1] +
-           QLatin1Char(' ') + clock(remaining) + QStringLiteral(" - ") + labels[2] +
-           QLatin1Char(' ') + clock(remaining + elapsed);
-}
-
 void TForm1::LoadMP3Dir(const std::string& folder) {
     StopPlayback();
     page::FilePictureLoader pictures;
     QElapsedTimer clock;
     std::vector<std::string> pictureErrors;
-    const std::array<QString, 3> labels = {GetLang("R12"), GetLang("R13"), GetLang("R14")};
+    // The three time labels are looked up once per load, not once per file.
+    const std::array<std::string, 3> labels = {
+        GetLang("R12").toStdString(), GetLang("R13").toStdString(), GetLang("R14").toStdString()};
+    const auto progressLine = [&labels](double elapsed, double remaining) {
+        return QString::fromStdString(output::ProgressLine(labels, elapsed, remaining));
+    };
     album::LoadCallbacks callbacks;
     callbacks.started = [&](int total) {
         Ready = false;
@@ -477,14 +475,14 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         Form3->ProgressBar1->setRange(1, total + 1);
         Form3->ProgressBar1->setValue(1);
         Form3->setWindowTitle(GetLang("R33"));
-        Form3->SetStatus(ProgressLine(labels, 0, 0));
+        Form3->SetStatus(progressLine(0, 0));
         Form3->Execute();
         clock.start();
     };
     callbacks.fileDone = [&](int processed, int total, double fileSeconds) {
         Form3->ProgressBar1->setValue(Form3->ProgressBar1->value() + 1);
         const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        Form3->SetStatus(ProgressLine(labels, elapsed, (total - processed) * fileSeconds));
+        Form3->SetStatus(progressLine(elapsed, (total - processed) * fileSeconds));
         QCoreApplication::processEvents();
     };
     callbacks.pictureError = [&](const std::string& message) { pictureErrors.push_back(message); };
@@ -517,15 +515,13 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
 }
 
 void TForm1::ReapplyLayout() {
-    static const char* const kLayoutItems[] = {"Standard1", "Layout11", "Layout21", "Layout31"};
     const int layout = Settings.ReadInteger(Setting::Layout);
     if (layout >= 1 && layout <= 4) {
-        ClickItem(kLayoutItems[layout - 1]);
+        ClickItem(kLayoutItems[static_cast<std::size_t>(layout - 1)]);
     }
 }
 
 void TForm1::ApplyLayoutCommand(int layout) {
-    static const char* const kLayoutItems[] = {"Standard1", "Layout11", "Layout21", "Layout31"};
     StopPlayback();
     QAction* mp3Info = Item("MP3Infosanzeigen1");
     if (layout < 4) {
@@ -540,7 +536,7 @@ void TForm1::ApplyLayoutCommand(int layout) {
                                         layout < 4 && mp3Info->isChecked()};
     Content.TitlesPerPage = page::ApplyLayout(Page, layout, switches);
     for (int i = 0; i < 4; ++i) {
-        Item(kLayoutItems[i])->setChecked(i + 1 == layout);
+        Item(kLayoutItems[static_cast<std::size_t>(i)])->setChecked(i + 1 == layout);
     }
     Settings.WriteInteger(Setting::Layout, layout);
     Content.SelectedRow = 1;

@@ -164,6 +164,8 @@ private:
     void PlaceWindow();
     bool SetUpLanguage();
     void ShowSplash();
+    // The about box with the program's name, version and the translator's name.
+    void ShowAbout(bool splash, int seconds);
     void ShowMissingLanguageFile();
 
     // Steps of start-up that the colours and the player fill.
@@ -175,8 +177,6 @@ private:
     void ApplyLayoutCommand(int layout);
     // Runs a command on the collection when one is loaded and not being read.
     void OnCollection(void (PageView::*step)());
-    QString ProgressLine(const std::array<QString, 3>& labels, double elapsed,
-                         double remaining) const;
 
     StartOptions options_;
     std::map<std::string, QAction*> items_;
