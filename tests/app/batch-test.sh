@@ -6,18 +6,7 @@ lumora="$1"
 sample="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-
-check() { # description, then a command that must succeed
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failed=1
-  fi
-}
+source "$(dirname "$0")/check.sh"
 
 "$lumora" "$sample" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
 rc=$?
@@ -46,5 +35,4 @@ check "a folder without albums fails" test $? -eq 1
 "$lumora" "$sample" --output "$work/x" --layout 7 2>/dev/null
 check "a bad option is a usage error" test $? -eq 2
 
-if [ "$failed" -eq 0 ]; then echo "all batch checks passed"; fi
-exit "$failed"
+finish batch

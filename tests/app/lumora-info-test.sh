@@ -4,18 +4,8 @@
 set -uo pipefail
 info="$1"
 sample="$2"
-failed=0
+source "$(dirname "$0")/check.sh"
 
-check() { # description, then a command that must succeed
-  local what="$1"
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failed=1
-  fi
-}
 
 out=$("$info" --json "$sample/02 Mittagsglut.mp3" "$sample/Abendlieder/03 Nachtruhe.mp3")
 rc=$?
@@ -36,5 +26,4 @@ check "the good file before it is reported" grep -q '^.*01 Morgenrot.mp3: 1.0 La
 "$info" >/dev/null 2>&1
 check "no file is a usage error" test $? -eq 2
 
-if [ "$failed" -eq 0 ]; then echo "all lumora-info checks passed"; fi
-exit "$failed"
+finish lumora-info
