@@ -6,7 +6,6 @@ info="$1"
 sample="$2"
 source "$(dirname "$0")/check.sh"
 
-
 out=$("$info" --json "$sample/02 Mittagsglut.mp3" "$sample/Abendlieder/03 Nachtruhe.mp3")
 rc=$?
 check "sample files analyse (exit 0)" test "$rc" -eq 0
