@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -152,6 +153,7 @@ void TForm1::BuildMenuBar() {
     SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
     SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
     SetHandler("OsREinstellen1", [this] { OsREinstellen1Click(); });
+    SetHandler("MP3abspielen1", [this] { MP3abspielen1Click(); });
     SetHandler("Titelvor1", [this] { Titelvor1Click(); });
     SetHandler("NchterTitel1", [this] { NchterTitel1Click(); });
     SetHandler("VorigeAlbumSeite1", [this] { VorigeAlbumSeite1Click(); });
@@ -405,11 +407,94 @@ void TForm1::Info2Click() {
 }
 
 // The decoder library's start; the play command is hidden when it cannot start.
-void TForm1::InitPlayer() {}
+void TForm1::InitPlayer() {
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    try {
+        MPEGPlayer1.InitLibrary();
+    } catch (const page::TMPEGError&) {
+        Item("MP3abspielen1")->setVisible(false);
+    }
+}
 
-void TForm1::StopPlayback() {}
+bool TForm1::StartSelectedTitle() {
+    const int track = View.SelectedTrack();
+    if (track < 0) {
+        return false;
+    }
+    const TrackRecord& record = Albums.Current()[static_cast<std::size_t>(track)];
+    try {
+        MPEGPlayer1.SetStreamName(record.AlbumDir + record.FileName);
+        MPEGPlayer1.Open();
+        MPEGPlayer1.Play();
+    } catch (const page::TMPEGError& error) {
+        MsgDlg->Execute(QString::fromStdString(error.what()), 0);
+        return false;
+    }
+    Timer1->start();
+    return true;
+}
 
-void TForm1::ReplayIfPlaying() {}
+void TForm1::MP3abspielen1Click() {
+    QAction* item = Item("MP3abspielen1");
+    if (!item->isVisible() || !Ready || Albums.IsEmpty()) {
+        return;
+    }
+    if (item->isChecked()) {
+        StopPlayback();
+    } else if (StartSelectedTitle()) {
+        item->setChecked(true);
+    }
+}
+
+void TForm1::StopPlayback() {
+    QAction* item = Item("MP3abspielen1");
+    if (!item->isChecked()) {
+        return;
+    }
+    Timer1->stop();
+    try {
+        MPEGPlayer1.Close();
+    } catch (const page::TMPEGError&) {
+        // Stopping goes on whatever the library says.
+    }
+    setWindowTitle(QStringLiteral("Lumora"));
+    item->setChecked(false);
+}
+
+void TForm1::ReplayIfPlaying() {
+    QAction* item = Item("MP3abspielen1");
+    if (!item->isChecked()) {
+        return;
+    }
+    try {
+        MPEGPlayer1.Close();
+    } catch (const page::TMPEGError&) {
+    }
+    if (!StartSelectedTitle()) {
+        Timer1->stop();
+        setWindowTitle(QStringLiteral("Lumora"));
+        item->setChecked(false);
+    }
+}
+
+void TForm1::Timer1Timer() {
+    try {
+        if (MPEGPlayer1.CheckPlayEnd()) {
+            Timer1->stop();
+            ClickItem("NchterTitel1");
+            return;
+        }
+        const int seconds = MPEGPlayer1.CurrentPos() / 1000;
+        setWindowTitle(QStringLiteral("Lumora - MP3Play: ") +
+                       FromUtf8(album::PadNumber(seconds / 60 % 60, 2) + ":" +
+                                album::PadNumber(seconds % 60, 2)));
+    } catch (const page::TMPEGError& error) {
+        StopPlayback();
+        MsgDlg->Execute(QString::fromStdString(error.what()), 0);
+    }
+}
 
 // Colours of the page, its frame and its labels from the settings, and the page emptied of
 // its design texts.

@@ -7,6 +7,7 @@
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
 #include "page/PageModel.h"
+#include "page/player/TMPEGPlayer.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QAction;
+class QTimer;
 class QMenu;
 class PageWidget;
 class TForm2;
@@ -114,8 +116,10 @@ public:
     void NchstesVerzeichnis1Click();
 
     // Playback: stopped before the page changes under it, restarted after navigation.
+    void MP3abspielen1Click();
     void StopPlayback();
     void ReplayIfPlaying();
+    void Timer1Timer();
 
     // Draws the page from the collection's current state.
     void RefreshPage();
@@ -137,6 +141,8 @@ public:
     PageContent Content; // holds TitlesPerPage and SelectedRow
     PageView View{Albums, Content, PageViewOptions()};
     page::PageModel Page;
+    page::TMPEGPlayer MPEGPlayer1;
+    QTimer* Timer1 = nullptr;
     QPixmap Image2; // the logo the about box shows
 
     TForm2* Form2 = nullptr;
@@ -172,6 +178,8 @@ private:
     void InitPlayer();
     void ApplyPageSettings();
     void FindColourSchemes();
+    // Plays the selected title; a player error is shown and leaves playback stopped.
+    bool StartSelectedTitle();
 
     PageView::Options PageViewOptions();
     void ApplyLayoutCommand(int layout);
