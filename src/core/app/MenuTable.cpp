@@ -87,7 +87,7 @@ std::vector<Menu> BuildMenuBar() {
              Album({"NchsteAlbumSeite1", "Nächste Album Seite", "M44", S::Name, "RIGHT"}),
              Album({"VorigesVerzeichnis1", "Voriges Verzeichnis", "M45", S::Name, "PAGEUP"}),
              Album({"NchstesVerzeichnis1", "Nächstes Verzeichnis", "M46", S::Name, "PAGEDOWN"}),
-             Album({"MP3abspielen1", "MP3 abspielen", "M47", S::Name, "SPACE"}),
+             Album(Checkable({"MP3abspielen1", "MP3 abspielen", "M47", S::Name, "SPACE"})),
          }},
         {"Layouts1",
          "&Layouts",

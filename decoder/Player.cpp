@@ -1,0 +1,609 @@
+#include "Player.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <mpg123.h>
+#include <out123.h>
+
+namespace mpegdll {
+namespace {
+
+// The live drivers tried, in this order. out123's own search would try every module it has
+// and can settle, on a machine without sound, on one that hangs at the end of a title.
+constexpr const char* liveDrivers = "pulse,alsa";
+
+constexpr int bytesPerSample = 2;
+
+constexpr int errDecoder = 1;
+constexpr int errMode = 2;
+constexpr int errInput = 3;
+constexpr int errNotSeekable = 4;
+constexpr int errOutput = 5;
+
+// Size of a leading ID3v2 tag, 0 without one.
+std::int64_t id3v2Size(std::istream& in) {
+    std::array<unsigned char, 10> head{};
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size()) || head[0] != 'I' ||
+        head[1] != 'D' || head[2] != '3') {
+        in.clear();
+        return 0;
+    }
+    std::int64_t size = 0;
+    for (std::size_t i = 6; i < 10; ++i) {
+        size = (size << 7) | (head[i] & 0x7f);
+    }
+    const bool footer = (head[5] & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+// Bytes of MPEG audio in a file: its size without a leading ID3v2 and a trailing ID3v1 tag.
+std::int64_t audioBytes(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        return 0;
+    }
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = static_cast<std::int64_t>(size) - id3v2Size(in);
+    std::array<char, 3> tail{};
+    if (size >= 128 && in.seekg(-128, std::ios::end) && in.read(tail.data(), tail.size()) &&
+        std::string_view(tail.data(), tail.size()) == "TAG") {
+        bytes -= 128;
+    }
+    return std::max<std::int64_t>(bytes, 0);
+}
+
+// Whether the first frame is a Xing, Info or VBRI header, which gives the exact length of the
+// file. The first frame follows the ID3v2 tag, possibly after some junk.
+bool hasLengthHeader(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(id3v2Size(in));
+    std::vector<unsigned char> block(8192);
+    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    block.resize(static_cast<std::size_t>(in.gcount()));
+    for (std::size_t at = 0; at + 4 <= block.size(); ++at) {
+        const unsigned char b1 = block[at + 1];
+        if (block[at] != 0xff || (b1 & 0xe0) != 0xe0 || (b1 & 0x18) == 0x08 || (b1 & 0x06) == 0) {
+            continue;
+        }
+        const bool mpeg1 = (b1 & 0x18) == 0x18;
+        const bool mono = (block[at + 3] & 0xc0) == 0xc0;
+        // The Xing/Info tag follows the side information, whose size depends on both.
+        const std::size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const auto tagAt = [&](std::size_t offset, std::string_view tag) {
+            const std::size_t from = at + offset;
+            return from + tag.size() <= block.size() &&
+                   std::equal(tag.begin(), tag.end(), block.begin() + static_cast<long>(from));
+        };
+        return tagAt(4 + side, "Xing") || tagAt(4 + side, "Info") || tagAt(36, "VBRI");
+    }
+    return false;
+}
+
+// Sets the calling thread's scheduling priority from a Windows thread-priority number; a
+// raise without the right to it keeps the priority as it is.
+void applyPriority(int niceness) {
+    if (niceness == 0) {
+        return;
+    }
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, thread, std::clamp(current + niceness, -20, 19));
+    }
+}
+
+} // namespace
+
+Player::~Player() {
+    std::unique_lock lock(mutex_);
+    closeStream(lock);
+    lock.unlock();
+    deinit();
+}
+
+int Player::report(int code) {
+    lastError_.store(code);
+    return code;
+}
+
+bool Player::streamReady() {
+    if (!initialised_ || mh_ == nullptr || mode_ == Mode::Closed) {
+        report(errMode);
+        return false;
+    }
+    report(0);
+    return true;
+}
+
+std::int64_t Player::toSamples(int ms) const {
+    return static_cast<std::int64_t>(ms) * rate_ / 1000;
+}
+
+int Player::toMs(std::int64_t samples) const {
+    return rate_ > 0 ? static_cast<int>(samples * 1000 / rate_) : 0;
+}
+
+bool Player::init() {
+    if (initialised_) {
+        report(0);
+        return true;
+    }
+    const char* choice = std::getenv("LUMORA_AUDIO_OUTPUT");
+    const std::string_view value = choice != nullptr ? choice : "";
+    constexpr std::string_view wavPrefix = "wav:";
+    if (value.empty()) {
+        output_ = Output::Live;
+    } else if (value == "null") {
+        output_ = Output::Null;
+    } else if (value.starts_with(wavPrefix) && value.size() > wavPrefix.size()) {
+        output_ = Output::Wav;
+        envWavPath_ = std::string(value.substr(wavPrefix.size()));
+    } else {
+        report(errOutput);
+        return false;
+    }
+
+    if (output_ == Output::Live) {
+        live_ = out123_new();
+        if (live_ == nullptr) {
+            report(errOutput);
+            return false;
+        }
+        out123_param_int(live_, OUT123_FLAGS, OUT123_QUIET);
+        if (out123_open(live_, liveDrivers, nullptr) != OUT123_OK) {
+            out123_del(live_);
+            live_ = nullptr;
+            report(errOutput);
+            return false;
+        }
+    }
+
+    int error = MPG123_OK;
+    mh_ = mpg123_new(nullptr, &error);
+    if (mh_ == nullptr) {
+        out123_del(live_);
+        live_ = nullptr;
+        report(errDecoder);
+        return false;
+    }
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Every rate and channel count as the stream has them, always as 16-bit samples.
+    mpg123_format_none(mh_);
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
+    initialised_ = true;
+    report(0);
+    return true;
+}
+
+void Player::deinit() {
+    std::unique_lock lock(mutex_);
+    closeStream(lock);
+    if (mh_ != nullptr) {
+        mpg123_delete(mh_);
+        mh_ = nullptr;
+    }
+    if (live_ != nullptr) {
+        out123_del(live_);
+        live_ = nullptr;
+    }
+    initialised_ = false;
+    fileOverride_.clear();
+    envWavPath_.clear();
+    report(0);
+}
+
+void Player::joinWorker(std::unique_lock<std::mutex>& lock) {
+    if (worker_.joinable()) {
+        stopRequested_ = true;
+        wake_.notify_all();
+        lock.unlock();
+        worker_.join();
+        lock.lock();
+    }
+    sink_.reset();
+    stopRequested_ = false;
+    pauseRequested_ = false;
+    seekRequest_ = -1;
+    endByte_ = nullptr;
+}
+
+void Player::closeStream(std::unique_lock<std::mutex>& lock) {
+    joinWorker(lock);
+    if (mh_ != nullptr && mode_ != Mode::Closed) {
+        mpg123_close(mh_);
+    }
+    mode_ = Mode::Closed;
+    posSamples_ = 0;
+    rate_ = 0;
+    channels_ = 0;
+    layer_ = 0;
+    bitrate_ = 0;
+    lengthSamples_ = 0;
+    workerError_ = 0;
+}
+
+void Player::open(const char* path, bool streamMode, bool anyCallback) {
+    std::unique_lock lock(mutex_);
+    if (!initialised_) {
+        report(errMode);
+        return;
+    }
+    closeStream(lock);
+    if (streamMode || anyCallback) {
+        // Streams fed through callbacks cannot seek; this library reads files only.
+        report(errNotSeekable);
+        return;
+    }
+    std::error_code error;
+    if (path == nullptr || *path == '\0' || !std::filesystem::is_regular_file(path, error)) {
+        report(errInput);
+        return;
+    }
+    if (mpg123_open(mh_, path) != MPG123_OK) {
+        report(errInput);
+        return;
+    }
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    mpg123_frameinfo info{};
+    if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK ||
+        mpg123_info(mh_, &info) != MPG123_OK) {
+        mpg123_close(mh_);
+        report(errInput);
+        return;
+    }
+    // Without a Xing or Info header the length is an estimate from the file size; a scan of
+    // all frames makes it exact (and seeking sample-accurate).
+    const bool lengthHeader = hasLengthHeader(path);
+    if (!lengthHeader && mpg123_scan(mh_) != MPG123_OK) {
+        mpg123_close(mh_);
+        report(errInput);
+        return;
+    }
+    const off_t samples = mpg123_length(mh_);
+    if (samples <= 0) {
+        mpg123_close(mh_);
+        report(errInput);
+        return;
+    }
+    rate_ = rate;
+    channels_ = channels;
+    layer_ = info.layer;
+    lengthSamples_ = samples;
+    // Without a header the first frame cannot tell a CBR file from a VBR one: average then.
+    if (lengthHeader && info.vbr == MPG123_CBR) {
+        bitrate_ = info.bitrate;
+    } else {
+        const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
+        bitrate_ =
+            static_cast<int>(static_cast<double>(audioBytes(path)) * 8.0 / seconds / 1000.0 + 0.5);
+    }
+    posSamples_ = 0;
+    mode_ = Mode::Stopped;
+    report(0);
+}
+
+void Player::close() {
+    std::unique_lock lock(mutex_);
+    closeStream(lock);
+    report(0);
+}
+
+void Player::setPriority(int priority) {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) {
+        report(errMode);
+        return;
+    }
+    priority_ = std::clamp(priority, -15, 15);
+    report(0);
+}
+
+void Player::setOutputDevice(const char* fileName) {
+    std::lock_guard lock(mutex_);
+    if (!initialised_) {
+        report(errMode);
+        return;
+    }
+    fileOverride_ = fileName != nullptr ? fileName : "";
+    report(0);
+}
+
+std::unique_ptr<AudioSink> Player::makeSink() const {
+    if (!fileOverride_.empty()) {
+        return makeWavSink(fileOverride_);
+    }
+    switch (output_) {
+    case Output::Null:
+        return makeNullSink();
+    case Output::Wav:
+        return makeWavSink(envWavPath_);
+    case Output::Live:
+        break;
+    }
+    return makeLiveSink(live_);
+}
+
+int Player::play(int startMs, int endMs, unsigned char* endByte) {
+    std::unique_lock lock(mutex_);
+    if (!streamReady()) {
+        return errMode;
+    }
+    const Mode before = mode_;
+    joinWorker(lock);
+    std::int64_t start = posSamples_;
+    if (startMs > 0) {
+        start = std::min(toSamples(startMs), lengthSamples_);
+    } else if (before == Mode::Ended) {
+        start = 0;
+    }
+    std::int64_t end = lengthSamples_;
+    if (endMs > 0 && toSamples(endMs) > start) {
+        end = std::min(toSamples(endMs), lengthSamples_);
+    }
+    if (endByte != nullptr) {
+        std::atomic_ref<unsigned char>(*endByte).store(0);
+    }
+    mode_ = Mode::Stopped;
+    if (mpg123_seek(mh_, static_cast<off_t>(start), SEEK_SET) < 0) {
+        return report(errNotSeekable);
+    }
+    sink_ = makeSink();
+    if (!sink_->start(rate_, channels_)) {
+        sink_->stop();
+        sink_.reset();
+        return report(errOutput);
+    }
+    posSamples_ = start;
+    workerError_ = 0;
+    endByte_ = endByte;
+    mode_ = Mode::Playing;
+    // Windows numbers grow with the priority, nice values shrink.
+    worker_ = std::thread(&Player::run, this, start, end, -priority_);
+    return report(0);
+}
+
+void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness) {
+    using Clock = std::chrono::steady_clock;
+    applyPriority(niceness);
+    AudioSink& sink = *sink_;
+    const bool paced = sink.paced();
+    const auto frameBytes = static_cast<std::size_t>(channels_ * bytesPerSample);
+    std::vector<unsigned char> buffer(std::max<std::size_t>(mpg123_outblock(mh_), frameBytes));
+    std::int64_t head = startSample;
+    auto paceStart = Clock::now();
+    std::int64_t pacedSamples = 0;
+    bool sinkPaused = false;
+    bool finished = false;
+    int failure = 0;
+
+    std::unique_lock lock(mutex_);
+    while (!stopRequested_) {
+        if (seekRequest_ >= 0) {
+            const std::int64_t target = seekRequest_;
+            seekRequest_ = -1;
+            lock.unlock();
+            sink.drop();
+            const bool moved = mpg123_seek(mh_, static_cast<off_t>(target), SEEK_SET) >= 0;
+            lock.lock();
+            if (!moved) {
+                failure = errNotSeekable;
+                break;
+            }
+            head = target;
+            paceStart = Clock::now();
+            pacedSamples = 0;
+            continue;
+        }
+        if (pauseRequested_) {
+            if (!sinkPaused) {
+                sinkPaused = true;
+                lock.unlock();
+                sink.pause();
+                lock.lock();
+            }
+            wake_.wait(lock,
+                       [this] { return stopRequested_ || seekRequest_ >= 0 || !pauseRequested_; });
+            continue;
+        }
+        lock.unlock();
+        if (sinkPaused) {
+            sinkPaused = false;
+            sink.resume();
+            paceStart = Clock::now();
+            pacedSamples = 0;
+        }
+        std::size_t done = 0;
+        const int result = mpg123_read(mh_, buffer.data(), buffer.size(), &done);
+        auto samples = static_cast<std::int64_t>(done / frameBytes);
+        if (head + samples >= endSample) {
+            samples = std::max<std::int64_t>(endSample - head, 0);
+            finished = true;
+        }
+        bool written = true;
+        if (samples > 0) {
+            written = sink.write(buffer.data(), static_cast<std::size_t>(samples) * frameBytes);
+        }
+        lock.lock();
+        if (!written) {
+            failure = errOutput;
+            break;
+        }
+        head += samples;
+        if (seekRequest_ < 0) {
+            posSamples_ = head;
+        }
+        if (result == MPG123_DONE) {
+            // The decoded length is the true one, should a header have said otherwise.
+            lengthSamples_ = head;
+            finished = true;
+        } else if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            mpg123_getformat(mh_, &rate, &channels, &encoding);
+            if (rate != rate_ || channels != channels_) {
+                failure = errDecoder;
+                break;
+            }
+        } else if (result != MPG123_OK) {
+            failure = errDecoder;
+            break;
+        }
+        if (finished) {
+            break;
+        }
+        if (paced && samples > 0) {
+            pacedSamples += samples;
+            const auto due =
+                paceStart +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                    static_cast<double>(pacedSamples) / static_cast<double>(rate_)));
+            wake_.wait_until(lock, due, [this] {
+                return stopRequested_ || seekRequest_ >= 0 || pauseRequested_;
+            });
+        }
+    }
+    const bool stopped = stopRequested_;
+    lock.unlock();
+    if (finished && !stopped) {
+        sink.drain();
+    } else {
+        sink.drop();
+    }
+    sink.stop();
+    lock.lock();
+    if (!stopped) {
+        mode_ = Mode::Ended;
+        workerError_ = failure;
+        if (endByte_ != nullptr) {
+            std::atomic_ref<unsigned char>(*endByte_).store(1);
+        }
+    }
+}
+
+void Player::pause() {
+    std::lock_guard lock(mutex_);
+    if (!streamReady()) {
+        return;
+    }
+    if (mode_ != Mode::Playing) {
+        report(errMode);
+        return;
+    }
+    pauseRequested_ = true;
+    mode_ = Mode::Paused;
+    wake_.notify_all();
+}
+
+void Player::restart() {
+    std::lock_guard lock(mutex_);
+    if (!streamReady()) {
+        return;
+    }
+    if (mode_ != Mode::Paused) {
+        report(errMode);
+        return;
+    }
+    pauseRequested_ = false;
+    mode_ = Mode::Playing;
+    wake_.notify_all();
+}
+
+void Player::stop() {
+    std::unique_lock lock(mutex_);
+    if (!streamReady()) {
+        return;
+    }
+    joinWorker(lock);
+    mode_ = Mode::Stopped;
+    posSamples_ = 0;
+}
+
+void Player::seek(int positionMs) {
+    std::lock_guard lock(mutex_);
+    if (!streamReady()) {
+        return;
+    }
+    const std::int64_t target = std::clamp(toSamples(positionMs), std::int64_t{0}, lengthSamples_);
+    posSamples_ = target;
+    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
+        seekRequest_ = target;
+        wake_.notify_all();
+    } else if (mode_ == Mode::Ended) {
+        mode_ = Mode::Stopped;
+    }
+}
+
+bool Player::resetPlayerMode() {
+    std::unique_lock lock(mutex_);
+    if (!streamReady()) {
+        return false;
+    }
+    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
+        return false;
+    }
+    if (mode_ == Mode::Ended) {
+        const int failure = workerError_;
+        joinWorker(lock);
+        mode_ = Mode::Stopped;
+        posSamples_ = 0;
+        workerError_ = 0;
+        report(failure);
+    }
+    return true;
+}
+
+int Player::frequency() {
+    std::lock_guard lock(mutex_);
+    return streamReady() ? static_cast<int>(rate_) : 0;
+}
+
+int Player::bitrate() {
+    std::lock_guard lock(mutex_);
+    return streamReady() ? bitrate_ : 0;
+}
+
+int Player::layer() {
+    std::lock_guard lock(mutex_);
+    return streamReady() ? layer_ : 0;
+}
+
+int Player::playerMode() {
+    std::lock_guard lock(mutex_);
+    report(0);
+    return static_cast<int>(mode_);
+}
+
+int Player::currentPos() {
+    std::lock_guard lock(mutex_);
+    return streamReady() ? toMs(posSamples_) : 0;
+}
+
+int Player::length() {
+    std::lock_guard lock(mutex_);
+    return streamReady() ? toMs(lengthSamples_) : 0;
+}
+
+} // namespace mpegdll
