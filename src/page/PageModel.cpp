@@ -27,20 +27,20 @@ int RowTop(int row) {
     return 25 * row + 45;
 }
 
-PageElement Rectangle(const char* name, QRect box) {
+PageElement Shape(const char* name, ElementKind kind, QRect box) {
     PageElement element;
     element.name = QString::fromLatin1(name);
-    element.kind = ElementKind::Rectangle;
+    element.kind = kind;
     element.geometry = box;
     return element;
 }
 
+PageElement Rectangle(const char* name, QRect box) {
+    return Shape(name, ElementKind::Rectangle, box);
+}
+
 PageElement Picture(const char* name, QRect box) {
-    PageElement element;
-    element.name = QString::fromLatin1(name);
-    element.kind = ElementKind::Picture;
-    element.geometry = box;
-    return element;
+    return Shape(name, ElementKind::Picture, box);
 }
 
 PageElement Label(QString name, QRect box, int pixelSize, QString text, bool autoSize) {
