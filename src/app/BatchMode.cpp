@@ -218,12 +218,8 @@ int Run(const QStringList& arguments) {
 
     // The page as the window would show it with these settings.
     page::PageModel model;
-    page::ApplyColourSettings(model, settings);
+    page::ApplyPageSettings(model, settings);
     model.ClearStartTexts();
-    model.SetFrame(QRect(settings.ReadInteger(Setting::OverScanLeft),
-                         settings.ReadInteger(Setting::OverScanTop),
-                         settings.ReadInteger(Setting::OverScanWidth),
-                         settings.ReadInteger(Setting::OverScanHeight)));
     const i18n::LanguageFile language((programDir + QStringLiteral("/language.cfg")).toStdString());
     const std::string languageName = settings.ReadText(Setting::Language);
     if (language.Exists() && languageName != i18n::kNoLanguage) {

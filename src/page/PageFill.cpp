@@ -6,7 +6,10 @@
 #include "page/PictureFiles.h"
 #include "page/SettingColour.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 
 namespace page {
 
@@ -15,6 +18,7 @@ namespace {
 constexpr int kHeaderStartPoints = 26;
 constexpr int kHeaderLeastPoints = 6;
 constexpr int kHeaderGap = 5;
+constexpr int kLeastPixels = 6;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -30,6 +34,21 @@ void PlaceHeader(PageModel& model) {
     PageElement& hyphen = model.Hyphen0();
     hyphen.SetLeft(artist.Left() + artist.Width() + kHeaderGap);
     model.Album().SetLeft(hyphen.Left() + hyphen.Width() + kHeaderGap);
+}
+
+// A text as wide as the painter draws it and as the label measures it, whichever is more.
+int DrawnWidth(const PageElement& label) {
+    const QFont font = label.Font();
+    return std::max(TextWidth(font, label.text),
+                    static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(label.text))));
+}
+
+// The largest size from pixels down that lets the label's text fit its fixed width.
+void FitToBox(PageElement& label, int pixels) {
+    label.pixelSize = pixels;
+    while (label.pixelSize > kLeastPixels && DrawnWidth(label) > label.geometry.width()) {
+        --label.pixelSize;
+    }
 }
 
 void SetHeaderPoints(PageModel& model, int points) {
@@ -48,6 +67,18 @@ void ApplyColourSettings(PageModel& model, const SettingsFile& settings) {
     }
 }
 
+QRect StoredFrame(const SettingsFile& settings) {
+    return QRect(settings.ReadInteger(Setting::OverScanLeft),
+                 settings.ReadInteger(Setting::OverScanTop),
+                 settings.ReadInteger(Setting::OverScanWidth),
+                 settings.ReadInteger(Setting::OverScanHeight));
+}
+
+void ApplyPageSettings(PageModel& model, const SettingsFile& settings) {
+    ApplyColourSettings(model, settings);
+    model.SetFrame(StoredFrame(settings));
+}
+
 void ApplyContent(PageModel& model, const PageContent& content) {
     for (int row = 1; row <= PageModel::kRows; ++row) {
         const PageRow& texts = content.Rows[static_cast<std::size_t>(row - 1)];
@@ -62,11 +93,14 @@ void ApplyContent(PageModel& model, const PageContent& content) {
     model.Hyphen0().visible =
         content.Hyphen0Visible && !content.Artist.empty() && !content.Album.empty();
     for (int n = 1; n <= PageModel::kInfoValues; ++n) {
-        model.MP3InfoV(n).text = FromUtf8(content.MP3InfoV[static_cast<std::size_t>(n - 1)]);
+        PageElement& value = model.MP3InfoV(n);
+        value.text = FromUtf8(content.MP3InfoV[static_cast<std::size_t>(n - 1)]);
+        FitToBox(value, PageModel::kInfoPixels);
     }
 
-    // Without a cover the cover area shows its own fill.
-    model.Image1().image = ImageOf(content.Cover);
+    PageElement& cover = model.Image1();
+    cover.image = ImageOf(content.Cover);
+    cover.colour = content.CoverAreaPainted ? model.Shape2().colour : QColor();
     PageElement& background = model.Image3();
     background.image = ImageOf(content.Background);
     background.visible = !background.image.isNull();

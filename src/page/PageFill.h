@@ -12,8 +12,16 @@ namespace page {
 // The thirteen element colours stored in the settings ("ColorCfg").
 void ApplyColourSettings(PageModel& model, const SettingsFile& settings);
 
-// Texts of the rows and of the header, the MPEG values, the cover and background pictures,
-// the selection bar on the selected row and the page signs; then fits the header.
+// The television frame as the settings store it.
+QRect StoredFrame(const SettingsFile& settings);
+
+// What the settings decide of the page before it shows anything: the element colours and
+// the frame. The window at start and the batch mode draw the same page from them.
+void ApplyPageSettings(PageModel& model, const SettingsFile& settings);
+
+// Texts of the rows and of the header, the MPEG values (each in the largest size up to the
+// panel's that fits its box), the cover and background pictures, the selection bar on the
+// selected row and the page signs; then fits the header.
 void ApplyContent(PageModel& model, const PageContent& content);
 
 // Sizes the header: artist, dash and album share the largest font (26 points, down to 6)

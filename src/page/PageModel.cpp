@@ -62,7 +62,7 @@ struct ColourGroup {
 
 const std::array<ColourGroup, 13> kColourGroups = {{
     {Setting::Marker, {"Shape1"}, nullptr},
-    {Setting::BackGround, {"Shape2", "Image1"}, nullptr},
+    {Setting::BackGround, {"Shape2"}, nullptr},
     {Setting::PixFrame, {"Shape3"}, nullptr},
     {Setting::OverScan, {}, nullptr}, // the window itself
     {Setting::Artist, {"Artist"}, nullptr},
@@ -174,8 +174,8 @@ PageModel::PageModel() {
     }
     for (int n = 1; n <= kInfoValues; ++n) {
         PageElement value =
-            Label(Numbered("MP3InfoV", n), QRect(n == 1 ? 540 : 545, 320 + 40 * n, 120, 19), 16,
-                  QString(), false);
+            Label(Numbered("MP3InfoV", n), QRect(n == 1 ? 540 : 545, 320 + 40 * n, 120, 19),
+                  kInfoPixels, QString(), false);
         value.alignment = Qt::AlignRight;
         infoV_.push_back(Add(value));
     }

@@ -69,6 +69,8 @@ public:
     static constexpr int kRows = 19;
     static constexpr int kInfoCaptions = 5;
     static constexpr int kInfoValues = 4;
+    // Font size of the MPEG panel's values; a value too wide for its box is drawn smaller.
+    static constexpr int kInfoPixels = 16;
 
     // The page as designed: design boxes, fonts, sample texts and default colours.
     PageModel();
@@ -129,9 +131,8 @@ public:
     // stored: Marker, BackGround, PixFrame, OverScan, Artist, Album, Title, Number, Time,
     // Hyphen, MP3InfoF, MP3InfoV, PageSign.
     static const std::vector<Setting>& ColourKeys();
-    // Paints the elements of a colour with it; of the rows only 1 ... rows. BackGround also
-    // fills the cover area while it has no picture, Hyphen also colours Hyphen0. Keys that
-    // are no colours change nothing.
+    // Paints the elements of a colour with it; of the rows only 1 ... rows. Hyphen also
+    // colours Hyphen0. Keys that are no colours change nothing.
     void SetColour(Setting key, const QColor& colour, int rows = kRows);
     // The colour as its first element shows it (Title1 for Title ...); invalid for keys that
     // are no colours.

@@ -31,6 +31,8 @@ TEST(SettingsTable, DefaultsOfAFreshFile) {
     EXPECT_EQ(settings.ReadInteger(Setting::UserColor16), 0);
     EXPECT_EQ(settings.ReadText(Setting::MP3Path), SettingsFile::HomeFolder());
     EXPECT_EQ(SettingsFile::HomeFolder().back(), '/');
+    // Output without a chosen folder goes into a folder of its own in the home folder.
+    EXPECT_EQ(settings.ReadText(Setting::OutPath), SettingsFile::HomeFolder() + "Lumora/");
     EXPECT_FALSE(std::filesystem::exists(dir.File("lumora.ini"))); // reading writes nothing
 }
 

@@ -194,7 +194,8 @@ TEST_F(CollectionTest, RecordsHoldTheFactsAndTextsOfTheAnalysis) {
     EXPECT_EQ(untagged.ModeInfo, "Stereo");
 
     const TrackRecord& vbr = byName["vbr.mp3"];
-    EXPECT_EQ(vbr.BitRateInfo, "-1 kBit/s");
+    // 500000 bytes over 10000 frames of 1152 samples at 44100 Hz (261.2 s).
+    EXPECT_EQ(vbr.BitRateInfo, "15 kBit/s");
     EXPECT_EQ(vbr.TimeText, "( 04:21 )");
 
     // A file that is no MP3 still gets its record, with what the analysis reports.

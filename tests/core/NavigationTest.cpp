@@ -155,6 +155,22 @@ TEST_F(Navigation, DetailsFollowTheSelectedTitle) {
     EXPECT_TRUE(content.Hyphen0Visible);
 }
 
+// The record holds the channel mode in twelve bytes; the page names it in full.
+TEST_F(Navigation, TheModeShowsItsWholeName) {
+    Load({4});
+    const char* stored[] = {"Stereo", "Joint-Stereo", "Single-Chann", "Single"};
+    const char* shown[] = {"Stereo", "Joint-Stereo", "Single-Channel", "Single"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        albums.Tracks[0][i].ModeInfo = stored[i];
+    }
+    view.ShowFirstPage();
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(stored[i]);
+        EXPECT_EQ(content.MP3InfoV[1], shown[i]);
+        view.NextTitle();
+    }
+}
+
 TEST_F(Navigation, NumberWidthAndTitleSource) {
     width = 1;
     Load({12});

@@ -4,12 +4,14 @@
 #include "core/config/IniFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/output/TForm3.h"
+#include "gui/output/TForm5.h"
 
 #include "support/ModalHelper.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,11 @@ TEST_F(CollectionWindow, NumberWidthComesFromTheInputBox) {
     form->Item("Nummernbreite1")->trigger();
     EXPECT_EQ(Text(*form, QStringLiteral("Number1")), QStringLiteral("1"));
     EXPECT_EQ(form->Item("Nummernbreite1")->text(), form->GetLang("M610") + QStringLiteral(" (1)"));
+    // The hyphens and titles follow the width of the new number, not of the old one.
+    const page::PageElement& number = form->Page.Number(1);
+    EXPECT_EQ(number.Width(), page::TextWidth(number.Font(), QStringLiteral("1")));
+    EXPECT_EQ(form->Page.Hyphen(1).Left(), number.Left() + number.Width() + 2);
+    EXPECT_EQ(form->Page.Title(1).Left(), form->Page.Hyphen(1).Left() + 10);
 
     QString notice;
     WhenModalShows([&notice](QWidget* box) {
@@ -180,8 +187,34 @@ TEST_F(CollectionWindow, TheRenderedPageShowsTheSelectionBarAndTheFrame) {
     const QRect bar = form->Page.Element(QStringLiteral("Shape1")).geometry;
     // The bar is blue (0xFF0000 as BBGGRR), the frame black, outside the frame the overscan.
     EXPECT_EQ(page.pixelColor(bar.left() + 1, bar.bottom() - 1), QColor(0, 0, 255));
+    // The first title has no cover: the silver cover frame shows through the cover area.
     const QRect cover = form->Page.Element(QStringLiteral("Shape3")).geometry;
     EXPECT_EQ(page.pixelColor(cover.left(), cover.top()), QColor(192, 192, 192));
+    EXPECT_EQ(page.pixelColor(cover.center()), QColor(192, 192, 192));
+}
+
+TEST_F(CollectionWindow, TheStoredFrameIsThePagesFromTheStart) {
+    ini::IniFile settings(dir.File("lumora.ini"));
+    const QRect stored(20, 10, 664, 556);
+    settings.WriteInteger("Config", "OverScanLeft", stored.left());
+    settings.WriteInteger("Config", "OverScanTop", stored.top());
+    settings.WriteInteger("Config", "OverScanWidth", stored.width());
+    settings.WriteInteger("Config", "OverScanHeight", stored.height());
+    settings.WriteInteger("ColorCfg", "OverScan", 0x0000FF); // red around the frame
+    auto form = Start(LUMORA_SAMPLE_DIR);
+    EXPECT_EQ(form->Page.Shape2().geometry, stored);
+    EXPECT_EQ(form->Page.Image3().geometry, stored);
+    const QImage page = form->RenderPage();
+    EXPECT_EQ(page.pixelColor(25, 560), QColor(Qt::black)) << "inside the stored frame";
+    EXPECT_EQ(page.pixelColor(15, 560), QColor(Qt::red)) << "outside it";
+
+    // Opening the frame dialog and pressing OK keeps the frame the user stored.
+    WhenModalShows([](QWidget* dialog) { qobject_cast<TForm5*>(dialog)->Button1->click(); });
+    form->Item("OsREinstellen1")->trigger();
+    EXPECT_EQ(settings.ReadInteger("Config", "OverScanLeft", 0), stored.left());
+    EXPECT_EQ(settings.ReadInteger("Config", "OverScanTop", 0), stored.top());
+    EXPECT_EQ(settings.ReadInteger("Config", "OverScanWidth", 0), stored.width());
+    EXPECT_EQ(settings.ReadInteger("Config", "OverScanHeight", 0), stored.height());
 }
 
 TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {

@@ -9,6 +9,9 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -104,6 +107,28 @@ TEST_F(MainWindow, APositionOffTheScreenPutsTheWindowAtTenTen) {
               form->GetLang("M11") + QStringLiteral("\tCtrl+L"));
 }
 
+// The stored corner is that of the window's outer frame: the window is placed before it
+// first appears, so the title bar stands where the frame was when the position was stored.
+TEST_F(MainWindow, TheStoredCornerIsTheFramesAndAWindowOffEveryScreenIsCentred) {
+    ChooseLanguage("English");
+    ini::IniFile settings(dir.File("lumora.ini"));
+    settings.WriteInteger("Config", "WinLeft", 120);
+    settings.WriteInteger("Config", "WinTop", 100);
+    {
+        auto form = MakeForm();
+        EXPECT_EQ(form->pos(), QPoint(120, 100)) << "placed only once already on the screen";
+        form->show();
+        EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(120, 100));
+    }
+    settings.WriteInteger("Config", "WinLeft", 5000);
+    auto form = MakeForm();
+    form->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry().topLeft()));
+    EXPECT_NEAR(form->frameGeometry().center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(form->frameGeometry().center().y(), screen.center().y(), 2);
+}
+
 TEST_F(MainWindow, ClosingStoresThePositionAndExitDoesNot) {
     ChooseLanguage("English");
     ini::IniFile settings(dir.File("lumora.ini"));
@@ -196,6 +221,33 @@ TEST_F(MainWindow, KeysClickEnabledItemsOnly) {
     QTest::keyClick(form.get(), Qt::Key_Right);
     EXPECT_EQ(clicks["Projektspeichern1"], 1);
     EXPECT_EQ(clicks["NchsteAlbumSeite1"], 1);
+}
+
+// What the window shows of its page, as painted on the screen.
+QImage ShownPage(TForm1& form) {
+    QCoreApplication::processEvents();
+    QWidget* page = form.centralWidget();
+    const QImage window = form.screen()->grabWindow(form.winId()).toImage();
+    return window.copy(QRect(page->mapTo(&form, QPoint(0, 0)), page->size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(MainWindow, ChoosingALanguageRepaintsThePanelCaptions) {
+    ChooseLanguage("English");
+    auto form = MakeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(ShownPage(*form), form->RenderPage());
+
+    WhenModalShows([](QWidget* dialog) {
+        auto* languages = qobject_cast<TForm6*>(dialog);
+        languages->ComboBox1->setCurrentText(QStringLiteral("Deutsch"));
+        languages->Button1->click();
+    });
+    form->Item("Sprachen1")->trigger();
+    ASSERT_EQ(form->LanguageName, "Deutsch");
+    EXPECT_EQ(form->Page.Element(QStringLiteral("MP3InfoF2")).text, form->GetLang("I2"));
+    EXPECT_EQ(ShownPage(*form), form->RenderPage()) << "the old captions are still on the screen";
 }
 
 TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile) {

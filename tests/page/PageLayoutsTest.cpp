@@ -482,7 +482,7 @@ TEST(PageColoursTest, EachColourKeyPaintsItsElements) {
     hyphens.push_back(QStringLiteral("Hyphen0"));
     const std::vector<Group> groups = {
         {Setting::Marker, {QStringLiteral("Shape1")}},
-        {Setting::BackGround, {QStringLiteral("Shape2"), QStringLiteral("Image1")}},
+        {Setting::BackGround, {QStringLiteral("Shape2")}},
         {Setting::PixFrame, {QStringLiteral("Shape3")}},
         {Setting::OverScan, {}},
         {Setting::Artist, {QStringLiteral("Artist")}},

@@ -100,8 +100,13 @@ TEST_F(PageRenderTest, EachAreaShowsTheColourOfItsElement) {
                             {"bar on row 3, after the time", {464, 122}, kMarker},
                             {"no bar on row 1", {37, 93}, kFrame},
                             {"cover frame", {467, 150}, kCoverFrame},
-                            {"empty cover area", {560, 170}, kFrame},
+                            {"cover area before any title", {560, 170}, kFrame},
                         });
+
+    // Once a page was shown, a title without a cover leaves the cover area empty and the
+    // cover frame shows through it.
+    content.CoverAreaPainted = false;
+    ExpectPixels(Render(), {{"title without a cover", {560, 170}, kCoverFrame}});
 }
 
 TEST_F(PageRenderTest, PicturesAreStretchedOverTheirBoxes) {
@@ -178,6 +183,22 @@ TEST_F(PageRenderTest, PanelTextsAreCentredAndRightAligned) {
         }
     }
     EXPECT_TRUE(underlined);
+}
+
+TEST_F(PageRenderTest, AValueTooWideForItsBoxIsDrawnSmallerAndWhole) {
+    content.MP3InfoV[1] = "Dual-Channel Stereo";
+    const QImage image = Render();
+    const PageElement& mode = model.MP3InfoV(2);
+    EXPECT_LT(mode.pixelSize, PageModel::kInfoPixels);
+    const QRect ink = Ink(image, mode.Box(), kValue, kFrame);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), mode.Box().left()) << "the value is cut at the left of its box";
+    EXPECT_GE(ink.right(), mode.Box().right() - 3) << "still right-aligned";
+
+    // The next title's value fits again and takes the panel's size.
+    content.MP3InfoV[1] = "Stereo";
+    Render();
+    EXPECT_EQ(mode.pixelSize, PageModel::kInfoPixels);
 }
 
 TEST_F(PageRenderTest, WindowAndCapturePaintTheSamePage) {

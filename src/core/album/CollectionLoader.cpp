@@ -190,7 +190,9 @@ void FillRecord(TrackRecord& record, const TMPEGAudio& audio, const std::string&
     record.TimeText = FormatTrackTime(audio.Data.Duration);
     record.VersionInfo = audio.VersionText() + " Layer " + audio.LayerText();
     record.ModeInfo = audio.ModeText();
-    record.BitRateInfo = std::to_string(audio.Data.BitRate) + " kBit/s";
+    // A Xing file has no one bit rate (BitRate is -1); the page shows its mean.
+    const int bitRate = audio.Data.BitRate < 0 ? audio.AverageBitRate() : audio.Data.BitRate;
+    record.BitRateInfo = std::to_string(bitRate) + " kBit/s";
     record.SampleRateInfo = std::to_string(audio.Data.SampleRate) + " Hz";
     record.AlbumDir = albumDir;
     record.SubDir = subDir;

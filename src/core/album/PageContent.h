@@ -26,6 +26,9 @@ struct PageContent {
     std::array<std::string, 4> MP3InfoV; // version and layer, mode, bit rate, sample rate
     PictureRef Cover;
     PictureRef Background; // the background picture shows only when there is one
+    // The cover area shows the page colour until the first page is cleared; after that a
+    // title without a cover leaves it empty, so the cover frame shows through.
+    bool CoverAreaPainted = true;
     bool SelectionVisible = false;
     int SelectedRow = 1;          // 1 ... TitlesPerPage
     int TitlesPerPage = 19;       // 19, or 11 in layout 3

@@ -1,9 +1,28 @@
 #include "core/album/PageView.h"
 
 #include "core/album/TrackText.h"
+#include "core/mpgtools/MpegHeader.h"
 
 #include <algorithm>
 #include <charconv>
+
+namespace {
+
+// The record keeps the channel mode in twelve bytes, which cut "Single-Channel" short; the
+// page names the mode in full.
+std::string WholeModeName(const std::string& stored) {
+    constexpr std::size_t kStoredBytes = 12;
+    for (int mode = 0; mode < 4; ++mode) {
+        const std::string name = mpgtools::ModeText(mode);
+        if (stored.size() == kStoredBytes && name.size() > kStoredBytes &&
+            name.compare(0, kStoredBytes, stored) == 0) {
+            return name;
+        }
+    }
+    return stored;
+}
+
+} // namespace
 
 PageView::PageView(AlbumList& albums, PageContent& content, Options options)
     : albums_(albums)
@@ -21,6 +40,7 @@ void PageView::ClearPage() {
     }
     content_.Cover.reset();
     content_.Background.reset();
+    content_.CoverAreaPainted = false;
 }
 
 void PageView::ShowTracks(int first, int last) {
@@ -54,7 +74,7 @@ void PageView::ShowTrackDetails(int index) {
     content_.Album = record.Album;
     content_.Artist = record.Artist;
     content_.Hyphen0Visible = !record.Artist.empty() && !record.Album.empty();
-    content_.MP3InfoV = {record.VersionInfo, record.ModeInfo, record.BitRateInfo,
+    content_.MP3InfoV = {record.VersionInfo, WholeModeName(record.ModeInfo), record.BitRateInfo,
                          record.SampleRateInfo};
 }
 

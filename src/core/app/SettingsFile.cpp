@@ -63,7 +63,8 @@ std::vector<SettingInfo> BuildTable() {
           std::pair{Setting::ProjectPath, "ProjectPath"},
           std::pair{Setting::ColorPath, "ColorPath"}, std::pair{Setting::PixPath, "PixPath"},
           std::pair{Setting::HPixPath, "HPixPath"}}) {
-        table.push_back({id, "Path", key, T::Folder, 0, ""});
+        // Output goes into a folder of its own, never loose into the home folder.
+        table.push_back({id, "Path", key, T::Folder, 0, id == Setting::OutPath ? "Lumora" : ""});
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (static_cast<std::size_t>(table[i].id) != i) {
@@ -110,9 +111,14 @@ std::string SettingsFile::HomeFolder() {
 
 std::string SettingsFile::ReadText(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
-    const std::string fallback = info.type == SettingType::Folder ? HomeFolder()
-                                 : info.type == SettingType::Text ? std::string(info.text)
-                                                                  : std::to_string(info.number);
+    std::string fallback = info.type == SettingType::Text ? std::string(info.text)
+                                                          : std::to_string(info.number);
+    if (info.type == SettingType::Folder) {
+        fallback = HomeFolder() + info.text;
+        if (fallback.back() != '/') {
+            fallback += '/';
+        }
+    }
     return ini_.ReadString(info.section, info.key, fallback);
 }
 

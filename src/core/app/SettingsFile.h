@@ -76,7 +76,8 @@ struct SettingInfo {
     const char* key;
     SettingType type;
     int number;       // default of integers and booleans
-    const char* text; // default of texts; folders default to the home folder
+    const char* text; // default of texts; of folders, a folder in the home folder ("" the
+                      // home folder itself)
 };
 
 // The whole table, in the order above.

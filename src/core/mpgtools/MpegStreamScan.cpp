@@ -84,6 +84,7 @@ void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t fir
         return;
     }
     info.BitRate = -1;
+    info.XingFrames = frames;
     const double seconds =
         static_cast<double>(SamplesPerFrame(info.Version, info.Layer)) / info.SampleRate * frames;
     info.Duration = static_cast<std::uint16_t>(

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -207,6 +208,18 @@ std::string TMPEGAudio::LayerText() const {
 
 std::string TMPEGAudio::ModeText() const {
     return mpgtools::ModeText(Data.Mode);
+}
+
+int TMPEGAudio::AverageBitRate() const {
+    const int samples = mpgtools::SamplesPerFrame(Data.Version, Data.Layer);
+    if (Data.XingFrames == 0 || Data.SampleRate <= 0 || samples <= 0) {
+        return 0;
+    }
+    const double seconds = static_cast<double>(samples) * Data.XingFrames / Data.SampleRate;
+    const std::int64_t audioBytes = std::int64_t{Data.FileLength} - FirstFrameOffset -
+                                    (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
+    return static_cast<int>(std::lround(static_cast<double>(std::max<std::int64_t>(audioBytes, 0)) *
+                                        8.0 / seconds / 1000.0));
 }
 
 // An existing tag is overwritten where it stands, otherwise the tag is appended: the file

@@ -67,6 +67,10 @@ public:
     std::string VersionText() const;
     std::string LayerText() const;
     std::string ModeText() const;
+    // The mean bit rate of a Xing file in kbit/s, rounded: its audio bytes over the playing
+    // time of its frame count. 0 for a file without a Xing header (Data.BitRate holds its
+    // rate).
+    int AverageBitRate() const;
 
     // Write Data's texts as the file's tag, or cut the tag off. -1 when the file does not
     // exist, 0 on success, otherwise the system's error code of opening the file. Data is

@@ -24,6 +24,7 @@ struct TMPEGFileInfo {
     std::uint8_t ProtectionBit = 0;
     std::uint8_t Padding = 0;
     std::uint16_t FrameLength = 0; // bytes; for a Xing file the average
+    std::uint32_t XingFrames = 0;  // frame count of the Xing header; 0 without one
     std::string FileName;          // full path
 };
 

@@ -4,6 +4,7 @@
 #include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
+#include "core/app/WindowPlacement.h"
 #include "core/output/OutputNaming.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -70,6 +72,9 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
     adjustSize();
     FormCreate();
     CreateDialogs();
+    // Placed before the window first exists on the screen, the stored corner is that of its
+    // outer frame, title bar included, as the position stored at close is.
+    PlaceWindow();
 }
 
 TForm1::~TForm1() = default;
@@ -233,7 +238,6 @@ void TForm1::FormShow() {
         return;
     }
     ApplyMenuChecks();
-    PlaceWindow();
     ReapplyLayout();
     ApplyPageSettings();
     // The language comes before the command line's folder, so that the load already
@@ -271,16 +275,18 @@ void TForm1::ApplyMenuChecks() {
     SetItemEnabled("AusgabeDir1", !inPlace);
 }
 
-// A stored position off the top or left of the screen (or none yet) puts the window at
-// 10, 10.
 void TForm1::PlaceWindow() {
-    int top = Settings.ReadInteger(Setting::WinTop);
-    int left = Settings.ReadInteger(Setting::WinLeft);
-    if (top < 0 || left < 0) {
-        top = 10;
-        left = 10;
+    std::vector<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.push_back(primary->availableGeometry());
     }
-    move(left, top);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) {
+            screens.push_back(screen->availableGeometry());
+        }
+    }
+    move(PlaceMainWindow(Settings.ReadInteger(Setting::WinLeft),
+                         Settings.ReadInteger(Setting::WinTop), frameGeometry().size(), screens));
 }
 
 // Returns true when no language had been chosen yet and the user was asked.
@@ -400,6 +406,7 @@ void TForm1::Sprachen1Click() {
     Settings.WriteText(Setting::Language, LanguageName);
     TranslateMenus();
     TranslateInfoCaptions();
+    RefreshPage(); // the panel's captions are part of the page
 }
 
 void TForm1::Info2Click() {
@@ -496,10 +503,10 @@ void TForm1::Timer1Timer() {
     }
 }
 
-// Colours of the page, its frame and its labels from the settings, and the page emptied of
-// its design texts.
+// Colours of the page and its labels and the frame from the settings, and the page emptied
+// of its design texts.
 void TForm1::ApplyPageSettings() {
-    page::ApplyColourSettings(Page, Settings);
+    page::ApplyPageSettings(Page, Settings);
     Page.ClearStartTexts();
     RefreshPage();
 }
@@ -671,7 +678,9 @@ void TForm1::Nummernbreite1Click() {
         ->setText(GetLang("M610") + QStringLiteral(" (") + QString::number(width) +
                   QStringLiteral(")"));
     if (!Albums.IsEmpty()) {
+        // The layout measures the first number, so the page holds the new numbers first.
         View.ShowFirstPage();
+        RefreshPage();
         ReapplyLayout();
     }
 }
@@ -710,10 +719,7 @@ void TForm1::NchstesVerzeichnis1Click() {
 }
 
 QRect TForm1::StoredFrame() const {
-    return QRect(Settings.ReadInteger(Setting::OverScanLeft),
-                 Settings.ReadInteger(Setting::OverScanTop),
-                 Settings.ReadInteger(Setting::OverScanWidth),
-                 Settings.ReadInteger(Setting::OverScanHeight));
+    return page::StoredFrame(Settings);
 }
 
 void TForm1::SaveBitmap1Click() {

@@ -1,6 +1,7 @@
 #include "gui/output/TForm5.h"
 
 #include "gui/dialogs/DialogText.h"
+#include "page/PageFill.h"
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -196,10 +197,7 @@ void TForm5::Button2Click() {
 }
 
 void TForm5::reject() {
-    setFrame_(QRect(settings_.ReadInteger(Setting::OverScanLeft),
-                    settings_.ReadInteger(Setting::OverScanTop),
-                    settings_.ReadInteger(Setting::OverScanWidth),
-                    settings_.ReadInteger(Setting::OverScanHeight)));
+    setFrame_(page::StoredFrame(settings_));
     QDialog::reject();
 }
 
