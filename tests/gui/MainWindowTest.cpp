@@ -10,12 +10,12 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QPushButton>
-#include <QScreen>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -111,8 +111,8 @@ std::string SettingsFile::HomeFolder() {
 
 std::string SettingsFile::ReadText(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
-    std::string fallback = info.type == SettingType::Text ? std::string(info.text)
-                                                          : std::to_string(info.number);
+    std::string fallback =
+        info.type == SettingType::Text ? std::string(info.text) : std::to_string(info.number);
     if (info.type == SettingType::Folder) {
         fallback = HomeFolder() + info.text;
         if (fallback.back() != '/') {

@@ -24,8 +24,7 @@ QPoint PlaceMainWindow(int storedLeft, int storedTop, QSize frameSize,
     if (storedLeft < 0 || storedTop < 0) {
         corner = QPoint(kStartCorner, kStartCorner);
     }
-    if (screens.empty() ||
-        std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
+    if (screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
             return TitleBarOnScreen(corner, frameSize, screen);
         })) {
         return corner;
