@@ -26,10 +26,15 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A file or folder that already has the target name stays as it is: a run over its own
+// output moves every title onto the name it already has.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     std::error_code error;
     const fs::path source = text::PathFromUtf8(from);
     const fs::path target = text::PathFromUtf8(to);
+    if (source == target || fs::equivalent(source, target, error)) {
+        return true;
+    }
     if (fs::exists(fs::symlink_status(target, error))) {
         return false;
     }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -56,6 +57,15 @@ std::set<std::string> WorkFolders() {
     }
     return names;
 }
+
+// Where each song of the fixture's collection goes with files named by number.
+const std::map<std::string, std::string> kNumberedBase = {{"r1.mp3", "0001"},
+                                                          {"r2.mp3", "0002"},
+                                                          {"A/Intro.mp3", "0001/0003"},
+                                                          {"A/Song.mp3", "0001/0004"},
+                                                          {"A/Zugabe.mp3", "0001/0005"},
+                                                          {"B/x.mp3", "0002/0006"},
+                                                          {"B/y.mp3", "0002/0007"}};
 
 class OutputRunTest : public ::testing::Test {
 protected:
@@ -117,6 +127,18 @@ protected:
     }
 
     bool Exists(const std::string& relative) const { return fs::exists(dir.Path() / relative); }
+
+    // The files below a folder whose names end in extension, relative to that folder.
+    std::set<std::string> Files(const std::string& relative, const std::string& extension) const {
+        std::set<std::string> found;
+        const fs::path folder = dir.Path() / relative;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().string().ends_with(extension)) {
+                found.insert(entry.path().lexically_relative(folder).string());
+            }
+        }
+        return found;
+    }
 
     TempDir dir;
     AlbumList albums;
@@ -223,6 +245,28 @@ TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
         for (const TrackRecord& record : tracks) {
             EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
         }
+    }
+}
+
+TEST_F(OutputRunTest, InPlaceRunsAgainOverItsOwnOutput) {
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    // Once on the collection the run left in memory, once as read again from the folder.
+    for (const bool reload : {false, true}) {
+        if (reload) {
+            Load();
+        }
+        ui.events.clear();
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << "reload " << reload;
+        EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+        for (const auto& [song, base] : kNumberedBase) {
+            for (const char* extension : {".bin", ".bmp", ".jpg"}) {
+                EXPECT_TRUE(Exists("music/" + base + extension)) << base << extension;
+            }
+            EXPECT_EQ(ReadFileBytes(dir.File("music/" + base + ".mp3")), songs[song]) << song;
+        }
+        EXPECT_EQ(Files("music", ".mp3").size(), songs.size());
     }
 }
 
