@@ -260,10 +260,6 @@ int Run(const QStringList& arguments) {
                                              : output::Naming::NumberName);
     run.programDir = programDir.toStdString();
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
-    if (!run.inPlace && !QDir().mkpath(QString::fromStdString(run.outputRoot))) {
-        Say("lumora: cannot create the output folder " + run.outputRoot);
-        return 1;
-    }
 
     ConsoleUi ui;
     page::OutputRun output(albums, view, content, model,

@@ -145,6 +145,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (!ui.Confirm(options)) {
         return Result::NotStarted;
     }
+    if (!options.inPlace && !MakeOutputRoot(options.outputRoot, ui)) {
+        return Result::Failed;
+    }
 
     int remaining = 0;
     for (const std::vector<TrackRecord>& tracks : albums_.Tracks) {
@@ -201,6 +204,16 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     }
     ui.Finished(Since(start));
     return Result::Done;
+}
+
+// A separate output folder is made with all its missing parents.
+bool OutputRun::MakeOutputRoot(const std::string& outputRoot, OutputUi& ui) {
+    if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
+        ui.Failed("The output folder " + WithoutSlash(outputRoot) +
+                  " could not be created; nothing was written.");
+        return false;
+    }
+    return true;
 }
 
 // In place, an album's folder takes its numbered name before its titles are written; the

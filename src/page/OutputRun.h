@@ -40,7 +40,8 @@ public:
     virtual bool CancelRequested() = 0;
     virtual void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) = 0;
     virtual void Cancelled() = 0;
-    // The run stopped because a file or folder could not be moved; the message names it.
+    // The run stopped because a file or folder could not be made or moved; the message names
+    // it.
     virtual void Failed(const std::string& message) = 0;
     // Files that could not be written; the run went on without them.
     virtual void CopyFailures(const std::vector<std::string>& files) = 0;
@@ -74,6 +75,7 @@ public:
     std::function<bool(const std::string& from, const std::string& to)> Move;
 
 private:
+    bool MakeOutputRoot(const std::string& outputRoot, OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
                          OutputUi& ui);
     bool WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui);

@@ -214,6 +214,25 @@ TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
 }
 
+TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
+    options.outputRoot = dir.File("new/deeper/out") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+    EXPECT_TRUE(Exists("new/deeper/out/0001.mp3"));
+    EXPECT_TRUE(Exists("new/deeper/out/0002/0007.bin"));
+
+    // Below a regular file no folder can be made.
+    dir.Write("file", "text");
+    options.outputRoot = dir.File("file/out") + "/";
+    ui.events.clear();
+    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    ASSERT_EQ(ui.events.size(), 1u);
+    EXPECT_TRUE(ui.events[0].starts_with("failed: ")) << ui.events[0];
+    EXPECT_NE(ui.events[0].find(dir.File("file/out")), std::string::npos) << ui.events[0];
+    EXPECT_EQ(ReadFileBytes(dir.File("file")), "text");
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
 TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     ui.cancelAfter = 5;
     EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
