@@ -1,5 +1,7 @@
 #include "page/OutputRun.h"
 
+#include "core/output/OutputTree.h"
+#include "core/output/StaleOutput.h"
 #include "core/text/Utf8Path.h"
 #include "page/JpegFile.h"
 #include "page/PageModel.h"
@@ -42,6 +44,10 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return !error;
 }
 
+bool MoveToTrash(const std::string& path) {
+    return QFile::moveToTrash(QString::fromStdString(path));
+}
+
 bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code error;
     fs::copy_file(text::PathFromUtf8(from), text::PathFromUtf8(to),
@@ -80,6 +86,16 @@ std::string ReserveWorkName(const std::string& workDir) {
     return {};
 }
 
+// What an earlier output left in a separate output folder and this run will not replace.
+std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptions& options) {
+    if (options.inPlace) {
+        return {};
+    }
+    return output::FindStaleOutput(options.outputRoot,
+                                   output::OutputPaths(albums, options.outputRoot, options.naming,
+                                                       options.wantBmp, options.wantJpg));
+}
+
 void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(dir));
@@ -105,6 +121,7 @@ std::string CollectionRoot(const AlbumList& albums) {
 OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
                      std::function<void()> refreshPage)
     : Move(MoveWithoutReplacing)
+    , Trash(MoveToTrash)
     , albums_(albums)
     , view_(view)
     , content_(content)
@@ -142,10 +159,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         ui.ToolsMissing();
         return Result::NotStarted;
     }
-    if (!ui.Confirm(options)) {
+    const std::vector<std::string> stale = StaleEntries(albums_, options);
+    if (!ui.Confirm(options, static_cast<int>(stale.size()))) {
         return Result::NotStarted;
     }
-    if (!options.inPlace && !MakeOutputRoot(options.outputRoot, ui)) {
+    if (!options.inPlace && !PrepareOutputFolder(options.outputRoot, stale, ui)) {
         return Result::Failed;
     }
 
@@ -160,16 +178,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     refreshPage_();
     const Clock::time_point start = Clock::now();
 
-    int rootOffset = 0;
+    const std::vector<std::string> albumDirs =
+        output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
     for (int album = 0; album < albums_.AlbumCount(); ++album) {
         albums_.CurrentAlbum = album;
-        const std::string subDir = albums_.Tracks[static_cast<std::size_t>(album)].front().SubDir;
-        if (subDir.empty()) {
-            rootOffset = 1;
-        }
-        const std::string number = output::AlbumNumber(album, rootOffset);
-        const std::string albumDir =
-            output::AlbumOutputDir(options.outputRoot, subDir, number, options.naming);
+        const std::string& albumDir = albumDirs[static_cast<std::size_t>(album)];
         ui.AlbumStarted(album, albums_.AlbumCount(), albumDir);
         if (options.inPlace) {
             if (!MoveAlbumFolder(album, options.outputRoot, albumDir, ui)) {
@@ -206,12 +219,21 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     return Result::Done;
 }
 
-// A separate output folder is made with all its missing parents.
-bool OutputRun::MakeOutputRoot(const std::string& outputRoot, OutputUi& ui) {
+// A separate output folder is made with all its missing parents, and what an earlier output
+// left there goes to the trash, from where nothing of it is lost.
+bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
+                                    const std::vector<std::string>& stale, OutputUi& ui) {
     if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
         ui.Failed("The output folder " + WithoutSlash(outputRoot) +
                   " could not be created; nothing was written.");
         return false;
+    }
+    for (const std::string& entry : stale) {
+        if (!Trash(entry)) {
+            ui.Failed("The earlier output's " + entry +
+                      " could not be moved to the trash; nothing was written.");
+            return false;
+        }
     }
     return true;
 }
