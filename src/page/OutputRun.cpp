@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -44,8 +45,13 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return !error;
 }
 
+// Qt takes a missing data folder for a trash in the current folder and says it succeeded;
+// with the data folder made first, the desktop's own trash holds what is moved there.
 bool MoveToTrash(const std::string& path) {
-    return QFile::moveToTrash(QString::fromStdString(path));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    return QFile::moveToTrash(QString::fromStdString(path), &inTrash) &&
+           (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
 }
 
 bool CopyOver(const std::string& from, const std::string& to) {

@@ -7,9 +7,9 @@ sample="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
-# A trash of the test's own, on the same file system as the output.
+# A trash of the test's own, on the same file system as the output, in a data folder that
+# does not exist yet.
 export XDG_DATA_HOME="$work/share"
-mkdir -p "$XDG_DATA_HOME"
 
 "$lumora" "$sample" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
 rc=$?

@@ -204,7 +204,6 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     // A title of an earlier output that this run does not write goes to a trash of the test's.
     dir.Write("out/0099.bin", "old");
     dir.Write("out/0099.mp3", "old");
-    fs::create_directory(dir.File("share"));
     const ScopedEnv trash("XDG_DATA_HOME", dir.File("share"));
     QString question;
     WhenModalShows([&question](QWidget* box) {

@@ -86,7 +86,6 @@ protected:
         Song("B/", "y.mp3", 'g');
         fs::create_directory(dir.Path() / "out");
         fs::create_directory(dir.Path() / "tmp");
-        fs::create_directory(dir.Path() / "share");
         Load();
         options.outputRoot = dir.File("out") + "/";
         options.programDir = LUMORA_TOOL_DIR;
@@ -192,7 +191,7 @@ protected:
     const char* failTrashOf = nullptr;
     std::set<std::string> workFoldersBefore;
     // A temporary folder of this test's own, so the working files can be seen to go, and a
-    // trash of its own on the same file system.
+    // trash of its own on the same file system, in a data folder that does not exist yet.
     ScopedEnv tmp_{"TMPDIR", dir.File("tmp")};
     ScopedEnv data_{"XDG_DATA_HOME", dir.File("share")};
 };
