@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -54,10 +55,15 @@ bool MoveToTrash(const std::string& path) {
            (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
 }
 
+// A file copied onto itself (a collection read from its own output) is already in place.
 bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::copy_file(text::PathFromUtf8(from), text::PathFromUtf8(to),
-                  fs::copy_options::overwrite_existing, error);
+    const fs::path source = text::PathFromUtf8(from);
+    const fs::path target = text::PathFromUtf8(to);
+    if (fs::equivalent(source, target, error)) {
+        return true;
+    }
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
     return !error;
 }
 
@@ -93,13 +99,20 @@ std::string ReserveWorkName(const std::string& workDir) {
 }
 
 // What an earlier output left in a separate output folder and this run will not replace.
+// The collection's own MP3 files and folders are kept, also when it was read from there.
 std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptions& options) {
     if (options.inPlace) {
         return {};
     }
-    return output::FindStaleOutput(options.outputRoot,
-                                   output::OutputPaths(albums, options.outputRoot, options.naming,
-                                                       options.wantBmp, options.wantJpg));
+    std::set<std::string> kept = output::OutputPaths(albums, options.outputRoot, options.naming,
+                                                     options.wantBmp, options.wantJpg);
+    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+        kept.insert(WithoutSlash(albums.AlbumDirs[album]));
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            kept.insert(record.AlbumDir + record.FileName);
+        }
+    }
+    return output::FindStaleOutput(options.outputRoot, kept);
 }
 
 void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {

@@ -100,9 +100,9 @@ protected:
         songs[folder + name] = bytes;
     }
 
-    void Load() {
+    void Load(const std::string& folder = "music") {
         page::FilePictureLoader pictures;
-        albums = *album::LoadCollection(dir.File("music") + "/", pictures, {});
+        albums = *album::LoadCollection(dir.File(folder) + "/", pictures, {});
         content = PageContent{};
         content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
         view.ShowFirstPage();
@@ -310,6 +310,21 @@ TEST_F(OutputRunTest, DecliningOrAFailedTrashWritesNothing) {
     EXPECT_EQ(FileTimes("out"), files);
     EXPECT_EQ(Files("share/Trash/files", "").size(), 8u);
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, TheCollectionsOwnFilesNeverGoToTheTrash) {
+    // Read back from an earlier output without its title 0004, the titles after it take the
+    // numbers before them: 0001/0005.mp3 is written as 0001/0004.mp3, and so on.
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    fs::remove(dir.Path() / "out/0001/0004.mp3");
+    Load("out");
+    ui.events.clear();
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 6", "finished"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0004.mp3")), songs["A/Zugabe.mp3"]);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0002/0006.mp3")), songs["B/y.mp3"]);
+    EXPECT_TRUE(Exists("out/0002/0007.mp3"));
+    EXPECT_FALSE(Exists("out/0002/0007.bin"));
 }
 
 TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
