@@ -29,7 +29,7 @@ class QuietUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
-    bool Confirm(const page::OutputOptions&) override { return true; }
+    bool Confirm(const page::OutputOptions&, int) override { return true; }
     void Started(int) override {}
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return false; }

@@ -22,8 +22,10 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: lumora FOLDER --output DIR [--layout 1-4] [--naming nr|nr-name] [--no-bmp]\n"
-    "              [--no-jpg] [--jpg-quality Q] [--in-place] [--settings FILE]\n"
-    "Loads the albums of FOLDER and writes the output for the player without a window.\n";
+    "              [--no-jpg] [--jpg-quality Q] [--in-place] [--clean] [--settings FILE]\n"
+    "Loads the albums of FOLDER and writes the output for the player without a window.\n"
+    "--clean moves what an earlier output left in DIR, and this run does not write, to the\n"
+    "trash; without it such a folder is refused.\n";
 
 void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -39,6 +41,7 @@ struct BatchOptions {
     bool noBmp = false;
     bool noJpg = false;
     bool inPlace = false;
+    bool clean = false;
 };
 
 // The options, or an error message.
@@ -101,6 +104,8 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
             options.noJpg = true;
         } else if (arg == QStringLiteral("--in-place")) {
             options.inPlace = true;
+        } else if (arg == QStringLiteral("--clean")) {
+            options.clean = true;
         } else if (arg.startsWith(QStringLiteral("--"))) {
             error = "unknown option " + arg.toStdString();
             return std::nullopt;
@@ -128,8 +133,12 @@ QString FolderPath(const QString& folder) {
 }
 
 // Answers the run on the console: no questions, one line per album, a summary at the end.
+// An earlier output in the folder is moved to the trash only when the command line says so.
 class ConsoleUi : public page::OutputUi {
 public:
+    explicit ConsoleUi(bool clean)
+        : clean_(clean) {}
+
     std::optional<std::string> ChooseWorkFolder() override {
         Say("lumora: the temporary folder cannot hold a working folder");
         return std::nullopt;
@@ -137,7 +146,18 @@ public:
     void ToolsMissing() override {
         Say("lumora: the tools mklogo and c2bin were not found beside the program or on PATH");
     }
-    bool Confirm(const page::OutputOptions& options) override {
+    bool Confirm(const page::OutputOptions& options, int staleEntries) override {
+        if (staleEntries > 0 && !clean_) {
+            Say("lumora: the output folder " + options.outputRoot + " holds " +
+                std::to_string(staleEntries) +
+                " files and folders of an earlier output that this run would not replace; "
+                "--clean moves them to the trash");
+            return false;
+        }
+        if (staleEntries > 0) {
+            Say("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
+                options.outputRoot + " to the trash");
+        }
         Say("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") + ", BMP " +
             (options.wantBmp ? "yes" : "no") + ", JPEG " +
             (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
@@ -170,6 +190,7 @@ public:
     std::size_t Failures() const { return failures_; }
 
 private:
+    bool clean_;
     int titles_ = 0;
     std::size_t failures_ = 0;
 };
@@ -256,12 +277,8 @@ int Run(const QStringList& arguments) {
                                              : output::Naming::NumberName);
     run.programDir = programDir.toStdString();
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
-    if (!run.inPlace && !QDir().mkpath(QString::fromStdString(run.outputRoot))) {
-        Say("lumora: cannot create the output folder " + run.outputRoot);
-        return 1;
-    }
 
-    ConsoleUi ui;
+    ConsoleUi ui(options.clean);
     page::OutputRun output(albums, view, content, model,
                            [&model, &content] { page::ApplyContent(model, content); });
     const page::OutputRun::Result result = output.Run(run, ui);

@@ -1,5 +1,7 @@
 #include "page/OutputRun.h"
 
+#include "core/output/OutputTree.h"
+#include "core/output/StaleOutput.h"
 #include "core/text/Utf8Path.h"
 #include "page/JpegFile.h"
 #include "page/PageModel.h"
@@ -9,11 +11,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -26,10 +30,15 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A file or folder that already has the target name stays as it is: a run over its own
+// output moves every title onto the name it already has.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     std::error_code error;
     const fs::path source = text::PathFromUtf8(from);
     const fs::path target = text::PathFromUtf8(to);
+    if (source == target || fs::equivalent(source, target, error)) {
+        return true;
+    }
     if (fs::exists(fs::symlink_status(target, error))) {
         return false;
     }
@@ -37,10 +46,24 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return !error;
 }
 
+// Qt takes a missing data folder for a trash in the current folder and says it succeeded;
+// with the data folder made first, the desktop's own trash holds what is moved there.
+bool MoveToTrash(const std::string& path) {
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    return QFile::moveToTrash(QString::fromStdString(path), &inTrash) &&
+           (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
+}
+
+// A file copied onto itself (a collection read from its own output) is already in place.
 bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::copy_file(text::PathFromUtf8(from), text::PathFromUtf8(to),
-                  fs::copy_options::overwrite_existing, error);
+    const fs::path source = text::PathFromUtf8(from);
+    const fs::path target = text::PathFromUtf8(to);
+    if (fs::equivalent(source, target, error)) {
+        return true;
+    }
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
     return !error;
 }
 
@@ -75,6 +98,23 @@ std::string ReserveWorkName(const std::string& workDir) {
     return {};
 }
 
+// What an earlier output left in a separate output folder and this run will not replace.
+// The collection's own MP3 files and folders are kept, also when it was read from there.
+std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptions& options) {
+    if (options.inPlace) {
+        return {};
+    }
+    std::set<std::string> kept = output::OutputPaths(albums, options.outputRoot, options.naming,
+                                                     options.wantBmp, options.wantJpg);
+    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+        kept.insert(WithoutSlash(albums.AlbumDirs[album]));
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            kept.insert(record.AlbumDir + record.FileName);
+        }
+    }
+    return output::FindStaleOutput(options.outputRoot, kept);
+}
+
 void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(dir));
@@ -100,6 +140,7 @@ std::string CollectionRoot(const AlbumList& albums) {
 OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
                      std::function<void()> refreshPage)
     : Move(MoveWithoutReplacing)
+    , Trash(MoveToTrash)
     , albums_(albums)
     , view_(view)
     , content_(content)
@@ -137,8 +178,12 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         ui.ToolsMissing();
         return Result::NotStarted;
     }
-    if (!ui.Confirm(options)) {
+    const std::vector<std::string> stale = StaleEntries(albums_, options);
+    if (!ui.Confirm(options, static_cast<int>(stale.size()))) {
         return Result::NotStarted;
+    }
+    if (!options.inPlace && !PrepareOutputFolder(options.outputRoot, stale, ui)) {
+        return Result::Failed;
     }
 
     int remaining = 0;
@@ -152,16 +197,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     refreshPage_();
     const Clock::time_point start = Clock::now();
 
-    int rootOffset = 0;
+    const std::vector<std::string> albumDirs =
+        output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
     for (int album = 0; album < albums_.AlbumCount(); ++album) {
         albums_.CurrentAlbum = album;
-        const std::string subDir = albums_.Tracks[static_cast<std::size_t>(album)].front().SubDir;
-        if (subDir.empty()) {
-            rootOffset = 1;
-        }
-        const std::string number = output::AlbumNumber(album, rootOffset);
-        const std::string albumDir =
-            output::AlbumOutputDir(options.outputRoot, subDir, number, options.naming);
+        const std::string& albumDir = albumDirs[static_cast<std::size_t>(album)];
         ui.AlbumStarted(album, albums_.AlbumCount(), albumDir);
         if (options.inPlace) {
             if (!MoveAlbumFolder(album, options.outputRoot, albumDir, ui)) {
@@ -196,6 +236,25 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     }
     ui.Finished(Since(start));
     return Result::Done;
+}
+
+// A separate output folder is made with all its missing parents, and what an earlier output
+// left there goes to the trash, from where nothing of it is lost.
+bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
+                                    const std::vector<std::string>& stale, OutputUi& ui) {
+    if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
+        ui.Failed("The output folder " + WithoutSlash(outputRoot) +
+                  " could not be created; nothing was written.");
+        return false;
+    }
+    for (const std::string& entry : stale) {
+        if (!Trash(entry)) {
+            ui.Failed("The earlier output's " + entry +
+                      " could not be moved to the trash; nothing was written.");
+            return false;
+        }
+    }
+    return true;
 }
 
 // In place, an album's folder takes its numbered name before its titles are written; the

@@ -33,14 +33,17 @@ public:
     // The system's temporary folder cannot hold a working folder: another folder, or none.
     virtual std::optional<std::string> ChooseWorkFolder() = 0;
     virtual void ToolsMissing() = 0;
-    virtual bool Confirm(const OutputOptions& options) = 0;
+    // Asks whether to run; staleEntries files and folders of an earlier output in a separate
+    // output folder go to the trash on yes.
+    virtual bool Confirm(const OutputOptions& options, int staleEntries) = 0;
     virtual void Started(int titles) = 0;
     virtual void AlbumStarted(int album, int albums, const std::string& outputDir) = 0;
     // Serves pending events (the cancel button among them) and says whether to stop.
     virtual bool CancelRequested() = 0;
     virtual void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) = 0;
     virtual void Cancelled() = 0;
-    // The run stopped because a file or folder could not be moved; the message names it.
+    // The run stopped because a file or folder could not be made, moved or put in the trash;
+    // the message names it.
     virtual void Failed(const std::string& message) = 0;
     // Files that could not be written; the run went on without them.
     virtual void CopyFailures(const std::vector<std::string>& files) = 0;
@@ -59,7 +62,9 @@ struct OutputStepTimes {
 // The output run: for every title of every album it selects the title, renders its page,
 // has the two tools turn the picture into the player's ".bin", keeps BMP and JPEG as wanted
 // and puts the MP3 file beside them, in numbered album folders. The tools run in a private
-// working folder that is removed at the end, also on cancel.
+// working folder that is removed at the end, also on cancel. Into a separate output folder,
+// what an earlier output left there and this run does not write goes to the trash first, so
+// the player never mixes two collections.
 class OutputRun {
 public:
     enum class Result { NotStarted, Done, Cancelled, Failed };
@@ -72,8 +77,12 @@ public:
 
     // Moves a file or folder, never over an existing one; replaceable so tests can fail it.
     std::function<bool(const std::string& from, const std::string& to)> Move;
+    // Moves a file or folder to the desktop's trash; replaceable so tests can fail it.
+    std::function<bool(const std::string& path)> Trash;
 
 private:
+    bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
+                             OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
                          OutputUi& ui);
     bool WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui);

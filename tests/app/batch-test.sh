@@ -7,6 +7,9 @@ sample="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check.sh"
+# A trash of the test's own, on the same file system as the output, in a data folder that
+# does not exist yet.
+export XDG_DATA_HOME="$work/share"
 
 "$lumora" "$sample" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
 rc=$?
@@ -29,6 +32,24 @@ check "the settings file is only read" test ! -e "$work/lumora.ini"
 check "naming by number and name, no pictures" \
   test -f "$work/named/0001-Abendlieder/0004-02 Abendstern.bin" -a \
   ! -e "$work/named/0001-Abendlieder/0004-02 Abendstern.bmp"
+
+# The collection shrinks by the album Zugabe and a root title; its output goes to the same
+# folder, where the earlier run's extra titles and album folder would stay beside it.
+cp -r "$sample" "$work/less"
+rm -r "$work/less/Zugabe" "$work/less/02 Mittagsglut.mp3"
+"$lumora" "$work/less" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
+rc=$?
+cat "$work/log"
+check "an earlier output is refused" test "$rc" -eq 1
+check "the refusal names the folder, the count and --clean" \
+  grep -q "$work/out/ holds 13 .*--clean" "$work/log"
+check "the refused folder is left as it was" test "$(find "$work/out" -name '*.bin' | wc -l)" -eq 9
+"$lumora" "$work/less" --output "$work/out" --clean --settings "$work/lumora.ini" 2>/dev/null
+check "with --clean the run succeeds" test $? -eq 0
+"$lumora" "$work/less" --output "$work/fresh" --settings "$work/lumora.ini" 2>/dev/null
+check "only the new titles are left, as in a fresh folder" \
+  diff <(cd "$work/out" && find . | sort) <(cd "$work/fresh" && find . | sort)
+check "the earlier album folder is in the trash" test -f "$XDG_DATA_HOME/Trash/files/0003/0009.mp3"
 
 "$lumora" "$work/nothing-here" --output "$work/x" --settings "$work/lumora.ini" 2>/dev/null
 check "a folder without albums fails" test $? -eq 1

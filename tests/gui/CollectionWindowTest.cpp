@@ -7,6 +7,7 @@
 #include "gui/output/TForm5.h"
 
 #include "support/ModalHelper.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -233,6 +234,10 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
 
     fs::create_directory(dir.File("out"));
     settings.WriteString("Path", "OutPath", dir.File("out") + "/");
+    // A title of an earlier output that this run does not write goes to a trash of the test's.
+    dir.Write("out/0099.bin", "old");
+    dir.Write("out/0099.mp3", "old");
+    const ScopedEnv trash("XDG_DATA_HOME", dir.File("share"));
     QString question;
     WhenModalShows([&question](QWidget* box) {
         question = box->findChild<QLabel*>()->text();
@@ -240,6 +245,11 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     });
     form->Item("SaveBitmap1")->trigger();
     EXPECT_TRUE(question.startsWith(form->GetLang("D91")));
+    EXPECT_TRUE(question.contains(form->GetLang("D901") + QStringLiteral(" 2")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(form->GetLang("D902")));
+    EXPECT_FALSE(fs::exists(dir.File("out/0099.bin")));
+    EXPECT_EQ(ReadFileBytes(dir.File("share/Trash/files/0099.mp3")), "old");
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bin")));
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.jpg")));
     EXPECT_FALSE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bmp")));

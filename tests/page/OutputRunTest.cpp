@@ -4,12 +4,14 @@
 #include "page/OutputRun.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
+#include "core/output/OutputTree.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
 #include "page/PictureFiles.h"
 
 #include "support/Mp3Builder.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -29,7 +32,10 @@ class ScriptedUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { events.push_back("tools missing"); }
-    bool Confirm(const page::OutputOptions&) override { return confirm; }
+    bool Confirm(const page::OutputOptions&, int staleEntries) override {
+        stale = staleEntries;
+        return confirm;
+    }
     void Started(int titles) override { events.push_back("started " + std::to_string(titles)); }
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return cancelAfter >= 0 && done >= cancelAfter; }
@@ -42,6 +48,7 @@ public:
     void Finished(double) override { events.push_back("finished"); }
 
     bool confirm = true;
+    int stale = -1; // as the question said
     int cancelAfter = -1;
     int done = 0;
     std::vector<std::string> events;
@@ -57,6 +64,15 @@ std::set<std::string> WorkFolders() {
     return names;
 }
 
+// Where each song of the fixture's collection goes with files named by number.
+const std::map<std::string, std::string> kNumberedBase = {{"r1.mp3", "0001"},
+                                                          {"r2.mp3", "0002"},
+                                                          {"A/Intro.mp3", "0001/0003"},
+                                                          {"A/Song.mp3", "0001/0004"},
+                                                          {"A/Zugabe.mp3", "0001/0005"},
+                                                          {"B/x.mp3", "0002/0006"},
+                                                          {"B/y.mp3", "0002/0007"}};
+
 class OutputRunTest : public ::testing::Test {
 protected:
     OutputRunTest() {
@@ -69,23 +85,11 @@ protected:
         Song("B/", "x.mp3", 'f');
         Song("B/", "y.mp3", 'g');
         fs::create_directory(dir.Path() / "out");
-        // A temporary folder of this test's own, so the working files can be seen to go.
         fs::create_directory(dir.Path() / "tmp");
-        hadTmp_ = qEnvironmentVariableIsSet("TMPDIR");
-        savedTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QByteArray::fromStdString(dir.File("tmp")));
         Load();
         options.outputRoot = dir.File("out") + "/";
         options.programDir = LUMORA_TOOL_DIR;
         workFoldersBefore = WorkFolders();
-    }
-
-    ~OutputRunTest() override {
-        if (hadTmp_) {
-            qputenv("TMPDIR", savedTmp_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
     }
 
     void Song(const std::string& folder, const std::string& name, char filler) {
@@ -96,9 +100,9 @@ protected:
         songs[folder + name] = bytes;
     }
 
-    void Load() {
+    void Load(const std::string& folder = "music") {
         page::FilePictureLoader pictures;
-        albums = *album::LoadCollection(dir.File("music") + "/", pictures, {});
+        albums = *album::LoadCollection(dir.File(folder) + "/", pictures, {});
         content = PageContent{};
         content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
         view.ShowFirstPage();
@@ -113,10 +117,67 @@ protected:
                 return from.ends_with(failMoveOf) ? false : next(from, to);
             };
         }
+        if (failTrashOf) {
+            run.Trash = [this, next = run.Trash](const std::string& path) {
+                return path.find(failTrashOf) == std::string::npos && next(path);
+            };
+        }
         return run.Run(options, ui);
     }
 
     bool Exists(const std::string& relative) const { return fs::exists(dir.Path() / relative); }
+
+    // The files and folders below a folder whose names end in extension, relative to it.
+    std::set<std::string> Files(const std::string& relative, const std::string& extension) const {
+        std::set<std::string> found;
+        const fs::path folder = dir.Path() / relative;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().string().ends_with(extension)) {
+                found.insert(entry.path().lexically_relative(folder).string());
+            }
+        }
+        return found;
+    }
+
+    // The time each file below a folder was last written.
+    std::map<std::string, fs::file_time_type> FileTimes(const std::string& relative) const {
+        std::map<std::string, fs::file_time_type> times;
+        const fs::path folder = dir.Path() / relative;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                times[entry.path().lexically_relative(folder).string()] = entry.last_write_time();
+            }
+        }
+        return times;
+    }
+
+    // What a run into "out" says it writes, relative to "out".
+    std::set<std::string> Planned() const {
+        const std::string root = dir.File("out");
+        std::set<std::string> relative;
+        for (const std::string& path : output::OutputPaths(
+                 albums, options.outputRoot, options.naming, options.wantBmp, options.wantJpg)) {
+            if (path != root) {
+                relative.insert(path.substr(root.size() + 1));
+            }
+        }
+        return relative;
+    }
+
+    // A first run of the whole collection into "out" with the user's own files put beside
+    // it, then the collection without r2.mp3 and album A: r1 is 0001, B's titles are
+    // 0001/0002 and 0001/0003.
+    void RunThenShrink() {
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        dir.Write("out/notes.txt", "mine");
+        dir.Write("out/2023-report.jpg", "mine");
+        fs::create_directory(dir.Path() / "out/2024-Photos");
+        dir.Write("out/2024-Photos/0001.jpg", "mine");
+        fs::remove(dir.Path() / "music/r2.mp3");
+        fs::remove_all(dir.Path() / "music/A");
+        Load();
+        ui.events.clear();
+    }
 
     TempDir dir;
     AlbumList albums;
@@ -127,14 +188,19 @@ protected:
     ScriptedUi ui;
     std::map<std::string, std::string> songs;
     const char* failMoveOf = nullptr;
+    const char* failTrashOf = nullptr;
     std::set<std::string> workFoldersBefore;
-    QByteArray savedTmp_;
-    bool hadTmp_ = false;
+    // A temporary folder of this test's own, so the working files can be seen to go, and a
+    // trash of its own on the same file system, in a data folder that does not exist yet.
+    ScopedEnv tmp_{"TMPDIR", dir.File("tmp")};
+    ScopedEnv data_{"XDG_DATA_HOME", dir.File("share")};
 };
 
 TEST_F(OutputRunTest, WritesTheNumberedTree) {
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+    EXPECT_EQ(ui.stale, 0);
+    EXPECT_EQ(Files("out", ""), Planned());
     for (const char* base : {"out/0001", "out/0002", "out/0001/0003", "out/0001/0005",
                              "out/0002/0006", "out/0002/0007"}) {
         for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
@@ -175,6 +241,7 @@ TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo) {
     EXPECT_FALSE(Exists("out/0001-A/0003-Intro.jpg"));
     EXPECT_TRUE(Exists("out/0001-r1.bin"));
     EXPECT_TRUE(Exists("out/0002-B/0007-y.mp3"));
+    EXPECT_EQ(Files("out", ""), Planned());
 }
 
 TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten) {
@@ -190,6 +257,93 @@ TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing) {
     ui.confirm = false;
     EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+}
+
+// Each base with the four extensions of a title, and the other names as they are.
+std::set<std::string> TitleFiles(const std::vector<std::string>& bases,
+                                 const std::vector<std::string>& others) {
+    std::set<std::string> names(others.begin(), others.end());
+    for (const std::string& base : bases) {
+        for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
+            names.insert(base + extension);
+        }
+    }
+    return names;
+}
+
+TEST_F(OutputRunTest, TheEarlierOutputOfALargerCollectionGoesToTheTrash) {
+    RunThenShrink();
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.stale, 13);
+    EXPECT_EQ(Files("out", ""), TitleFiles({"0001", "0001/0002", "0001/0003"},
+                                           {"0001", "notes.txt", "2023-report.jpg", "2024-Photos",
+                                            "2024-Photos/0001.jpg"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0003.mp3")), songs["B/y.mp3"]);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/2024-Photos/0001.jpg")), "mine");
+    // The earlier root title 0002, A's last two titles and B's folder, nothing lost.
+    EXPECT_EQ(Files("share/Trash/files", ""),
+              TitleFiles({"0002", "0004", "0005", "0002/0006", "0002/0007"}, {"0002"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("share/Trash/files/0002/0007.mp3")), songs["B/y.mp3"]);
+    EXPECT_EQ(ReadFileBytes(dir.File("share/Trash/files/0005.mp3")), songs["A/Zugabe.mp3"]);
+}
+
+TEST_F(OutputRunTest, DecliningOrAFailedTrashWritesNothing) {
+    RunThenShrink();
+    std::map<std::string, fs::file_time_type> files = FileTimes("out");
+
+    ui.confirm = false;
+    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_EQ(ui.stale, 13);
+    EXPECT_EQ(FileTimes("out"), files);
+    EXPECT_FALSE(Exists("share/Trash"));
+
+    // What comes before the failing entry is in the trash; the run goes no further.
+    ui.confirm = true;
+    failTrashOf = "/out/0002";
+    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    ASSERT_EQ(ui.events.size(), 1u);
+    EXPECT_TRUE(ui.events[0].starts_with("failed: ")) << ui.events[0];
+    EXPECT_NE(ui.events[0].find(dir.File("out/0002") + " "), std::string::npos) << ui.events[0];
+    for (const std::string& trashed : TitleFiles({"0001/0004", "0001/0005"}, {})) {
+        EXPECT_EQ(files.erase(trashed), 1u) << trashed;
+    }
+    EXPECT_EQ(FileTimes("out"), files);
+    EXPECT_EQ(Files("share/Trash/files", "").size(), 8u);
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, TheCollectionsOwnFilesNeverGoToTheTrash) {
+    // Read back from an earlier output without its title 0004, the titles after it take the
+    // numbers before them: 0001/0005.mp3 is written as 0001/0004.mp3, and so on.
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    fs::remove(dir.Path() / "out/0001/0004.mp3");
+    Load("out");
+    ui.events.clear();
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 6", "finished"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0004.mp3")), songs["A/Zugabe.mp3"]);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0002/0006.mp3")), songs["B/y.mp3"]);
+    EXPECT_TRUE(Exists("out/0002/0007.mp3"));
+    EXPECT_FALSE(Exists("out/0002/0007.bin"));
+}
+
+TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
+    options.outputRoot = dir.File("new/deeper/out") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+    EXPECT_TRUE(Exists("new/deeper/out/0001.mp3"));
+    EXPECT_TRUE(Exists("new/deeper/out/0002/0007.bin"));
+
+    // Below a regular file no folder can be made.
+    dir.Write("file", "text");
+    options.outputRoot = dir.File("file/out") + "/";
+    ui.events.clear();
+    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    ASSERT_EQ(ui.events.size(), 1u);
+    EXPECT_TRUE(ui.events[0].starts_with("failed: ")) << ui.events[0];
+    EXPECT_NE(ui.events[0].find(dir.File("file/out")), std::string::npos) << ui.events[0];
+    EXPECT_EQ(ReadFileBytes(dir.File("file")), "text");
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 
 TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
@@ -223,6 +377,29 @@ TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
         for (const TrackRecord& record : tracks) {
             EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
         }
+    }
+}
+
+TEST_F(OutputRunTest, InPlaceRunsAgainOverItsOwnOutput) {
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    // Once on the collection the run left in memory, once as read again from the folder.
+    for (const bool reload : {false, true}) {
+        if (reload) {
+            Load();
+        }
+        ui.events.clear();
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << "reload " << reload;
+        EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+        EXPECT_EQ(ui.stale, 0); // in place nothing goes to the trash
+        for (const auto& [song, base] : kNumberedBase) {
+            for (const char* extension : {".bin", ".bmp", ".jpg"}) {
+                EXPECT_TRUE(Exists("music/" + base + extension)) << base << extension;
+            }
+            EXPECT_EQ(ReadFileBytes(dir.File("music/" + base + ".mp3")), songs[song]) << song;
+        }
+        EXPECT_EQ(Files("music", ".mp3").size(), songs.size());
     }
 }
 

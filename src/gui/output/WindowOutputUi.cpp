@@ -37,17 +37,21 @@ void WindowOutputUi::ToolsMissing() {
         form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr + form_.GetLang("D33"), 0);
 }
 
-bool WindowOutputUi::Confirm(const page::OutputOptions& options) {
+bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntries) {
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(form_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;
     };
     const QString yes = form_.GetLang("D94");
     const QString no = form_.GetLang("D95");
-    const QString text =
+    QString text =
         form_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
         line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
         line("D96", form_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
+    if (staleEntries > 0) {
+        text += kCr + form_.GetLang("D901") + QLatin1Char(' ') + QString::number(staleEntries) +
+                kCr + form_.GetLang("D902");
+    }
     return form_.MsgDlg->Execute(text, 1);
 }
 

@@ -16,7 +16,7 @@ public:
 
     std::optional<std::string> ChooseWorkFolder() override;
     void ToolsMissing() override;
-    bool Confirm(const page::OutputOptions& options) override;
+    bool Confirm(const page::OutputOptions& options, int staleEntries) override;
     void Started(int titles) override;
     void AlbumStarted(int album, int albums, const std::string& outputDir) override;
     bool CancelRequested() override;

@@ -1,0 +1,131 @@
+#include "core/output/StaleOutput.h"
+
+#include "core/text/Utf8Path.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace output {
+namespace {
+
+// "NNNN" or "NNNN-Name": four digits or more, then nothing or "-" and a name.
+bool IsNumberedName(const std::string& name) {
+    const auto digits = static_cast<std::size_t>(
+        std::find_if(name.begin(), name.end(), [](char c) { return c < '0' || c > '9'; }) -
+        name.begin());
+    return digits >= 4 &&
+           (digits == name.size() || (name[digits] == '-' && digits + 1 < name.size()));
+}
+
+struct TitleFile {
+    std::string name;
+    std::string base;      // the name without its extension
+    std::string extension; // in lower case
+};
+
+// The parts of a file name that output's naming could have made.
+std::optional<TitleFile> AsTitleFile(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || !IsNumberedName(name.substr(0, dot))) {
+        return std::nullopt;
+    }
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    constexpr std::array<const char*, 4> kExtensions = {"bin", "bmp", "jpg", "mp3"};
+    if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) {
+        return std::nullopt;
+    }
+    return TitleFile{name, name.substr(0, dot), extension};
+}
+
+// A folder's entries split into the title files of an output and everything else.
+struct FolderScan {
+    bool readable = true;
+    std::vector<std::string> titleFiles;
+    std::vector<std::string> folders; // real folders, not links
+    bool othersBesides = false;       // any entry that is neither
+};
+
+FolderScan Scan(const std::string& folder) {
+    FolderScan scan;
+    std::vector<TitleFile> candidates;
+    std::set<std::string> binBases;
+    std::error_code error;
+    fs::directory_iterator entries(text::PathFromUtf8(folder), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        const std::string name = text::Utf8FromPath(entry.path().filename());
+        std::error_code kind;
+        if (entry.is_symlink(kind)) {
+            scan.othersBesides = true;
+        } else if (entry.is_directory(kind)) {
+            scan.folders.push_back(name);
+        } else if (const std::optional<TitleFile> file = AsTitleFile(name);
+                   file && entry.is_regular_file(kind)) {
+            candidates.push_back(*file);
+            if (file->extension == "bin") {
+                binBases.insert(file->base);
+            }
+        } else {
+            scan.othersBesides = true;
+        }
+    }
+    scan.readable = !error;
+    for (const TitleFile& file : candidates) {
+        if (binBases.count(file.base) != 0) {
+            scan.titleFiles.push_back(file.name);
+        } else {
+            scan.othersBesides = true;
+        }
+    }
+    return scan;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+} // namespace
+
+std::vector<std::string> FindStaleOutput(const std::string& outputRoot,
+                                         const std::set<std::string>& written) {
+    std::set<std::string> stale;
+    const auto staleFilesIn = [&](const std::string& folder, const FolderScan& scan) {
+        for (const std::string& name : scan.titleFiles) {
+            if (written.count(folder + name) == 0) {
+                stale.insert(folder + name);
+            }
+        }
+    };
+    const std::string root = WithSlash(outputRoot);
+    const FolderScan rootScan = Scan(root);
+    if (!rootScan.readable) {
+        return {};
+    }
+    staleFilesIn(root, rootScan);
+    for (const std::string& name : rootScan.folders) {
+        const std::string folder = root + name;
+        const FolderScan scan = Scan(folder);
+        if (!scan.readable) {
+            continue;
+        }
+        if (written.count(folder) != 0) {
+            staleFilesIn(folder + "/", scan);
+        } else if (IsNumberedName(name) && scan.folders.empty() && !scan.othersBesides) {
+            stale.insert(folder);
+        }
+    }
+    return {stale.begin(), stale.end()};
+}
+
+} // namespace output

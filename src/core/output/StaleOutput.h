@@ -1,0 +1,23 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// What an earlier output left in an output folder: a new run beside it would mix two
+// collections on the player.
+namespace output {
+
+// The entries of an earlier output in outputRoot that a run writing the paths `written`
+// (files and album folders, full paths, folders without a trailing "/") would leave
+// standing, as sorted full paths. Looked for are title files in the output root and in the
+// album folders the run writes into, and album folders in the output root.
+//
+// Only what the output's own naming makes counts, so that nothing of the user's is taken:
+// a title file is "NNNN.ext" or "NNNN-Name.ext" (four digits or more; ext bin, bmp, jpg or
+// mp3 in any case) with a ".bin" file of the same base name beside it, as every title of an
+// output has; an album folder is "NNNN" or "NNNN-Name" and holds nothing but such files.
+std::vector<std::string> FindStaleOutput(const std::string& outputRoot,
+                                         const std::set<std::string>& written);
+
+} // namespace output
