@@ -276,14 +276,9 @@ void TForm1::ApplyMenuChecks() {
 }
 
 void TForm1::PlaceWindow() {
-    std::vector<QRect> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        screens.push_back(primary->availableGeometry());
-    }
+    std::vector<QRect> screens; // the primary screen comes first
     for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen()) {
-            screens.push_back(screen->availableGeometry());
-        }
+        screens.push_back(screen->availableGeometry());
     }
     move(PlaceMainWindow(Settings.ReadInteger(Setting::WinLeft),
                          Settings.ReadInteger(Setting::WinTop), frameGeometry().size(), screens));
