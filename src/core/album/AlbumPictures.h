@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/album/AlbumList.h"
+
+#include <string>
+
+// The two pictures of a title, cover and background, are twins: the same commands, other
+// names. These helpers give each its file names and put a picture into the records.
+namespace album {
+
+enum class PictureKind { Cover, Background };
+
+// The file that gives every title of an album the picture: the album folder's "album" or
+// "backgr" with the extension of the picture chosen (".JPG" stays ".JPG").
+std::string AlbumPictureFile(const std::string& albumDir, PictureKind kind,
+                             const std::string& extension);
+
+// The file that gives one title the picture: its MP3 file's name (with "!" in front for the
+// background) with the picture's extension.
+std::string TitlePictureFile(const TrackRecord& record, PictureKind kind,
+                             const std::string& extension);
+
+// The name proposed when a scanned picture is saved: the title's name without extension,
+// with "!" in front for the background.
+std::string ProposedPictureName(const TrackRecord& record, PictureKind kind);
+
+// True when a saved picture's base name is the album picture's ("album" or "backgr" in any
+// case), so that it belongs to every title of the album.
+bool IsAlbumPictureName(const std::string& path, PictureKind kind);
+
+// The extension of a path with its dot (".jpg"), empty when it has none.
+std::string ExtensionOf(const std::string& path);
+
+// The record's picture and the file it came from; an empty path and no picture for none.
+void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture,
+                const std::string& path);
+const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind);
+
+// Copies a picture file into place: written to a temporary file in the target's folder and
+// renamed over the target, so a failed copy never leaves a half-written picture behind. A
+// copy of a file onto itself does nothing. False with a reason when the copy failed.
+bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& error);
+
+} // namespace album
