@@ -77,6 +77,10 @@ const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind) {
     return kind == PictureKind::Cover ? record.Cover : record.Background;
 }
 
+const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind) {
+    return kind == PictureKind::Cover ? record.CoverPath : record.BackgroundPath;
+}
+
 bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& error) {
     std::error_code same;
     if (fs::equivalent(text::PathFromUtf8(from), text::PathFromUtf8(to), same)) {

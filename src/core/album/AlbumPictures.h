@@ -35,6 +35,7 @@ std::string ExtensionOf(const std::string& path);
 void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture,
                 const std::string& path);
 const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind);
+const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind);
 
 // Copies a picture file into place: written to a temporary file in the target's folder and
 // renamed over the target, so a failed copy never leaves a half-written picture behind. A

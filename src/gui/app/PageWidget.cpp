@@ -3,6 +3,7 @@
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 PageWidget::PageWidget(const page::PageModel& model, QWidget* parent)
@@ -16,4 +17,10 @@ PageWidget::PageWidget(const page::PageModel& model, QWidget* parent)
 void PageWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     page::PaintPage(painter, model_);
+}
+
+void PageWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (const page::PageElement* element = model_.ElementAt(event->position().toPoint())) {
+        Q_EMIT ElementDoubleClicked(element->name);
+    }
 }

@@ -12,8 +12,13 @@ class PageWidget : public QWidget {
 public:
     PageWidget(const page::PageModel& model, QWidget* parent);
 
+Q_SIGNALS:
+    // A double-click on the page, with the name of the topmost element under the mouse.
+    void ElementDoubleClicked(const QString& name);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     const page::PageModel& model_;

@@ -18,6 +18,8 @@
 #include "gui/output/TForm4.h"
 #include "gui/output/TForm5.h"
 #include "gui/output/WindowOutputUi.h"
+#include "gui/pictures/PictureCommands.h"
+#include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
@@ -63,6 +65,8 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
     page_ = new PageWidget(Page, this);
     page_->setFixedSize(kPageWidth, kPageHeight);
     setCentralWidget(page_);
+    connect(page_, &PageWidget::ElementDoubleClicked, this,
+            [this](const QString& name) { PageDoubleClick(name); });
     // The page alone decides the size; the menu bar comes on top of it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setFocusPolicy(Qt::StrongFocus);
@@ -107,6 +111,7 @@ void TForm1::CreateDialogs() {
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
     Form6 = new TForm6(LanguageFile, this);
+    pictures_ = std::make_unique<PictureCommands>(*this);
 }
 
 void TForm1::BuildMenuBar() {
@@ -165,6 +170,12 @@ void TForm1::BuildMenuBar() {
     SetHandler("NchsteAlbumSeite1", [this] { NchsteAlbumSeite1Click(); });
     SetHandler("VorigesVerzeichnis1", [this] { VorigesVerzeichnis1Click(); });
     SetHandler("NchstesVerzeichnis1", [this] { NchstesVerzeichnis1Click(); });
+    SetHandler("Coverladen1", [this] { Image1DblClick(); });
+    SetHandler("Hintergrundbildladen1", [this] { Image3DblClick(); });
+    SetHandler("Coverlschen1", [this] { Coverlschen1Click(); });
+    SetHandler("Hintergrundbildlschen1", [this] { Hintergrundbildlschen1Click(); });
+    SetHandler("Bildscannen1", [this] { Bildscannen1Click(); });
+    SetHandler("Bildladen1", [this] { Bildladen1Click(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -792,4 +803,41 @@ void TForm1::JPGQualitt1Click() {
 
 void TForm1::OsREinstellen1Click() {
     Form5->Execute();
+}
+
+// A double-click on a page element runs the command of its menu item, so it does nothing
+// while that command is disabled (the cover answers only while a collection is loaded).
+void TForm1::PageDoubleClick(const QString& element) {
+    static const std::map<QString, std::string> kItems = {
+        {QStringLiteral("Image1"), "Coverladen1"},
+        {QStringLiteral("Image3"), "Hintergrundbildladen1"},
+    };
+    const auto found = kItems.find(element);
+    if (found != kItems.end()) {
+        ClickItem(found->second);
+    }
+}
+
+void TForm1::Image1DblClick() {
+    pictures_->LoadPicture(album::PictureKind::Cover);
+}
+
+void TForm1::Image3DblClick() {
+    pictures_->LoadPicture(album::PictureKind::Background);
+}
+
+void TForm1::Coverlschen1Click() {
+    pictures_->DeletePicture(album::PictureKind::Cover);
+}
+
+void TForm1::Hintergrundbildlschen1Click() {
+    pictures_->DeletePicture(album::PictureKind::Background);
+}
+
+void TForm1::Bildscannen1Click() {
+    pictures_->ChooseSource(true);
+}
+
+void TForm1::Bildladen1Click() {
+    pictures_->ChooseSource(false);
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class TFileDialogForm;
 class TColorDialog;
 class TMsgDlg;
 class TInputBx;
+class ScannerLibrary;
+class PictureCommands;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -107,6 +110,15 @@ public:
     // The television frame as the settings hold it.
     QRect StoredFrame() const;
 
+    // Cover and background pictures, from files or the scanner.
+    void Image1DblClick();
+    void Image3DblClick();
+    void Coverlschen1Click();
+    void Hintergrundbildlschen1Click();
+    void Bildscannen1Click();
+    void Bildladen1Click();
+    void PageDoubleClick(const QString& element);
+
     // Navigation commands.
     void Titelvor1Click();
     void NchterTitel1Click();
@@ -154,6 +166,8 @@ public:
     TMsgDlg* MsgDlg = nullptr;
     TInputBx* InputBx = nullptr;
     TForm6* Form6 = nullptr;
+    // The scanner the picture commands use; tests put a scripted one in its place.
+    std::unique_ptr<ScannerLibrary> Scanner;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -192,6 +206,7 @@ private:
     std::map<std::string, bool> enabled_;
     std::map<std::string, std::function<void()>> handlers_;
     PageWidget* page_ = nullptr;
+    std::unique_ptr<PictureCommands> pictures_;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;

@@ -1,0 +1,209 @@
+#include "gui/pictures/PictureCommands.h"
+
+#include "core/app/SettingsFile.h"
+#include "gui/app/TForm1.h"
+#include "gui/dialogs/TMsgDlg.h"
+#include "gui/pictures/ScannerLibrary.h"
+#include "gui/pictures/TFileDialogForm.h"
+#include "page/JpegFile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <memory>
+
+using album::PictureKind;
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral("JPEG|*.jpg|Bitmap|*.bmp");
+constexpr int kBitmapFilter = 1; // the filter's second entry
+
+Setting FolderSetting(PictureKind kind) {
+    return kind == PictureKind::Cover ? Setting::PixPath : Setting::HPixPath;
+}
+
+std::string FolderOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    const std::string current = album::ExtensionOf(path);
+    return path.substr(0, path.size() - current.size()) + extension;
+}
+
+// A BMP is written beside its name and renamed over it when complete, as JPEGs are.
+bool WriteBitmap(const QImage& image, const std::string& path, std::string& error) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PictureCommands::PictureCommands(TForm1& form)
+    : form_(form) {}
+
+void PictureCommands::LoadPicture(PictureKind kind) {
+    if (SelectedRecord() == nullptr) {
+        return;
+    }
+    if (form_.Settings.ReadInteger(Setting::PixInput) == 1) {
+        Scan(kind);
+    } else {
+        LoadFromFile(kind);
+    }
+}
+
+void PictureCommands::LoadFromFile(PictureKind kind) {
+    QString start = QString::fromStdString(form_.Settings.ReadText(FolderSetting(kind)));
+    if (!QDir(start).exists()) {
+        start = QDir::homePath();
+    }
+    TFileDialogForm& dialog = *form_.FileDialogForm;
+    if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
+        return;
+    }
+    const std::string chosen = dialog.SelectedFile.toStdString();
+    std::string error;
+    // A file that is no readable picture changes nothing; the message names it.
+    const PictureRef picture = loader_.Load(chosen, error);
+    if (picture == nullptr) {
+        Notice(QString::fromStdString(error));
+        return;
+    }
+    ShowOnPage(kind, picture);
+    const bool wholeAlbum = form_.MsgDlg->Execute(form_.GetLang("D71"), 1);
+    const TrackRecord& record = *SelectedRecord();
+    const std::string extension = album::ExtensionOf(chosen);
+    const std::string target = wholeAlbum
+                                    ? album::AlbumPictureFile(record.AlbumDir, kind, extension)
+                                    : album::TitlePictureFile(record, kind, extension);
+    if (!album::CopyIntoPlace(chosen, target, error)) {
+        Notice(QStringLiteral("The picture could not be copied to ") +
+               QString::fromStdString(target + ": " + error));
+        ShowOnPage(kind, album::PictureOf(record, kind));
+        return;
+    }
+    // The copy holds the same bytes, so the picture decoded once serves every title.
+    GiveTitles(kind, wholeAlbum, picture, target);
+    form_.Settings.WriteText(FolderSetting(kind), FolderOf(chosen));
+}
+
+void PictureCommands::Scan(PictureKind kind) {
+    if (form_.Scanner == nullptr) {
+        return;
+    }
+    ScannerLibrary& scanner = *form_.Scanner;
+    if (scanner.TWAIN_LoadSourceManager() <= 0) {
+        scanner.TWAIN_UnloadSourceManager();
+        return;
+    }
+    form_.StopPlayback();
+    form_.Ready = false;
+    struct ReadyAgain {
+        bool& ready;
+        ~ReadyAgain() { ready = true; }
+    } readyAgain{form_.Ready};
+
+    if (scanner.TWAIN_SelectImageSource(&form_) != 1 ||
+        scanner.TWAIN_AcquireToClipboard(&form_, 0) < 1 || scanner.Picture().isNull()) {
+        scanner.TWAIN_UnloadSourceManager();
+        return;
+    }
+    const QImage image = scanner.Picture();
+    scanner.TWAIN_UnloadSourceManager();
+
+    const PictureRef picture = std::make_shared<const page::ImagePicture>(image);
+    ShowOnPage(kind, picture);
+    TrackRecord& record = *SelectedRecord();
+    // The title holds the scan at once; its file is the one it had until the scan is saved.
+    album::SetPicture(record, kind, picture, album::PicturePathOf(record, kind));
+
+    form_.FileDialogForm->PreselectFilter(form_.Settings.ReadBool(Setting::WantJPG) ? 0
+                                                                                     : kBitmapFilter);
+    std::string saved;
+    if (!form_.MsgDlg->Execute(form_.GetLang("D81"), 1) || !SaveScan(kind, image, saved)) {
+        return;
+    }
+    if (album::IsAlbumPictureName(saved, kind)) {
+        std::string error;
+        const PictureRef fromFile = loader_.Load(saved, error);
+        GiveTitles(kind, true, fromFile != nullptr ? fromFile : picture, saved);
+    } else {
+        // Saved under any other name, the title names that file, so a project finds it again.
+        album::SetPicture(record, kind, picture, saved);
+    }
+}
+
+bool PictureCommands::SaveScan(PictureKind kind, const QImage& image, std::string& path) {
+    const TrackRecord& record = *SelectedRecord();
+    TFileDialogForm& dialog = *form_.FileDialogForm;
+    dialog.SelectedFile = QString::fromStdString(album::ProposedPictureName(record, kind));
+    if (!dialog.Execute(QString::fromStdString(record.AlbumDir), TFileDialogForm::SavePicture,
+                        kPictureFilter)) {
+        return false;
+    }
+    const bool bitmap = dialog.FilterIndex() == kBitmapFilter;
+    path = WithExtension(dialog.SelectedFile.toStdString(), bitmap ? ".bmp" : ".jpg");
+    std::string error;
+    const bool written =
+        bitmap ? WriteBitmap(image, path, error)
+               : page::WriteJpeg(image, path,
+                                 std::clamp(form_.Settings.ReadInteger(Setting::JPGQuality), 1, 100),
+                                 error);
+    if (!written) {
+        Notice(QStringLiteral("The picture could not be saved as ") +
+               QString::fromStdString(path + ": " + error));
+    }
+    return written;
+}
+
+void PictureCommands::GiveTitles(PictureKind kind, bool wholeAlbum, const PictureRef& picture,
+                                 const std::string& path) {
+    if (wholeAlbum) {
+        for (TrackRecord& record : form_.Albums.Current()) {
+            album::SetPicture(record, kind, picture, path);
+        }
+    } else {
+        album::SetPicture(*SelectedRecord(), kind, picture, path);
+    }
+    ShowOnPage(kind, picture);
+}
+
+void PictureCommands::DeletePicture(PictureKind kind) {
+    TrackRecord* record = SelectedRecord();
+    if (record == nullptr ||
+        !form_.MsgDlg->Execute(form_.GetLang(kind == PictureKind::Cover ? "D121" : "D131"), 1)) {
+        return;
+    }
+    // Only this title loses the picture; no file is deleted.
+    album::SetPicture(*record, kind, nullptr, std::string());
+    ShowOnPage(kind, nullptr);
+}
+
+void PictureCommands::ChooseSource(bool scanner) {
+    form_.Item("Bildscannen1")->setChecked(scanner);
+    form_.Item("Bildladen1")->setChecked(!scanner);
+    form_.Settings.WriteInteger(Setting::PixInput, scanner ? 1 : 2);
+}
+
+void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
+    (kind == PictureKind::Cover ? form_.Content.Cover : form_.Content.Background) = picture;
+    form_.RefreshPage();
+}
+
+TrackRecord* PictureCommands::SelectedRecord() {
+    const int track = form_.Albums.IsEmpty() || form_.Loading ? -1 : form_.View.SelectedTrack();
+    return track < 0 ? nullptr : &form_.Albums.Current()[static_cast<std::size_t>(track)];
+}
+
+void PictureCommands::Notice(const QString& text) {
+    form_.MsgDlg->Execute(text, 0);
+}

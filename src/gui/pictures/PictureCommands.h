@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/album/AlbumPictures.h"
+#include "page/PictureFiles.h"
+
+#include <QImage>
+#include <QString>
+
+#include <string>
+
+class TForm1;
+
+// The cover and background commands of the main window: a picture from a file or from the
+// scanner for the selected title or the whole album, and deleting it. Cover and background
+// are twins that differ only in their names, page element and folder setting.
+class PictureCommands {
+public:
+    explicit PictureCommands(TForm1& form);
+
+    // "Cover laden" / "Hintergrundbild laden": from the scanner or from a file, as the
+    // picture source setting says.
+    void LoadPicture(album::PictureKind kind);
+    // "Cover löschen" / "Hintergrundbild löschen".
+    void DeletePicture(album::PictureKind kind);
+    // "Bild scannen" / "Bild laden".
+    void ChooseSource(bool scanner);
+
+private:
+    void LoadFromFile(album::PictureKind kind);
+    void Scan(album::PictureKind kind);
+    // Offers to save a scanned picture; true when it was saved, with its path.
+    bool SaveScan(album::PictureKind kind, const QImage& image, std::string& path);
+    // Gives the selected title, or every title of the album, the picture and its file.
+    void GiveTitles(album::PictureKind kind, bool wholeAlbum, const PictureRef& picture,
+                    const std::string& path);
+    // Shows the picture in its page element before the titles have it.
+    void ShowOnPage(album::PictureKind kind, const PictureRef& picture);
+    TrackRecord* SelectedRecord();
+    void Notice(const QString& text);
+
+    TForm1& form_;
+    page::FilePictureLoader loader_;
+};

@@ -1,0 +1,288 @@
+// Covers and backgrounds in the real window: from a file through the file dialog, for the
+// album or one title, from a scripted scanner with the save step, and deleting them.
+
+#include "core/config/IniFile.h"
+#include "gui/app/TForm1.h"
+#include "gui/pictures/ScannerLibrary.h"
+#include "gui/pictures/TFileDialogForm.h"
+#include "page/JpegFile.h"
+#include "page/PictureFiles.h"
+
+#include "support/ModalHelper.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Step = std::function<void(QWidget*)>;
+
+// Answers the next modal windows one after the other.
+void Answer(std::deque<Step> steps) {
+    if (steps.empty()) {
+        return;
+    }
+    Step first = steps.front();
+    steps.pop_front();
+    WhenModalShows([first, steps](QWidget* window) {
+        Answer(steps);
+        first(window);
+    });
+}
+
+// Types a name into the file dialog's name field, where it opens, and chooses it with Enter.
+Step Choose(const QString& name) {
+    return [name](QWidget* dialog) {
+        QWidget* field = dialog->focusWidget();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+}
+
+Step Key(Qt::Key key) {
+    return [key](QWidget* window) { QTest::keyClick(window, key); };
+}
+
+// Keeps the text of a message box and closes it.
+Step Read(QString& text) {
+    return [&text](QWidget* box) {
+        text = box->findChild<QLabel*>()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+QImage Filled(const QColor& colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Answers the scanner calls as told, and remembers them.
+class ScriptedScanner : public ScannerLibrary {
+public:
+    int TWAIN_LoadSourceManager() override { return Call("load", load); }
+    int TWAIN_SelectImageSource(QWidget*) override { return Call("select", select); }
+    int TWAIN_AcquireToClipboard(QWidget*, int) override { return Call("acquire", acquire); }
+    void TWAIN_UnloadSourceManager() override { calls.push_back("unload"); }
+    QImage Picture() const override { return acquire >= 1 ? picture : QImage(); }
+
+    int load = 1;
+    int select = 1;
+    int acquire = 1;
+    QImage picture = Filled(Qt::blue);
+    std::vector<std::string> calls;
+
+private:
+    int Call(const char* name, int result) {
+        calls.push_back(name);
+        return result;
+    }
+};
+
+// An album of two titles, a.mp3 and b.mp3, with picture files beside the collection.
+class PictureCommandsTest : public ::testing::Test {
+protected:
+    PictureCommandsTest() {
+        fs::create_directories(dir.File("music"));
+        fs::copy_file(fs::path(LUMORA_SAMPLE_DIR) / "Zugabe" / "01 Noch einmal.mp3",
+                      dir.File("music/a.mp3"));
+        fs::copy_file(fs::path(LUMORA_SAMPLE_DIR) / "Zugabe" / "02 Kehraus.mp3",
+                      dir.File("music/b.mp3"));
+        fs::create_directories(dir.File("pictures"));
+        std::string error;
+        page::WriteJpeg(Filled(Qt::red), dir.File("pictures/cover.JPG"), 90, error);
+        Filled(Qt::green).save(QString::fromStdString(dir.File("pictures/x.bmp")), "BMP");
+        dir.Write("pictures/broken.jpg", "not a picture");
+        ini::IniFile settings(dir.File("lumora.ini"));
+        settings.WriteString("Config", "Language", "English");
+        settings.WriteString("Path", "PixPath", dir.File("pictures") + "/");
+        settings.WriteString("Path", "HPixPath", dir.File("pictures") + "/");
+    }
+
+    void Start() {
+        StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
+                             CommandLine{{dir.File("music")}}, 0, [](int) {}};
+        form = std::make_unique<TForm1>(std::move(options));
+        auto scripted = std::make_unique<ScriptedScanner>();
+        scanner = scripted.get();
+        form->Scanner = std::move(scripted);
+        form->show();
+        ASSERT_EQ(form->Albums.TrackCount(0), 2);
+    }
+
+    const TrackRecord& Title(int index) const {
+        return form->Albums.Tracks[0][static_cast<std::size_t>(index)];
+    }
+
+    static QColor Colour(const PictureRef& picture) {
+        const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get());
+        return image == nullptr ? QColor() : image->image.pixelColor(5, 5);
+    }
+
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+    ScriptedScanner* scanner = nullptr;
+};
+
+TEST_F(PictureCommandsTest, ACoverForTheWholeAlbumIsCopiedOnceAndSharedByEveryTitle) {
+    Start();
+    Answer({Choose(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)}); // yes: the whole album
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+
+    const std::string copy = dir.File("music/album.JPG");
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(dir.File("pictures/cover.JPG")));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Title(i).CoverPath, copy);
+    }
+    EXPECT_EQ(Title(0).Cover, Title(1).Cover) << "one decoded picture for the album";
+    EXPECT_GT(Colour(Title(0).Cover).red(), 200);
+    EXPECT_FALSE(form->Page.Element(QStringLiteral("Image1")).image.isNull());
+    QTest::keyClick(form.get(), Qt::Key_Down);
+    EXPECT_FALSE(form->Page.Element(QStringLiteral("Image1")).image.isNull());
+}
+
+TEST_F(PictureCommandsTest, ABackgroundForOneTitleAndTheFolderItCameFrom) {
+    fs::create_directories(dir.File("other"));
+    Filled(Qt::green).save(QString::fromStdString(dir.File("other/y.bmp")), "BMP");
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Path", "HPixPath", dir.File("other") + "/");
+    Start();
+    Answer({Choose(QStringLiteral("y.bmp")), Key(Qt::Key_Escape)}); // no: this title only
+    QTest::keyClick(form.get(), Qt::Key_H, Qt::ControlModifier);
+
+    EXPECT_TRUE(fs::exists(dir.File("music/!a.bmp")));
+    EXPECT_EQ(Title(0).BackgroundPath, dir.File("music/!a.bmp"));
+    EXPECT_EQ(Colour(Title(0).Background), QColor(Qt::green));
+    EXPECT_EQ(Title(1).Background, nullptr);
+    EXPECT_TRUE(form->Page.Element(QStringLiteral("Image3")).visible);
+    ini::IniFile settings(dir.File("lumora.ini"));
+    EXPECT_EQ(settings.ReadString("Path", "HPixPath", ""), dir.File("other") + "/");
+    EXPECT_EQ(settings.ReadString("Path", "PixPath", ""), dir.File("pictures") + "/")
+        << "the cover's folder is its own";
+
+    // Picked again, the copy is the file the title already has: nothing to copy.
+    Answer({Choose(QStringLiteral("!a.bmp")), Key(Qt::Key_Escape)});
+    settings.WriteString("Path", "HPixPath", dir.File("music") + "/");
+    form->Item("Hintergrundbildladen1")->trigger();
+    EXPECT_EQ(Title(0).BackgroundPath, dir.File("music/!a.bmp"));
+    EXPECT_EQ(Colour(Title(0).Background), QColor(Qt::green));
+}
+
+TEST_F(PictureCommandsTest, AFileThatIsNoPictureIsNamedAndChangesNothing) {
+    Start();
+    QString notice;
+    Answer({Choose(QStringLiteral("broken.jpg")), Read(notice)});
+    form->Item("Coverladen1")->trigger();
+    EXPECT_TRUE(notice.contains(QString::fromStdString(dir.File("pictures/broken.jpg"))))
+        << notice.toStdString();
+    EXPECT_FALSE(fs::exists(dir.File("music/album.jpg")));
+    EXPECT_FALSE(fs::exists(dir.File("music/a.jpg")));
+    EXPECT_EQ(Title(0).Cover, nullptr);
+    EXPECT_TRUE(form->Page.Element(QStringLiteral("Image1")).image.isNull());
+}
+
+TEST_F(PictureCommandsTest, DeletingTakesThePictureFromTheSelectedTitleOnly) {
+    Start();
+    Answer({Choose(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)});
+    form->Item("Coverladen1")->trigger();
+
+    Answer({Key(Qt::Key_Escape)}); // no: nothing happens
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_NE(Title(0).Cover, nullptr);
+
+    Answer({Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(Title(0).Cover, nullptr);
+    EXPECT_TRUE(Title(0).CoverPath.empty());
+    EXPECT_TRUE(form->Page.Element(QStringLiteral("Image1")).image.isNull());
+    EXPECT_NE(Title(1).Cover, nullptr);
+    EXPECT_TRUE(fs::exists(dir.File("music/album.JPG")));
+}
+
+TEST_F(PictureCommandsTest, TheCoverAnswersADoubleClickOnlyWithACollection) {
+    Start();
+    QWidget* page = form->centralWidget();
+    const QPoint cover = form->Page.Element(QStringLiteral("Image1")).geometry.center();
+    Answer({Key(Qt::Key_Escape)}); // the file dialog opens and is cancelled
+    QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, cover);
+    EXPECT_FALSE(form->FileDialogForm->isVisible());
+    EXPECT_EQ(form->FileDialogForm->windowTitle(), form->GetLang("R29"));
+    EXPECT_EQ(Title(0).Cover, nullptr);
+}
+
+TEST_F(PictureCommandsTest, AScanLandsOnTheTitleAndSavedAsAlbumServesEveryTitle) {
+    ini::IniFile(dir.File("lumora.ini")).WriteBool("Config", "WantJPG", false);
+    Start();
+    form->Item("Bildscannen1")->trigger();
+    EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadInteger("Config", "PixInput", 0), 1);
+    EXPECT_FALSE(form->Item("Bildladen1")->isChecked());
+
+    QString proposal;
+    int preselected = -1;
+    Answer({Key(Qt::Key_Return), // save the scan
+            [&](QWidget* dialog) {
+                proposal = dialog->focusWidget()->property("text").toString();
+                preselected = form->FileDialogForm->FilterIndex();
+                Choose(QStringLiteral("ALBUM"))(dialog);
+            }});
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+
+    EXPECT_EQ(scanner->calls,
+              (std::vector<std::string>{"load", "select", "acquire", "unload"}));
+    EXPECT_TRUE(form->Ready);
+    EXPECT_EQ(proposal, QStringLiteral("a"));
+    EXPECT_EQ(preselected, 1) << "Bitmap first when JPEG output is off";
+    const std::string saved = dir.File("music/ALBUM.bmp");
+    ASSERT_TRUE(fs::exists(saved));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Title(i).CoverPath, saved);
+        EXPECT_EQ(Colour(Title(i).Cover), QColor(Qt::blue));
+    }
+}
+
+TEST_F(PictureCommandsTest, AScanKeptWithoutSavingAndScansThatEndEarly) {
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
+    Start();
+    EXPECT_TRUE(form->Item("Bildscannen1")->isChecked());
+    Answer({Key(Qt::Key_Escape)}); // not saved: the title holds the scan, its file is unchanged
+    QTest::keyClick(form.get(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(Colour(Title(0).Background), QColor(Qt::blue));
+    EXPECT_TRUE(Title(0).BackgroundPath.empty());
+    EXPECT_EQ(Title(1).Background, nullptr);
+    EXPECT_TRUE(form->Page.Element(QStringLiteral("Image3")).visible);
+
+    struct Case {
+        const char* what;
+        int load, select, acquire;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no scanner system", 0, 1, 1, {"load", "unload"}},
+        {"no scanner picked", 1, 0, 1, {"load", "select", "unload"}},
+        {"scan failed or cancelled", 1, 1, 0, {"load", "select", "acquire", "unload"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scanner->calls.clear();
+        scanner->load = c.load;
+        scanner->select = c.select;
+        scanner->acquire = c.acquire;
+        form->Item("Coverladen1")->trigger();
+        EXPECT_EQ(scanner->calls, c.calls);
+        EXPECT_TRUE(form->Ready);
+        EXPECT_EQ(Title(0).Cover, nullptr);
+    }
+}
+
+} // namespace
