@@ -216,12 +216,11 @@ bool TFileDialogForm::Execute(const QString& startFolder, int mode, const QStrin
 
     Edit1->setText(SelectedFile.isEmpty() ? QString() : QFileInfo(SelectedFile).fileName());
 
+    // The file types first: the folder's file list needs the mask.
+    SetFilter(filter);
     FillPlaces();
     const bool exists = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
-    currentDir_ = CleanFolder(exists ? startFolder : QDir::homePath());
-    DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(PlaceOf(currentDir_)));
-    FillFolders();
-    SetFilter(filter);
+    SetCurrentDir(exists ? startFolder : QDir::homePath());
 
     dialogs::CentreOnWindow(this, mainWindow_);
     exec();
@@ -399,7 +398,6 @@ void TFileDialogForm::SetFilter(const QString& filter) {
     const bool valid = preselected_ >= 0 && preselected_ < FilterComboBox1->count();
     FilterComboBox1->setCurrentIndex(valid ? preselected_ : 0);
     preselected_ = -1;
-    FillFiles();
 }
 
 void TFileDialogForm::PlaceChosen(int index) {

@@ -76,6 +76,7 @@ private:
     void FillPlaces();
     void FillFolders();
     void FillFiles();
+    // Fills the file types; the caller fills the file list.
     void SetFilter(const QString& filter);
     void PlaceChosen(int index);
     void FolderOpened(QTreeWidgetItem* item);
