@@ -106,7 +106,7 @@ void TForm1::CreateDialogs() {
             page_->update();
         },
         this);
-    FileDialogForm = new TFileDialogForm(this);
+    FileDialogForm = new TFileDialogForm(Translator(), this);
     ColorDialog = new TColorDialog(this);
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
