@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -233,13 +234,12 @@ TEST_F(PictureCommandsTest, AScanLandsOnTheTitleAndSavedAsAlbumServesEveryTitle)
     Answer({Key(Qt::Key_Return), // save the scan
             [&](QWidget* dialog) {
                 proposal = dialog->focusWidget()->property("text").toString();
-                preselected = form->FileDialogForm->FilterIndex();
+                preselected = form->FileDialogForm->FilterComboBox1->currentIndex();
                 Choose(QStringLiteral("ALBUM"))(dialog);
             }});
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
 
-    EXPECT_EQ(scanner->calls,
-              (std::vector<std::string>{"load", "select", "acquire", "unload"}));
+    EXPECT_EQ(scanner->calls, (std::vector<std::string>{"load", "select", "acquire", "unload"}));
     EXPECT_TRUE(form->Ready);
     EXPECT_EQ(proposal, QStringLiteral("a"));
     EXPECT_EQ(preselected, 1) << "Bitmap first when JPEG output is off";

@@ -32,8 +32,7 @@ bool IsAlbumPictureName(const std::string& path, PictureKind kind);
 std::string ExtensionOf(const std::string& path);
 
 // The record's picture and the file it came from; an empty path and no picture for none.
-void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture,
-                const std::string& path);
+void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture, const std::string& path);
 const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind);
 const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind);
 

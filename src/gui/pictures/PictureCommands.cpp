@@ -83,8 +83,8 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     const TrackRecord& record = *SelectedRecord();
     const std::string extension = album::ExtensionOf(chosen);
     const std::string target = wholeAlbum
-                                    ? album::AlbumPictureFile(record.AlbumDir, kind, extension)
-                                    : album::TitlePictureFile(record, kind, extension);
+                                   ? album::AlbumPictureFile(record.AlbumDir, kind, extension)
+                                   : album::TitlePictureFile(record, kind, extension);
     if (!album::CopyIntoPlace(chosen, target, error)) {
         Notice(QStringLiteral("The picture could not be copied to ") +
                QString::fromStdString(target + ": " + error));
@@ -126,8 +126,8 @@ void PictureCommands::Scan(PictureKind kind) {
     // The title holds the scan at once; its file is the one it had until the scan is saved.
     album::SetPicture(record, kind, picture, album::PicturePathOf(record, kind));
 
-    form_.FileDialogForm->PreselectFilter(form_.Settings.ReadBool(Setting::WantJPG) ? 0
-                                                                                     : kBitmapFilter);
+    form_.FileDialogForm->PreselectFilter(
+        form_.Settings.ReadBool(Setting::WantJPG) ? 0 : kBitmapFilter);
     std::string saved;
     if (!form_.MsgDlg->Execute(form_.GetLang("D81"), 1) || !SaveScan(kind, image, saved)) {
         return;
@@ -154,10 +154,11 @@ bool PictureCommands::SaveScan(PictureKind kind, const QImage& image, std::strin
     path = WithExtension(dialog.SelectedFile.toStdString(), bitmap ? ".bmp" : ".jpg");
     std::string error;
     const bool written =
-        bitmap ? WriteBitmap(image, path, error)
-               : page::WriteJpeg(image, path,
-                                 std::clamp(form_.Settings.ReadInteger(Setting::JPGQuality), 1, 100),
-                                 error);
+        bitmap
+            ? WriteBitmap(image, path, error)
+            : page::WriteJpeg(image, path,
+                              std::clamp(form_.Settings.ReadInteger(Setting::JPGQuality), 1, 100),
+                              error);
     if (!written) {
         Notice(QStringLiteral("The picture could not be saved as ") +
                QString::fromStdString(path + ": " + error));
