@@ -1,6 +1,7 @@
 #include "gui/dialogs/TForm2.h"
 
 #include "gui/dialogs/DialogText.h"
+#include "gui/dialogs/FolderTree.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,25 +14,10 @@
 
 #include <utility>
 
-namespace {
-
-constexpr int kPathRole = Qt::UserRole;
-const QString kRoot = QStringLiteral("/");
-
-// An absolute folder name without a trailing "/" (the root stays "/").
-QString CleanFolder(const QString& folder) {
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-QString JoinFolder(const QString& folder, const QString& name) {
-    return folder == kRoot ? kRoot + name : folder + u'/' + name;
-}
-
-QString HomeFolder() {
-    return CleanFolder(QDir::homePath());
-}
-
-} // namespace
+using dialogs::CleanFolder;
+using dialogs::HomeFolder;
+using dialogs::kFolderPathRole;
+using dialogs::kRootFolder;
 
 TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -46,9 +32,10 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
 
     DriveComboBox1->setGeometry(5, 5, 181, 19);
     DriveComboBox1->setEditable(false);
-    DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), kRoot, kRoot);
+    DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), kRootFolder,
+                            kRootFolder);
     const QString home = HomeFolder();
-    if (home != kRoot) {
+    if (home != kRootFolder) {
         DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), home, home);
     }
 
@@ -128,54 +115,19 @@ void TForm2::EntryOpened(QTreeWidgetItem* item) {
     if (item == nullptr) {
         return;
     }
-    const QString folder = item->data(0, kPathRole).toString();
+    const QString folder = item->data(0, kFolderPathRole).toString();
     // A folder removed since the list was filled just refreshes the list.
     SetCurrentDir(QFileInfo(folder).isDir() ? folder : currentDir_);
 }
 
 QString TForm2::PlaceOf(const QString& folder) const {
     const QString home = HomeFolder();
-    if (home != kRoot && (folder == home || folder.startsWith(home + u'/'))) {
+    if (home != kRootFolder && (folder == home || folder.startsWith(home + u'/'))) {
         return home;
     }
-    return kRoot;
+    return kRootFolder;
 }
 
 void TForm2::FillList() {
-    DirectoryListBox1->clear();
-    const QStyle* look = style();
-    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
-
-    const QString place = PlaceOf(currentDir_);
-    auto* item = new QTreeWidgetItem(DirectoryListBox1, QStringList{place});
-    item->setIcon(0, open);
-    item->setData(0, kPathRole, place);
-    QString path = place;
-    const QString below = currentDir_.mid(place.size());
-    for (const QString& name : below.split(u'/', Qt::SkipEmptyParts)) {
-        path = JoinFolder(path, name);
-        item = new QTreeWidgetItem(item, QStringList{name});
-        item->setIcon(0, open);
-        item->setData(0, kPathRole, path);
-    }
-    QTreeWidgetItem* current = item;
-
-    // Hidden folders are those whose names start with a dot, on every platform.
-    const QFileInfoList entries =
-        QDir(currentDir_)
-            .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (name.startsWith(u'.')) {
-            continue;
-        }
-        auto* child = new QTreeWidgetItem(current, QStringList{name});
-        child->setIcon(0, closed);
-        child->setData(0, kPathRole, JoinFolder(currentDir_, name));
-    }
-
-    DirectoryListBox1->expandAll();
-    DirectoryListBox1->setCurrentItem(current);
-    DirectoryListBox1->scrollToItem(current);
+    dialogs::FillFolderTree(*DirectoryListBox1, PlaceOf(currentDir_), currentDir_);
 }

@@ -1,6 +1,7 @@
 #include "gui/pictures/TFileDialogForm.h"
 
 #include "gui/dialogs/DialogText.h"
+#include "gui/dialogs/FolderTree.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,8 +25,10 @@
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-const QString kRoot = QStringLiteral("/");
+using dialogs::CleanFolder;
+using dialogs::IsHidden;
+using dialogs::JoinFolder;
+const QString& kRoot = dialogs::kRootFolder;
 
 // Layout: the narrow width ends just left of the preview, which only the picture modes show.
 constexpr int kNarrowWidth = 330;
@@ -54,19 +57,6 @@ const ModeLook& LookOf(int mode) {
         }
     }
     return kModes[0];
-}
-
-// An absolute folder name without a trailing "/" (the root stays "/").
-QString CleanFolder(const QString& folder) {
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-QString JoinPath(const QString& folder, const QString& name) {
-    return folder == kRoot ? kRoot + name : folder + u'/' + name;
-}
-
-bool IsHidden(const QString& name) {
-    return name.startsWith(u'.');
 }
 
 bool IsWithin(const QString& folder, const QString& place) {
@@ -242,15 +232,14 @@ void TFileDialogForm::Button1Click() {
     const QString name = Edit1->text().trimmed();
     if (SaveMode()) {
         const QString mask = FilterComboBox1->currentData().toString();
-        SelectedFile =
-            name.isEmpty()
-                ? QString()
-                : QDir::cleanPath(JoinPath(currentDir_, WithExtension(name, MaskExtension(mask))));
+        SelectedFile = name.isEmpty() ? QString()
+                                      : QDir::cleanPath(JoinFolder(
+                                            currentDir_, WithExtension(name, MaskExtension(mask))));
     } else if (!name.isEmpty()) {
         SelectedFile = ExistingFile(name);
     } else {
         const QListWidgetItem* item = FileListBox1->currentItem();
-        SelectedFile = item != nullptr ? JoinPath(currentDir_, item->text()) : QString();
+        SelectedFile = item != nullptr ? JoinFolder(currentDir_, item->text()) : QString();
     }
     result_ = !SelectedFile.isEmpty();
     done(result_ ? Accepted : Rejected);
@@ -322,41 +311,7 @@ void TFileDialogForm::FillPlaces() {
 }
 
 void TFileDialogForm::FillFolders() {
-    DirectoryListBox1->clear();
-    const QStyle* look = style();
-    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
-
-    const QString place = PlaceOf(currentDir_);
-    auto* item = new QTreeWidgetItem(DirectoryListBox1, QStringList{place});
-    item->setIcon(0, open);
-    item->setData(0, kPathRole, place);
-    QString path = place;
-    const QString below = currentDir_.mid(place.size());
-    for (const QString& name : below.split(u'/', Qt::SkipEmptyParts)) {
-        path = JoinPath(path, name);
-        item = new QTreeWidgetItem(item, QStringList{name});
-        item->setIcon(0, open);
-        item->setData(0, kPathRole, path);
-    }
-    QTreeWidgetItem* current = item;
-
-    const QFileInfoList entries =
-        QDir(currentDir_)
-            .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (IsHidden(name)) {
-            continue;
-        }
-        auto* child = new QTreeWidgetItem(current, QStringList{name});
-        child->setIcon(0, closed);
-        child->setData(0, kPathRole, JoinPath(currentDir_, name));
-    }
-
-    DirectoryListBox1->expandAll();
-    DirectoryListBox1->setCurrentItem(current);
-    DirectoryListBox1->scrollToItem(current);
+    dialogs::FillFolderTree(*DirectoryListBox1, PlaceOf(currentDir_), currentDir_);
 }
 
 void TFileDialogForm::FillFiles() {
@@ -408,7 +363,7 @@ void TFileDialogForm::FolderOpened(QTreeWidgetItem* item) {
     if (item == nullptr) {
         return;
     }
-    const QString folder = item->data(0, kPathRole).toString();
+    const QString folder = item->data(0, dialogs::kFolderPathRole).toString();
     // A folder removed since the tree was filled just refreshes it.
     SetCurrentDir(QFileInfo(folder).isDir() ? folder : currentDir_);
 }
@@ -418,7 +373,7 @@ void TFileDialogForm::FileSelected(QListWidgetItem* item) {
         Edit1->setText(item->text());
     }
     if (mode_ == OpenPicture) {
-        ShowPreview(item != nullptr ? JoinPath(currentDir_, item->text()) : QString());
+        ShowPreview(item != nullptr ? JoinFolder(currentDir_, item->text()) : QString());
     }
 }
 
@@ -459,14 +414,14 @@ QString TFileDialogForm::ExistingFile(const QString& name) const {
     if (name.isEmpty() || name.contains(u'/')) {
         return {};
     }
-    const QString exact = JoinPath(currentDir_, name);
+    const QString exact = JoinFolder(currentDir_, name);
     if (QFileInfo(exact).isFile()) {
         return exact;
     }
     const QStringList entries = QDir(currentDir_).entryList(QDir::Files | QDir::Hidden);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            return JoinPath(currentDir_, entry);
+            return JoinFolder(currentDir_, entry);
         }
     }
     return {};

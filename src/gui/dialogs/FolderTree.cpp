@@ -1,0 +1,62 @@
+#include "gui/dialogs/FolderTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace dialogs {
+
+QString CleanFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+QString JoinFolder(const QString& folder, const QString& name) {
+    return folder == kRootFolder ? kRootFolder + name : folder + u'/' + name;
+}
+
+QString HomeFolder() {
+    return CleanFolder(QDir::homePath());
+}
+
+bool IsHidden(const QString& name) {
+    return name.startsWith(u'.');
+}
+
+void FillFolderTree(QTreeWidget& tree, const QString& place, const QString& folder) {
+    tree.clear();
+    const QStyle* look = tree.style();
+    const QIcon open = look->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = look->standardIcon(QStyle::SP_DirClosedIcon);
+
+    auto* item = new QTreeWidgetItem(&tree, QStringList{place});
+    item->setIcon(0, open);
+    item->setData(0, kFolderPathRole, place);
+    QString path = place;
+    const QString below = folder.mid(place.size());
+    for (const QString& name : below.split(u'/', Qt::SkipEmptyParts)) {
+        path = JoinFolder(path, name);
+        item = new QTreeWidgetItem(item, QStringList{name});
+        item->setIcon(0, open);
+        item->setData(0, kFolderPathRole, path);
+    }
+    QTreeWidgetItem* current = item;
+
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                             QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (IsHidden(name)) {
+            continue;
+        }
+        auto* child = new QTreeWidgetItem(current, QStringList{name});
+        child->setIcon(0, closed);
+        child->setData(0, kFolderPathRole, JoinFolder(folder, name));
+    }
+
+    tree.expandAll();
+    tree.setCurrentItem(current);
+    tree.scrollToItem(current);
+}
+
+} // namespace dialogs

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QTreeWidget;
+
+// Folders as the folder chooser and the file dialog show them: a tree from a place ("/", the
+// home folder, a volume) down to the current folder, with its sub-folders below it.
+namespace dialogs {
+
+// The role of a tree item that holds its folder's full path.
+inline constexpr int kFolderPathRole = Qt::UserRole;
+inline const QString kRootFolder = QStringLiteral("/");
+
+// An absolute folder name without a trailing "/" (the root stays "/").
+QString CleanFolder(const QString& folder);
+QString JoinFolder(const QString& folder, const QString& name);
+QString HomeFolder();
+// Hidden entries are those whose names start with a dot, on every platform.
+bool IsHidden(const QString& name);
+
+// Fills the tree with the chain of folders from place down to folder (shown open) and the
+// visible sub-folders of folder (shown closed), and selects folder.
+void FillFolderTree(QTreeWidget& tree, const QString& place, const QString& folder);
+
+} // namespace dialogs
