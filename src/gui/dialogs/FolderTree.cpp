@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -21,6 +22,18 @@ QString HomeFolder() {
 
 bool IsHidden(const QString& name) {
     return name.startsWith(u'.');
+}
+
+void SetUpFolderTree(QTreeWidget& tree) {
+    tree.setHeaderHidden(true);
+    tree.setRootIsDecorated(false);
+    tree.setItemsExpandable(false);
+    tree.setExpandsOnDoubleClick(false);
+    tree.setIndentation(10);
+    tree.setStyleSheet(QStringLiteral("QTreeView::branch { image: none; }"));
+    tree.setUniformRowHeights(true);
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void FillFolderTree(QTreeWidget& tree, const QString& place, const QString& folder) {

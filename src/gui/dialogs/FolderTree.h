@@ -20,6 +20,10 @@ QString HomeFolder();
 // Hidden entries are those whose names start with a dot, on every platform.
 bool IsHidden(const QString& name);
 
+// A tree that never folds: the chain down to the current folder, each step indented, and the
+// sub-folders below it; long names scroll sideways instead of being cut off.
+void SetUpFolderTree(QTreeWidget& tree);
+
 // Fills the tree with the chain of folders from place down to folder (shown open) and the
 // visible sub-folders of folder (shown closed), and selects folder.
 void FillFolderTree(QTreeWidget& tree, const QString& place, const QString& folder);

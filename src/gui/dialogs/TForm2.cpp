@@ -39,19 +39,8 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
         DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), home, home);
     }
 
-    // A tree that never folds: the chain down to the current folder, each step indented,
-    // and the sub-folders below it.
     DirectoryListBox1->setGeometry(5, 25, 181, 156);
-    DirectoryListBox1->setHeaderHidden(true);
-    DirectoryListBox1->setRootIsDecorated(false);
-    DirectoryListBox1->setItemsExpandable(false);
-    DirectoryListBox1->setExpandsOnDoubleClick(false);
-    DirectoryListBox1->setIndentation(10);
-    DirectoryListBox1->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; }"));
-    DirectoryListBox1->setUniformRowHeights(true);
-    // Long names scroll sideways instead of being cut off.
-    DirectoryListBox1->header()->setStretchLastSection(false);
-    DirectoryListBox1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    dialogs::SetUpFolderTree(*DirectoryListBox1);
 
     Button1->setGeometry(5, 185, 75, 25);
     Button2->setGeometry(110, 185, 75, 25);

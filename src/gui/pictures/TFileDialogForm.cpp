@@ -145,17 +145,7 @@ TFileDialogForm::TFileDialogForm(i18n::Translator getLang, QWidget* mainWindow)
     Button2->setGeometry(245, 265, 80, 25);
     Image1->setGeometry(kNarrowWidth, 32, 200, 200);
 
-    // A tree that never folds: the chain down to the current folder, each step indented,
-    // and the sub-folders below it.
-    DirectoryListBox1->setHeaderHidden(true);
-    DirectoryListBox1->setRootIsDecorated(false);
-    DirectoryListBox1->setItemsExpandable(false);
-    DirectoryListBox1->setExpandsOnDoubleClick(false);
-    DirectoryListBox1->setIndentation(10);
-    DirectoryListBox1->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; }"));
-    DirectoryListBox1->setUniformRowHeights(true);
-    DirectoryListBox1->header()->setStretchLastSection(false);
-    DirectoryListBox1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    dialogs::SetUpFolderTree(*DirectoryListBox1);
 
     FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     FileListBox1->setUniformItemSizes(true);
