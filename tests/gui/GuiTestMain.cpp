@@ -7,6 +7,9 @@
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The scanner is SANE's virtual test device, set up by the test tree; SANE reads this
+    // once, before it starts.
+    qputenv("SANE_CONFIG_DIR", LUMORA_SANE_CONFIG_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

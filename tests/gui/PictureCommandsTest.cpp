@@ -3,7 +3,9 @@
 
 #include "core/config/IniFile.h"
 #include "gui/app/TForm1.h"
+#include "gui/output/TForm3.h"
 #include "gui/pictures/ScannerLibrary.h"
+#include "gui/pictures/ScannerSelectDialog.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/JpegFile.h"
 #include "page/PictureFiles.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,11 +81,13 @@ public:
     int TWAIN_AcquireToClipboard(QWidget*, int) override { return Call("acquire", acquire); }
     void TWAIN_UnloadSourceManager() override { calls.push_back("unload"); }
     QImage Picture() const override { return acquire >= 1 ? picture : QImage(); }
+    QString LastError() const override { return error; }
 
     int load = 1;
     int select = 1;
     int acquire = 1;
     QImage picture = Filled(Qt::blue);
+    QString error;
     std::vector<std::string> calls;
 
 private:
@@ -112,13 +117,16 @@ protected:
         settings.WriteString("Path", "HPixPath", dir.File("pictures") + "/");
     }
 
-    void Start() {
+    // With the window's own scanner (SANE's test device), or a scripted one.
+    void Start(bool saneScanner = false) {
         StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
                              CommandLine{{dir.File("music")}}, 0, [](int) {}};
         form = std::make_unique<TForm1>(std::move(options));
-        auto scripted = std::make_unique<ScriptedScanner>();
-        scanner = scripted.get();
-        form->Scanner = std::move(scripted);
+        if (!saneScanner) {
+            auto scripted = std::make_unique<ScriptedScanner>();
+            scanner = scripted.get();
+            form->Scanner = std::move(scripted);
+        }
         form->show();
         ASSERT_EQ(form->Albums.TrackCount(0), 2);
     }
@@ -211,7 +219,7 @@ TEST_F(PictureCommandsTest, DeletingTakesThePictureFromTheSelectedTitleOnly) {
     EXPECT_TRUE(fs::exists(dir.File("music/album.JPG")));
 }
 
-TEST_F(PictureCommandsTest, TheCoverAnswersADoubleClickOnlyWithACollection) {
+TEST_F(PictureCommandsTest, ADoubleClickOnTheCoverOpensThePictureDialog) {
     Start();
     QWidget* page = form->centralWidget();
     const QPoint cover = form->Page.Element(QStringLiteral("Image1")).geometry.center();
@@ -251,6 +259,32 @@ TEST_F(PictureCommandsTest, AScanLandsOnTheTitleAndSavedAsAlbumServesEveryTitle)
     }
 }
 
+TEST_F(PictureCommandsTest, AScanFromTheScannerBecomesTheAlbumPicture) {
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
+    Start(true);
+    Answer({[](QWidget* dialog) {
+                auto* select = qobject_cast<ScannerSelectDialog*>(dialog);
+                ASSERT_NE(select, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([select] { return select->OkButton->isEnabled(); }));
+                QTest::keyClick(select, Qt::Key_Return);
+            },
+            Key(Qt::Key_Return), // save the scan
+            Choose(QStringLiteral("album"))});
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+
+    const std::string saved = dir.File("music/album.jpg"); // JPEG output is on
+    ASSERT_TRUE(fs::exists(saved));
+    std::string error;
+    EXPECT_EQ(page::ReadJpeg(saved, error).size(), QSize(78, 59));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Title(i).CoverPath, saved);
+        EXPECT_EQ(Colour(Title(i).Cover), QColor(Qt::black)) << "the test device scans black";
+    }
+    EXPECT_FALSE(form->Page.Element(QStringLiteral("Image1")).image.isNull());
+    EXPECT_TRUE(form->Ready);
+    EXPECT_FALSE(form->Form3->isVisible());
+}
+
 TEST_F(PictureCommandsTest, AScanKeptWithoutSavingAndScansThatEndEarly) {
     ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
     Start();
@@ -283,6 +317,14 @@ TEST_F(PictureCommandsTest, AScanKeptWithoutSavingAndScansThatEndEarly) {
         EXPECT_TRUE(form->Ready);
         EXPECT_EQ(Title(0).Cover, nullptr);
     }
+
+    // A scanner that failed says why; nothing else changes.
+    scanner->error = QStringLiteral("The scanner is jammed.");
+    QString notice;
+    Answer({Read(notice)});
+    form->Item("Coverladen1")->trigger();
+    EXPECT_EQ(notice, scanner->error);
+    EXPECT_EQ(Title(0).Cover, nullptr);
 }
 
 } // namespace

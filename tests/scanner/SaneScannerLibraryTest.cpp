@@ -114,7 +114,8 @@ TEST_F(SaneScannerLibraryTest, CancelInTheProgressWindowEndsTheScanWithoutPictur
     EXPECT_EQ(library.TWAIN_AcquireToClipboard(&mainWindow, 0), 0);
     // Far sooner than the whole scan would take.
     EXPECT_LT(clock.elapsed(), 20000);
-    EXPECT_TRUE(cancelRequested);
+    EXPECT_FALSE(cancelRequested) << "the request is answered, not left for the next run";
+    EXPECT_TRUE(library.LastError().isEmpty()) << "a cancel is no failure to report";
     EXPECT_TRUE(library.Picture().isNull());
     EXPECT_FALSE(progress.isVisible());
 }

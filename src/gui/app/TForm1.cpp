@@ -19,6 +19,7 @@
 #include "gui/output/TForm5.h"
 #include "gui/output/WindowOutputUi.h"
 #include "gui/pictures/PictureCommands.h"
+#include "gui/pictures/SaneScannerLibrary.h"
 #include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/OutputRun.h"
@@ -111,6 +112,7 @@ void TForm1::CreateDialogs() {
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
     Form6 = new TForm6(LanguageFile, this);
+    Scanner = std::make_unique<SaneScannerLibrary>(Translator(), *Form3, CancelRequested);
     pictures_ = std::make_unique<PictureCommands>(*this);
 }
 

@@ -112,9 +112,17 @@ void PictureCommands::Scan(PictureKind kind) {
         ~ReadyAgain() { ready = true; }
     } readyAgain{form_.Ready};
 
-    if (scanner.TWAIN_SelectImageSource(&form_) != 1 ||
-        scanner.TWAIN_AcquireToClipboard(&form_, 0) < 1 || scanner.Picture().isNull()) {
+    if (scanner.TWAIN_SelectImageSource(&form_) != 1) {
         scanner.TWAIN_UnloadSourceManager();
+        return;
+    }
+    if (scanner.TWAIN_AcquireToClipboard(&form_, 0) < 1 || scanner.Picture().isNull()) {
+        // A cancelled scan ends quietly; a scanner that failed says why.
+        const QString error = scanner.LastError();
+        scanner.TWAIN_UnloadSourceManager();
+        if (!error.isEmpty()) {
+            Notice(error);
+        }
         return;
     }
     const QImage image = scanner.Picture();

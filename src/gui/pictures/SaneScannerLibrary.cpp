@@ -96,7 +96,9 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
     progress_.close();
     progress_.ProgressBar1->setRange(1, 100);
 
-    if (result.cancelled || cancelRequested_) {
+    const bool cancelled = result.cancelled || cancelRequested_;
+    cancelRequested_ = false;
+    if (cancelled) {
         return 0;
     }
     if (result.picture.isNull()) {

@@ -28,7 +28,7 @@ public:
     // The scanner chosen last; empty before a choice.
     const QString& Device() const { return device_; }
     // Why the last acquisition failed; empty when it did not.
-    const QString& LastError() const { return lastError_; }
+    QString LastError() const override { return lastError_; }
 
     // What a scan asks of the device: colour with 8 bits where it offers them.
     std::vector<page::SaneScanner::Option> ScanOptions{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 class QWidget;
 
@@ -21,4 +22,6 @@ public:
 
     // The picture of the last successful acquisition, 32-bit RGB; null before one.
     virtual QImage Picture() const = 0;
+    // Why the last acquisition failed; empty when it did not, or was cancelled.
+    virtual QString LastError() const { return {}; }
 };
