@@ -1,0 +1,80 @@
+#include "core/album/AlbumEditing.h"
+
+#include "core/mpgtools/TMPEGAudio.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <system_error>
+
+namespace album {
+
+bool ParseDecimal(std::string_view text, int& value) {
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+void SetStartNumber(AlbumList& albums, int start) {
+    std::int32_t number = start;
+    for (std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (TrackRecord& record : tracks) {
+            record.RunningNumber = number++;
+        }
+    }
+}
+
+void DeleteTrack(AlbumList& albums, int album, int track) {
+    std::vector<TrackRecord>& tracks = albums.Tracks[static_cast<std::size_t>(album)];
+    tracks.erase(tracks.begin() + track);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        tracks[i].TrackNo = static_cast<std::int32_t>(i + 1);
+    }
+    if (tracks.empty()) {
+        albums.Tracks.erase(albums.Tracks.begin() + album);
+        albums.AlbumDirs.erase(albums.AlbumDirs.begin() + album);
+    }
+    if (albums.CurrentAlbum >= albums.AlbumCount()) {
+        albums.CurrentAlbum = std::max(0, albums.AlbumCount() - 1);
+    }
+    SetStartNumber(albums, 1);
+}
+
+bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
+                  std::string& error) {
+    const std::string path = record.AlbumDir + record.FileName;
+    TMPEGAudio audio;
+    // A file that cannot be read is reported once, by the result below, not by a box.
+    audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
+    audio.SetFileName(path);
+    switch (field) {
+    case TagField::Title:
+        audio.SetTitle(text);
+        break;
+    case TagField::Artist:
+        audio.SetArtist(text);
+        break;
+    case TagField::Album:
+        audio.SetAlbum(text);
+        break;
+    }
+    try {
+        const int result = audio.WriteTag();
+        if (result == -1) {
+            error = path + ": the file does not exist";
+        } else if (result != 0) {
+            error = path + ": " + std::generic_category().message(result);
+        }
+        return result == 0;
+    } catch (const std::exception& failure) {
+        error = path + ": " + failure.what();
+        return false;
+    }
+}
+
+} // namespace album

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/album/AlbumList.h"
+
+#include <string>
+#include <string_view>
+
+// Corrections of the collection that the editing commands make: numbering, removing a title
+// and writing an edited text into a file's tag.
+namespace album {
+
+// A decimal integer as the user typed it: an optional minus and digits, nothing else.
+bool ParseDecimal(std::string_view text, int& value);
+
+// Numbers every title from start on, album after album in order, whatever album is shown.
+void SetStartNumber(AlbumList& albums, int start);
+
+// Removes a title from its album (the files stay on disk). The titles after it move up; an
+// album left without titles is removed, and the current album is then the one that followed
+// it, or the new last album. The collection is numbered from 1 again.
+void DeleteTrack(AlbumList& albums, int album, int track);
+
+enum class TagField { Title, Artist, Album };
+
+// Writes text into one field of the ID3v1 tag of the record's file, keeping the tag's other
+// texts as they are; an existing tag is overwritten where it stands, so no audio byte
+// changes. False with a message naming the file when it could not be written.
+bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
+                  std::string& error);
+
+} // namespace album

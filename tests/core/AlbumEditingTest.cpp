@@ -1,0 +1,181 @@
+// Numbering, removing titles and writing edited texts into the tags.
+
+#include "core/album/AlbumEditing.h"
+#include "core/mpgtools/TMPEGAudio.h"
+
+#include "support/Mp3Builder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+AlbumList Collection(const std::vector<int>& sizes) {
+    AlbumList albums;
+    int number = 0;
+    for (std::size_t a = 0; a < sizes.size(); ++a) {
+        albums.AlbumDirs.push_back("/music/" + std::to_string(a) + "/");
+        albums.Tracks.emplace_back();
+        for (int t = 1; t <= sizes[a]; ++t) {
+            TrackRecord record;
+            record.RunningNumber = ++number;
+            record.TrackNo = t;
+            record.Title = std::to_string(a) + "." + std::to_string(t);
+            albums.Tracks.back().push_back(record);
+        }
+    }
+    return albums;
+}
+
+// Album by album, the titles and their two numbers.
+std::vector<std::string> Shape(const AlbumList& albums) {
+    std::vector<std::string> shape;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        std::string line;
+        for (const TrackRecord& r : tracks) {
+            line += r.Title + "#" + std::to_string(r.RunningNumber) + "/" +
+                    std::to_string(r.TrackNo) + " ";
+        }
+        shape.push_back(line);
+    }
+    return shape;
+}
+
+TEST(AlbumEditing, DecimalNumbersAsTyped) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    for (const Case& c :
+         {Case{"101", true, 101}, Case{"-3", true, -3}, Case{"0", true, 0}, Case{"", false, 0},
+          Case{" 1", false, 0}, Case{"1 ", false, 0}, Case{"+1", false, 0}, Case{"12a", false, 0},
+          Case{"1.5", false, 0}, Case{"99999999999", false, 0}}) {
+        int value = 0;
+        EXPECT_EQ(album::ParseDecimal(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(AlbumEditing, StartNumberRunsOnAcrossAlbums) {
+    AlbumList albums = Collection({10, 12});
+    albums.CurrentAlbum = 1;
+    album::SetStartNumber(albums, 101);
+    EXPECT_EQ(albums.Tracks[0].front().RunningNumber, 101);
+    EXPECT_EQ(albums.Tracks[0].back().RunningNumber, 110);
+    EXPECT_EQ(albums.Tracks[1].front().RunningNumber, 111);
+    EXPECT_EQ(albums.Tracks[1].back().RunningNumber, 122);
+}
+
+TEST(AlbumEditing, DeletingATitle) {
+    struct Case {
+        const char* what;
+        std::vector<int> sizes;
+        int album;
+        int track;
+        std::vector<std::string> shape;
+        int current;
+    };
+    const Case cases[] = {
+        {"a middle title", {3, 1}, 0, 1, {"0.1#1/1 0.3#2/2 ", "1.1#3/1 "}, 0},
+        {"the only title of an album: the next album follows",
+         {1, 2, 1},
+         0,
+         0,
+         {"1.1#1/1 1.2#2/2 ", "2.1#3/1 "},
+         0},
+        {"the only title of the last album: the new last album",
+         {2, 1},
+         1,
+         0,
+         {"0.1#1/1 0.2#2/2 "},
+         0},
+        {"the last title of all", {1}, 0, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlbumList albums = Collection(c.sizes);
+        album::SetStartNumber(albums, 50); // deleting numbers from 1 again
+        albums.CurrentAlbum = c.album;
+        album::DeleteTrack(albums, c.album, c.track);
+        EXPECT_EQ(Shape(albums), c.shape);
+        EXPECT_EQ(albums.CurrentAlbum, c.current);
+        EXPECT_EQ(albums.AlbumDirs.size(), albums.Tracks.size());
+    }
+}
+
+class TagWrite : public ::testing::Test {
+protected:
+    // Audio of three frames; with or without a tag at the end.
+    std::string Audio() const { return Mp3Builder().Frames(Mpeg1Layer3(), 3).Bytes(); }
+
+    TrackRecord Record(const std::string& name) const {
+        TrackRecord record;
+        record.AlbumDir = dir.Path().string() + "/";
+        record.FileName = name;
+        return record;
+    }
+
+    TMPEGAudio Read(const std::string& name) const {
+        TMPEGAudio audio;
+        audio.SetFileName(dir.File(name));
+        return audio;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TagWrite, OneFieldChangesAndTheAudioStaysByteForByte) {
+    const std::string audio = Audio();
+    dir.Write("tagged.mp3", audio + Id3v1Block("Old", "Artist", "Album", "1999", "", 4, 7));
+    dir.Write("untagged.mp3", audio);
+    std::string error;
+
+    ASSERT_TRUE(album::WriteTagText(Record("tagged.mp3"), album::TagField::Title,
+                                    "A title of forty characters, far too long", error))
+        << error;
+    const TMPEGAudio tagged = Read("tagged.mp3");
+    EXPECT_EQ(tagged.Title(), "A title of forty characters, f");
+    EXPECT_EQ(tagged.Artist(), "Artist");
+    EXPECT_EQ(tagged.Album(), "Album");
+    const std::string bytes = ReadFileBytes(dir.File("tagged.mp3"));
+    EXPECT_EQ(bytes.size(), audio.size() + 128);
+    EXPECT_EQ(bytes.substr(0, audio.size()), audio);
+
+    ASSERT_TRUE(
+        album::WriteTagText(Record("untagged.mp3"), album::TagField::Artist, "Chor Élan", error))
+        << error;
+    EXPECT_EQ(Read("untagged.mp3").Artist(), "Chor Élan");
+    EXPECT_EQ(ReadFileBytes(dir.File("untagged.mp3")).substr(0, audio.size()), audio);
+}
+
+TEST_F(TagWrite, AFileThatCannotBeWrittenIsNamed) {
+    std::string error;
+    EXPECT_FALSE(album::WriteTagText(Record("gone.mp3"), album::TagField::Album, "x", error));
+    EXPECT_NE(error.find(dir.File("gone.mp3")), std::string::npos) << error;
+
+    const std::string audio = Audio();
+    const std::string path = dir.Write("locked.mp3", audio);
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EXIT(
+        {
+            BecomeOrdinaryUser();
+            std::string failure;
+            const bool written =
+                album::WriteTagText(Record("locked.mp3"), album::TagField::Title, "x", failure);
+            std::_Exit(!written && failure.find(path) != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFileBytes(path), audio);
+}
+
+} // namespace
