@@ -10,7 +10,7 @@
 #include "page/JpegFile.h"
 #include "page/PictureFiles.h"
 
-#include "support/ModalHelper.h"
+#include "support/ModalSteps.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -30,43 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Step = std::function<void(QWidget*)>;
-
-// Answers the next modal windows one after the other.
-void Answer(std::deque<Step> steps) {
-    if (steps.empty()) {
-        return;
-    }
-    Step first = steps.front();
-    steps.pop_front();
-    WhenModalShows([first, steps](QWidget* window) {
-        Answer(steps);
-        first(window);
-    });
-}
-
-// Types a name into the file dialog's name field, where it opens, and chooses it with Enter.
-Step Choose(const QString& name) {
-    return [name](QWidget* dialog) {
-        QWidget* field = dialog->focusWidget();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, name);
-        QTest::keyClick(field, Qt::Key_Return);
-    };
-}
-
-Step Key(Qt::Key key) {
-    return [key](QWidget* window) { QTest::keyClick(window, key); };
-}
-
-// Keeps the text of a message box and closes it.
-Step Read(QString& text) {
-    return [&text](QWidget* box) {
-        text = box->findChild<QLabel*>()->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    };
-}
-
 QImage Filled(const QColor& colour) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(colour);
@@ -147,7 +110,7 @@ protected:
 
 TEST_F(PictureCommandsTest, ACoverForTheWholeAlbumIsCopiedOnceAndSharedByEveryTitle) {
     Start();
-    Answer({Choose(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)}); // yes: the whole album
+    Answer({Type(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)}); // yes: the whole album
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
 
     const std::string copy = dir.File("music/album.JPG");
@@ -167,7 +130,7 @@ TEST_F(PictureCommandsTest, ABackgroundForOneTitleAndTheFolderItCameFrom) {
     Filled(Qt::green).save(QString::fromStdString(dir.File("other/y.bmp")), "BMP");
     ini::IniFile(dir.File("lumora.ini")).WriteString("Path", "HPixPath", dir.File("other") + "/");
     Start();
-    Answer({Choose(QStringLiteral("y.bmp")), Key(Qt::Key_Escape)}); // no: this title only
+    Answer({Type(QStringLiteral("y.bmp")), Key(Qt::Key_Escape)}); // no: this title only
     QTest::keyClick(form.get(), Qt::Key_H, Qt::ControlModifier);
 
     EXPECT_TRUE(fs::exists(dir.File("music/!a.bmp")));
@@ -181,7 +144,7 @@ TEST_F(PictureCommandsTest, ABackgroundForOneTitleAndTheFolderItCameFrom) {
         << "the cover's folder is its own";
 
     // Picked again, the copy is the file the title already has: nothing to copy.
-    Answer({Choose(QStringLiteral("!a.bmp")), Key(Qt::Key_Escape)});
+    Answer({Type(QStringLiteral("!a.bmp")), Key(Qt::Key_Escape)});
     settings.WriteString("Path", "HPixPath", dir.File("music") + "/");
     form->Item("Hintergrundbildladen1")->trigger();
     EXPECT_EQ(Title(0).BackgroundPath, dir.File("music/!a.bmp"));
@@ -191,7 +154,7 @@ TEST_F(PictureCommandsTest, ABackgroundForOneTitleAndTheFolderItCameFrom) {
 TEST_F(PictureCommandsTest, AFileThatIsNoPictureIsNamedAndChangesNothing) {
     Start();
     QString notice;
-    Answer({Choose(QStringLiteral("broken.jpg")), Read(notice)});
+    Answer({Type(QStringLiteral("broken.jpg")), Read(notice)});
     form->Item("Coverladen1")->trigger();
     EXPECT_TRUE(notice.contains(QString::fromStdString(dir.File("pictures/broken.jpg"))))
         << notice.toStdString();
@@ -203,7 +166,7 @@ TEST_F(PictureCommandsTest, AFileThatIsNoPictureIsNamedAndChangesNothing) {
 
 TEST_F(PictureCommandsTest, DeletingTakesThePictureFromTheSelectedTitleOnly) {
     Start();
-    Answer({Choose(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)});
+    Answer({Type(QStringLiteral("cover.JPG")), Key(Qt::Key_Return)});
     form->Item("Coverladen1")->trigger();
 
     Answer({Key(Qt::Key_Escape)}); // no: nothing happens
@@ -243,7 +206,7 @@ TEST_F(PictureCommandsTest, AScanLandsOnTheTitleAndSavedAsAlbumServesEveryTitle)
             [&](QWidget* dialog) {
                 proposal = dialog->focusWidget()->property("text").toString();
                 preselected = form->FileDialogForm->FilterComboBox1->currentIndex();
-                Choose(QStringLiteral("ALBUM"))(dialog);
+                Type(QStringLiteral("ALBUM"))(dialog);
             }});
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
 
@@ -269,7 +232,7 @@ TEST_F(PictureCommandsTest, AScanFromTheScannerBecomesTheAlbumPicture) {
                 QTest::keyClick(select, Qt::Key_Return);
             },
             Key(Qt::Key_Return), // save the scan
-            Choose(QStringLiteral("album"))});
+            Type(QStringLiteral("album"))});
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
 
     const std::string saved = dir.File("music/album.jpg"); // JPEG output is on

@@ -1,5 +1,6 @@
 #include "gui/app/TForm1.h"
 
+#include "core/album/AlbumEditing.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
@@ -14,6 +15,7 @@
 #include "gui/dialogs/TForm6.h"
 #include "gui/dialogs/TInputBx.h"
 #include "gui/dialogs/TMsgDlg.h"
+#include "gui/editing/EditCommands.h"
 #include "gui/output/TForm3.h"
 #include "gui/output/TForm4.h"
 #include "gui/output/TForm5.h"
@@ -40,6 +42,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -114,6 +117,7 @@ void TForm1::CreateDialogs() {
     Form6 = new TForm6(LanguageFile, this);
     Scanner = std::make_unique<SaneScannerLibrary>(Translator(), *Form3, CancelRequested);
     pictures_ = std::make_unique<PictureCommands>(*this);
+    editing_ = std::make_unique<EditCommands>(*this);
 }
 
 void TForm1::BuildMenuBar() {
@@ -178,6 +182,13 @@ void TForm1::BuildMenuBar() {
     SetHandler("Hintergrundbildlschen1", [this] { Hintergrundbildlschen1Click(); });
     SetHandler("Bildscannen1", [this] { Bildscannen1Click(); });
     SetHandler("Bildladen1", [this] { Bildladen1Click(); });
+    SetHandler("Titeleditieren1", [this] { Titeleditieren1Click(); });
+    SetHandler("InterpretEditieren1", [this] { ArtistDblClick(); });
+    SetHandler("Albumtitel2", [this] { AlbumDblClick(); });
+    SetHandler("Startnummerndern1", [this] { Number1DblClick(); });
+    SetHandler("Titellschen1", [this] { Titellschen1Click(); });
+    SetHandler("SongtitelMP3Tag1", [this] { SongtitelMP3Tag1Click(); });
+    SetHandler("SongtitelDateiname1", [this] { SongtitelDateiname1Click(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -675,9 +686,8 @@ void TForm1::Nummernbreite1Click() {
     const QString current = FromUtf8(Settings.ReadText(Setting::NoWidth));
     const QString text =
         InputBx->Execute(GetLang("R23"), GetLang("R24") + QStringLiteral(" (1..3)"), current);
-    bool isNumber = false;
-    const int width = text.trimmed() == text ? text.toInt(&isNumber, 10) : 0;
-    if (!isNumber || width < 1 || width > 3) {
+    int width = 0;
+    if (!album::ParseDecimal(text.toStdString(), width) || width < 1 || width > 3) {
         MsgDlg->Execute(GetLang("D11"), 0);
         return;
     }
@@ -807,17 +817,59 @@ void TForm1::OsREinstellen1Click() {
     Form5->Execute();
 }
 
-// A double-click on a page element runs the command of its menu item, so it does nothing
-// while that command is disabled (the cover answers only while a collection is loaded).
+// A double-click on a picture runs the command of its menu item, so it does nothing while
+// that command is disabled (the cover answers only while a collection is loaded). The text
+// labels answer at all times; their commands do nothing without a title to act on.
 void TForm1::PageDoubleClick(const QString& element) {
     static const std::map<QString, std::string> kItems = {
         {QStringLiteral("Image1"), "Coverladen1"},
         {QStringLiteral("Image3"), "Hintergrundbildladen1"},
     };
-    const auto found = kItems.find(element);
-    if (found != kItems.end()) {
-        ClickItem(found->second);
+    static const std::map<QString, void (TForm1::*)()> kLabels = {
+        {QStringLiteral("Artist"), &TForm1::ArtistDblClick},
+        {QStringLiteral("Album"), &TForm1::AlbumDblClick},
+        {QStringLiteral("Number1"), &TForm1::Number1DblClick},
+    };
+    static const QRegularExpression kTitleRow(QStringLiteral("^Title(\\d+)$"));
+    if (const auto item = kItems.find(element); item != kItems.end()) {
+        ClickItem(item->second);
+    } else if (const auto label = kLabels.find(element); label != kLabels.end()) {
+        (this->*label->second)();
+    } else if (const QRegularExpressionMatch title = kTitleRow.match(element); title.hasMatch()) {
+        TitleDblClick(title.captured(1).toInt());
     }
+}
+
+void TForm1::TitleDblClick(int row) {
+    editing_->EditTitle(row);
+}
+
+void TForm1::Titeleditieren1Click() {
+    editing_->EditTitle(Content.SelectedRow);
+}
+
+void TForm1::ArtistDblClick() {
+    editing_->EditArtist();
+}
+
+void TForm1::AlbumDblClick() {
+    editing_->EditAlbum();
+}
+
+void TForm1::Number1DblClick() {
+    editing_->EditStartNumber();
+}
+
+void TForm1::Titellschen1Click() {
+    editing_->DeleteTitle();
+}
+
+void TForm1::SongtitelMP3Tag1Click() {
+    editing_->ChooseTitleSource(true);
+}
+
+void TForm1::SongtitelDateiname1Click() {
+    editing_->ChooseTitleSource(false);
 }
 
 void TForm1::Image1DblClick() {

@@ -35,6 +35,7 @@ class TMsgDlg;
 class TInputBx;
 class ScannerLibrary;
 class PictureCommands;
+class EditCommands;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -118,6 +119,16 @@ public:
     void Bildscannen1Click();
     void Bildladen1Click();
     void PageDoubleClick(const QString& element);
+
+    // Editing the collection and where the titles come from.
+    void TitleDblClick(int row);
+    void Titeleditieren1Click();
+    void ArtistDblClick();
+    void AlbumDblClick();
+    void Number1DblClick();
+    void Titellschen1Click();
+    void SongtitelMP3Tag1Click();
+    void SongtitelDateiname1Click();
 
     // Navigation commands.
     void Titelvor1Click();
@@ -207,6 +218,7 @@ private:
     std::map<std::string, std::function<void()>> handlers_;
     PageWidget* page_ = nullptr;
     std::unique_ptr<PictureCommands> pictures_;
+    std::unique_ptr<EditCommands> editing_;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;

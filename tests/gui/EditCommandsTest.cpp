@@ -1,0 +1,204 @@
+// Correcting the collection in the real window: titles, artist and album with their tags,
+// the start number, removing titles, and where the titles come from.
+
+#include "core/config/IniFile.h"
+#include "core/mpgtools/TMPEGAudio.h"
+#include "gui/app/TForm1.h"
+
+#include "support/ModalSteps.h"
+#include "support/Mp3Builder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Album "A" of 25 tagged titles 01.mp3 ... 25.mp3, album "B" of one untagged title.
+class EditCommandsTest : public ::testing::Test {
+protected:
+    EditCommandsTest() {
+        ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", "English");
+        const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 4).Bytes();
+        fs::create_directories(dir.File("music/A"));
+        fs::create_directories(dir.File("music/B"));
+        for (int n = 1; n <= 25; ++n) {
+            const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+            dir.Write("music/A/" + number + ".mp3",
+                      audio + Id3v1Block("Song " + number, "Artist", "Album", "2001", "", n, 0));
+        }
+        dir.Write("music/B/only.mp3", audio);
+    }
+
+    void Start(const std::string& folder) {
+        StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
+                             CommandLine{folder.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{folder}},
+                             0, [](int) {}};
+        form = std::make_unique<TForm1>(std::move(options));
+        form->show();
+    }
+
+    void DoubleClick(const QString& element) {
+        const QRect box = form->Page.Element(element).Box();
+        QTest::mouseDClick(form->centralWidget(), Qt::LeftButton, Qt::NoModifier,
+                           box.topLeft() + QPoint(2, 2));
+    }
+
+    const TrackRecord& Track(int album, int index) const {
+        return form->Albums
+            .Tracks[static_cast<std::size_t>(album)][static_cast<std::size_t>(index)];
+    }
+
+    TMPEGAudio Tag(const std::string& name) const {
+        TMPEGAudio audio;
+        audio.SetFileName(dir.File("music/" + name));
+        return audio;
+    }
+
+    QString Text(const QString& element) const { return form->Page.Element(element).text; }
+
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(EditCommandsTest, ATitleIsFoundThroughTheNumberOnItsRow) {
+    Start(dir.File("music"));
+    QTest::keyClick(form.get(), Qt::Key_Right); // the second page: titles 20 ... 25
+    Answer({Type(QStringLiteral("Zweiundzwanzig")), Key(Qt::Key_Escape)}); // tags stay
+    DoubleClick(QStringLiteral("Title3"));
+    EXPECT_EQ(Text(QStringLiteral("Title3")), QStringLiteral("Zweiundzwanzig"));
+    EXPECT_EQ(Track(0, 21).Title, "Zweiundzwanzig");
+    EXPECT_EQ(Tag("A/22.mp3").Title(), "Song 22");
+
+    // Titles from the file names: the name changes in the record, the tag on yes, the file
+    // keeps its name.
+    form->Item("SongtitelDateiname1")->trigger();
+    EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadInteger("Config", "SongTitle", 0), 2);
+    EXPECT_EQ(Text(QStringLiteral("Title1")), QStringLiteral("01"));
+    Answer({Type(QStringLiteral("Erster")), Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Track(0, 0).BaseName, "Erster");
+    EXPECT_EQ(Track(0, 0).Title, "Song 01");
+    EXPECT_EQ(Tag("A/01.mp3").Title(), "Erster");
+    EXPECT_TRUE(fs::exists(dir.File("music/A/01.mp3")));
+
+    // A row below the album's last title, and a cancelled box, change nothing.
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    DoubleClick(QStringLiteral("Title2"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Answer({Key(Qt::Key_Escape)});
+    DoubleClick(QStringLiteral("Title1"));
+    EXPECT_EQ(Track(1, 0).BaseName, "only");
+}
+
+TEST_F(EditCommandsTest, TheArtistOfTheWholeAlbumWithItsTagsAndAFileThatIsGone) {
+    Start(dir.File("music"));
+    fs::remove(dir.File("music/A/05.mp3"));
+    QString failures;
+    Answer({Type(QStringLiteral("Neue Band")), Key(Qt::Key_Return), Key(Qt::Key_Return),
+            Read(failures)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+
+    EXPECT_EQ(Text(QStringLiteral("Artist")), QStringLiteral("Neue Band"));
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(Track(0, i).Artist, "Neue Band") << i;
+    }
+    EXPECT_EQ(Tag("A/04.mp3").Artist(), "Neue Band");
+    EXPECT_EQ(Tag("A/25.mp3").Artist(), "Neue Band");
+    EXPECT_TRUE(failures.contains(QString::fromStdString(dir.File("music/A/05.mp3"))))
+        << failures.toStdString();
+    EXPECT_FALSE(failures.contains(QStringLiteral("04.mp3")));
+
+    // The album of the selected title only, records only.
+    QTest::keyClick(form.get(), Qt::Key_Down);
+    Answer({Type(QStringLiteral("Single")), Key(Qt::Key_Escape), Key(Qt::Key_Escape)});
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Track(0, 1).Album, "Single");
+    EXPECT_EQ(Track(0, 0).Album, "Album");
+    EXPECT_EQ(Tag("A/02.mp3").Album(), "Album");
+    EXPECT_EQ(Text(QStringLiteral("Album")), QStringLiteral("Single"));
+}
+
+TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {
+    Start(dir.File("music"));
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    Answer({Type(QStringLiteral("101"))});
+    DoubleClick(QStringLiteral("Number1"));
+    EXPECT_EQ(Track(0, 0).RunningNumber, 101);
+    EXPECT_EQ(Track(0, 24).RunningNumber, 125);
+    EXPECT_EQ(Track(1, 0).RunningNumber, 126);
+    EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("126"));
+
+    for (const char* refused : {"-1", "abc", "1 0"}) {
+        SCOPED_TRACE(refused);
+        QString notice;
+        Answer({Type(QString::fromLatin1(refused)), Read(notice)});
+        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(notice, form->GetLang("D11"));
+        EXPECT_EQ(Track(0, 0).RunningNumber, 101);
+    }
+}
+
+TEST_F(EditCommandsTest, DeletingTitlesUpToTheEmptyCollection) {
+    const ScopedEnv silent("LUMORA_AUDIO_OUTPUT", "null");
+    Start(dir.File("music"));
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    QTest::keyClick(form.get(), Qt::Key_Down); // title 21 on the second page
+    QString question;
+    Answer({Read(question)});
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_EQ(question, QStringLiteral("Song 21 ") + form->GetLang("D191"));
+    ASSERT_EQ(form->Albums.TrackCount(0), 24);
+    EXPECT_EQ(Track(0, 20).Title, "Song 22");
+    EXPECT_EQ(Track(0, 20).TrackNo, 21);
+    EXPECT_EQ(form->Content.SelectedRow, 1);
+    EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("001")) << "the album's first page";
+    EXPECT_TRUE(fs::exists(dir.File("music/A/21.mp3")));
+
+    // The only title of the last album, while it plays: playback stops, album A is shown.
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    EXPECT_TRUE(form->Item("MP3abspielen1")->isChecked());
+    Answer({Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_FALSE(form->Item("MP3abspielen1")->isChecked());
+    ASSERT_EQ(form->Albums.AlbumCount(), 1);
+    EXPECT_EQ(form->Albums.CurrentAlbum, 0);
+    EXPECT_EQ(Text(QStringLiteral("Title1")), QStringLiteral("Song 01"));
+
+    // The last title of all: the empty page of the start.
+    for (int left = 24; left > 0; --left) {
+        Answer({Key(Qt::Key_Return)});
+        form->Item("Titellschen1")->trigger();
+    }
+    EXPECT_TRUE(form->Albums.IsEmpty());
+    EXPECT_FALSE(form->Item("Titellschen1")->isEnabled());
+    EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());
+    EXPECT_FALSE(form->Page.Element(QStringLiteral("Shape1")).visible);
+    EXPECT_TRUE(Text(QStringLiteral("Title1")).isEmpty());
+}
+
+TEST_F(EditCommandsTest, LabelsWithoutACollectionDoNothing) {
+    Start("");
+    for (const char* label : {"Title1", "Number1", "Artist", "Album"}) {
+        SCOPED_TRACE(label);
+        form->Page.Element(QString::fromLatin1(label)).text = QStringLiteral("x");
+        DoubleClick(QString::fromLatin1(label));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    form->Item("SongtitelDateiname1")->trigger();
+    EXPECT_TRUE(form->Item("SongtitelDateiname1")->isChecked());
+    EXPECT_FALSE(form->Item("SongtitelMP3Tag1")->isChecked());
+}
+
+} // namespace
