@@ -3,6 +3,7 @@
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
 #include "core/app/SettingsFile.h"
+#include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
@@ -240,6 +241,18 @@ int Run(const QStringList& arguments) {
     // The page as the window would show it with these settings.
     page::PageModel model;
     page::ApplyPageSettings(model, settings);
+    // The scheme last used in the window paints the page, as it does when the window starts.
+    const std::vector<std::string> schemes =
+        colours::FindColourSchemes(settings.ReadText(Setting::ColorPath));
+    const int scheme = colours::SchemeIndex(schemes, settings.ReadText(Setting::LastScheme));
+    if (scheme >= 0) {
+        const colours::SchemeColours colours =
+            colours::ReadScheme(schemes[static_cast<std::size_t>(scheme)]);
+        page::ApplySchemeColours(model, colours.colours);
+        if (!colours.error.empty()) {
+            Say("lumora: " + colours.error);
+        }
+    }
     model.ClearStartTexts();
     const i18n::LanguageFile language((programDir + QStringLiteral("/language.cfg")).toStdString());
     const std::string languageName = settings.ReadText(Setting::Language);

@@ -67,6 +67,43 @@ void ApplyColourSettings(PageModel& model, const SettingsFile& settings) {
     }
 }
 
+void ApplySchemeColours(PageModel& model, const std::vector<int>& colours) {
+    const std::vector<Setting>& keys = PageModel::ColourKeys();
+    for (std::size_t i = 0; i < std::min(colours.size(), keys.size()); ++i) {
+        model.SetColour(keys[i], ColourFromSetting(colours[i]));
+    }
+}
+
+std::vector<int> PageColours(const PageModel& model) {
+    std::vector<int> colours;
+    for (Setting key : PageModel::ColourKeys()) {
+        colours.push_back(SettingFromColour(model.Colour(key)));
+    }
+    return colours;
+}
+
+void SetPageTextBold(PageModel& model, bool bold) {
+    const auto style = [bold](PageElement& label) {
+        label.bold = bold;
+        label.underline = false;
+    };
+    for (PageElement* label : {&model.Artist(), &model.Album(), &model.Hyphen0()}) {
+        style(*label);
+    }
+    for (int n = 1; n <= PageModel::kInfoCaptions; ++n) {
+        style(model.MP3InfoF(n));
+    }
+    for (int n = 1; n <= PageModel::kInfoValues; ++n) {
+        style(model.MP3InfoV(n));
+    }
+    for (int row = 1; row <= PageModel::kRows; ++row) {
+        for (PageElement* label :
+             {&model.Number(row), &model.Title(row), &model.Time(row), &model.Hyphen(row)}) {
+            style(*label);
+        }
+    }
+}
+
 QRect StoredFrame(const SettingsFile& settings) {
     return QRect(settings.ReadInteger(Setting::OverScanLeft),
                  settings.ReadInteger(Setting::OverScanTop),

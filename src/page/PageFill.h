@@ -2,6 +2,8 @@
 
 #include "page/PageModel.h"
 
+#include <vector>
+
 class SettingsFile;
 struct PageContent;
 
@@ -11,6 +13,16 @@ namespace page {
 
 // The thirteen element colours stored in the settings ("ColorCfg").
 void ApplyColourSettings(PageModel& model, const SettingsFile& settings);
+
+// A scheme's colours in table order, as many as it has (a scheme that failed part way
+// leaves the colours read before it applied); every row of the row families takes them.
+void ApplySchemeColours(PageModel& model, const std::vector<int>& colours);
+// The thirteen colours of the page in table order, as settings and schemes store them.
+std::vector<int> PageColours(const PageModel& model);
+
+// Every text of the page but the page signs in bold or plain; either replaces the whole
+// style, so the panel heading loses its underline.
+void SetPageTextBold(PageModel& model, bool bold);
 
 // The television frame as the settings store it.
 QRect StoredFrame(const SettingsFile& settings);

@@ -1,5 +1,7 @@
 #include "page/PageModel.h"
 
+#include "core/colours/ElementColours.h"
+
 #include "page/PageFont.h"
 #include "page/SettingColour.h"
 
@@ -53,37 +55,7 @@ PageElement Label(QString name, QRect box, int pixelSize, QString text, bool aut
     return element;
 }
 
-// Which elements each colour paints. A family of rows ("Number") means rows 1 ... 19 of it.
-struct ColourGroup {
-    Setting key;
-    std::array<const char*, 5> names; // single elements, unused entries null
-    const char* rows;                 // a family of rows, or null
-};
-
-const std::array<ColourGroup, 13> kColourGroups = {{
-    {Setting::Marker, {"Shape1"}, nullptr},
-    {Setting::BackGround, {"Shape2"}, nullptr},
-    {Setting::PixFrame, {"Shape3"}, nullptr},
-    {Setting::OverScan, {}, nullptr}, // the window itself
-    {Setting::Artist, {"Artist"}, nullptr},
-    {Setting::Album, {"Album"}, nullptr},
-    {Setting::Title, {}, "Title"},
-    {Setting::Number, {}, "Number"},
-    {Setting::Time, {}, "Time"},
-    {Setting::Hyphen, {"Hyphen0"}, "Hyphen"},
-    {Setting::MP3InfoF, {"MP3InfoF1", "MP3InfoF2", "MP3InfoF3", "MP3InfoF4", "MP3InfoF5"}, nullptr},
-    {Setting::MP3InfoV, {"MP3InfoV1", "MP3InfoV2", "MP3InfoV3", "MP3InfoV4"}, nullptr},
-    {Setting::PageSign, {"NPage", "PPage"}, nullptr},
-}};
-
-const ColourGroup* FindColourGroup(Setting key) {
-    for (const ColourGroup& group : kColourGroups) {
-        if (group.key == key) {
-            return &group;
-        }
-    }
-    return nullptr;
-}
+using colours::ElementColour;
 
 } // namespace
 
@@ -262,8 +234,8 @@ void PageModel::ClearStartTexts() {
 const std::vector<Setting>& PageModel::ColourKeys() {
     static const std::vector<Setting> keys = [] {
         std::vector<Setting> list;
-        for (const ColourGroup& group : kColourGroups) {
-            list.push_back(group.key);
+        for (const ElementColour& colour : colours::ElementColours()) {
+            list.push_back(colour.key);
         }
         return list;
     }();
@@ -271,14 +243,14 @@ const std::vector<Setting>& PageModel::ColourKeys() {
 }
 
 void PageModel::SetColour(Setting key, const QColor& colour, int rows) {
-    const ColourGroup* group = FindColourGroup(key);
+    const ElementColour* group = colours::FindElementColour(key);
     if (group == nullptr) {
         return;
     }
     if (key == Setting::OverScan) {
         overscan_ = colour;
     }
-    for (const char* name : group->names) {
+    for (const char* name : group->elements) {
         if (name != nullptr) {
             Element(QString::fromLatin1(name)).colour = colour;
         }
@@ -291,7 +263,7 @@ void PageModel::SetColour(Setting key, const QColor& colour, int rows) {
 }
 
 QColor PageModel::Colour(Setting key) const {
-    const ColourGroup* group = FindColourGroup(key);
+    const ElementColour* group = colours::FindElementColour(key);
     if (group == nullptr) {
         return QColor();
     }
@@ -299,7 +271,7 @@ QColor PageModel::Colour(Setting key) const {
         return overscan_;
     }
     return Element(group->rows != nullptr ? Numbered(group->rows, 1)
-                                          : QString::fromLatin1(group->names[0]))
+                                          : QString::fromLatin1(group->elements[0]))
         .colour;
 }
 

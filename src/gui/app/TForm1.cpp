@@ -6,9 +6,11 @@
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
 #include "core/app/WindowPlacement.h"
+#include "core/colours/ElementColours.h"
 #include "core/output/OutputNaming.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
+#include "gui/colours/ColourCommands.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/AboutBox.h"
 #include "gui/dialogs/TForm2.h"
@@ -118,6 +120,7 @@ void TForm1::CreateDialogs() {
     Scanner = std::make_unique<SaneScannerLibrary>(Translator(), *Form3, CancelRequested);
     pictures_ = std::make_unique<PictureCommands>(*this);
     editing_ = std::make_unique<EditCommands>(*this);
+    colours_ = std::make_unique<ColourCommands>(*this);
 }
 
 void TForm1::BuildMenuBar() {
@@ -189,6 +192,17 @@ void TForm1::BuildMenuBar() {
     SetHandler("Titellschen1", [this] { Titellschen1Click(); });
     SetHandler("SongtitelMP3Tag1", [this] { SongtitelMP3Tag1Click(); });
     SetHandler("SongtitelDateiname1", [this] { SongtitelDateiname1Click(); });
+    // The thirteen colour commands are one routine, driven by the colour table.
+    for (const colours::ElementColour& colour : colours::ElementColours()) {
+        SetHandler(colour.command, [this, key = colour.key] { colours_->PickColour(key); });
+    }
+    SetHandler("Farbenspeichern1", [this] { Farbenspeichern1Click(); });
+    SetHandler("Farbschemaladen1", [this] { Farbschemaladen1Click(); });
+    SetHandler("Farbschemaspeichern1", [this] { Farbschemaspeichern1Click(); });
+    SetHandler("NchstesSchema1", [this] { NextScheme(); });
+    SetHandler("VorigesFarbschema1", [this] { PrevScheme(); });
+    SetHandler("SetPageTextPlain", [this] { SetPageTextPlain(); });
+    SetHandler("SetPageTextBold", [this] { SetPageTextBold(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -531,7 +545,9 @@ void TForm1::ApplyPageSettings() {
 }
 
 // Lists the colour-scheme files and applies the one last in use.
-void TForm1::FindColourSchemes() {}
+void TForm1::FindColourSchemes() {
+    colours_->FindColourSchemes();
+}
 
 PageView::Options TForm1::PageViewOptions() {
     return {[this] { return Settings.ReadInteger(Setting::NoWidth); },
@@ -838,6 +854,34 @@ void TForm1::PageDoubleClick(const QString& element) {
     } else if (const QRegularExpressionMatch title = kTitleRow.match(element); title.hasMatch()) {
         TitleDblClick(title.captured(1).toInt());
     }
+}
+
+void TForm1::Farbenspeichern1Click() {
+    colours_->StoreColours();
+}
+
+void TForm1::Farbschemaladen1Click() {
+    colours_->LoadScheme();
+}
+
+void TForm1::Farbschemaspeichern1Click() {
+    colours_->SaveScheme();
+}
+
+void TForm1::NextScheme() {
+    colours_->NextScheme();
+}
+
+void TForm1::PrevScheme() {
+    colours_->PrevScheme();
+}
+
+void TForm1::SetPageTextPlain() {
+    colours_->SetPageTextBold(false);
+}
+
+void TForm1::SetPageTextBold() {
+    colours_->SetPageTextBold(true);
 }
 
 void TForm1::TitleDblClick(int row) {

@@ -36,6 +36,7 @@ class TInputBx;
 class ScannerLibrary;
 class PictureCommands;
 class EditCommands;
+class ColourCommands;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -119,6 +120,16 @@ public:
     void Bildscannen1Click();
     void Bildladen1Click();
     void PageDoubleClick(const QString& element);
+
+    // Colours: storing them, schemes, bold and plain texts (the thirteen colour commands are
+    // wired from the colour table).
+    void Farbenspeichern1Click();
+    void Farbschemaladen1Click();
+    void Farbschemaspeichern1Click();
+    void NextScheme();
+    void PrevScheme();
+    void SetPageTextPlain();
+    void SetPageTextBold();
 
     // Editing the collection and where the titles come from.
     void TitleDblClick(int row);
@@ -219,6 +230,7 @@ private:
     PageWidget* page_ = nullptr;
     std::unique_ptr<PictureCommands> pictures_;
     std::unique_ptr<EditCommands> editing_;
+    std::unique_ptr<ColourCommands> colours_;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;

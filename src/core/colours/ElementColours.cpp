@@ -1,0 +1,123 @@
+#include "core/colours/ElementColours.h"
+
+#include "core/album/AlbumEditing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace colours {
+
+const std::array<ElementColour, kElementColourCount>& ElementColours() {
+    static const std::array<ElementColour, kElementColourCount> table = {{
+        {Setting::Marker, "Auswahlbalken1", {"Shape1"}, nullptr},
+        {Setting::BackGround, "Hintergrund1", {"Shape2"}, nullptr},
+        {Setting::PixFrame, "CoverRahmen1", {"Shape3"}, nullptr},
+        {Setting::OverScan, "Overscan1", {}, nullptr}, // the window around the frame
+        {Setting::Artist, "Interpret1", {"Artist"}, nullptr},
+        {Setting::Album, "AlbumTitel1", {"Album"}, nullptr},
+        {Setting::Title, "Titel1", {}, "Title"},
+        {Setting::Number, "Nummer1", {}, "Number"},
+        {Setting::Time, "Zeit1", {}, "Time"},
+        {Setting::Hyphen, "Bindestriche1", {"Hyphen0"}, "Hyphen"},
+        {Setting::MP3InfoF,
+         "MP3InfosTitel1",
+         {"MP3InfoF1", "MP3InfoF2", "MP3InfoF3", "MP3InfoF4", "MP3InfoF5"},
+         nullptr},
+        {Setting::MP3InfoV,
+         "Mp3Infos1",
+         {"MP3InfoV1", "MP3InfoV2", "MP3InfoV3", "MP3InfoV4"},
+         nullptr},
+        {Setting::PageSign, "NVSeite1", {"NPage", "PPage"}, nullptr},
+    }};
+    return table;
+}
+
+const ElementColour* FindElementColour(Setting key) {
+    for (const ElementColour& colour : ElementColours()) {
+        if (colour.key == key) {
+            return &colour;
+        }
+    }
+    return nullptr;
+}
+
+const ElementColour* FindColourCommand(const std::string& command) {
+    for (const ElementColour& colour : ElementColours()) {
+        if (command == colour.command) {
+            return &colour;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> FindColourSchemes(const std::string& folder) {
+    QDir dir(QString::fromStdString(folder));
+    dir.setNameFilters({QStringLiteral("*.lrf")});
+    // Name filters match without regard to case unless told otherwise.
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    std::vector<QString> found;
+    for (const QFileInfo& entry : dir.entryInfoList()) {
+        found.push_back(entry.absoluteFilePath());
+    }
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    std::vector<std::string> schemes;
+    for (const QString& path : found) {
+        schemes.push_back(path.toStdString());
+    }
+    return schemes;
+}
+
+int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path) {
+    const QString wanted = QString::fromStdString(path);
+    for (std::size_t i = 0; i < schemes.size(); ++i) {
+        if (QString::fromStdString(schemes[i]).compare(wanted, Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+SchemeColours ReadScheme(const std::string& path) {
+    SchemeColours result;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error =
+            "The colour scheme " + path + " cannot be read: " + file.errorString().toStdString();
+        return result;
+    }
+    for (std::size_t line = 1; line <= kElementColourCount; ++line) {
+        QByteArray text = file.readLine(64 * 1024);
+        while (text.endsWith('\n') || text.endsWith('\r')) {
+            text.chop(1);
+        }
+        int colour = 0;
+        if (!album::ParseDecimal(text.toStdString(), colour)) {
+            result.error = "The colour scheme " + path + " has no colour in line " +
+                           std::to_string(line) + ".";
+            return result;
+        }
+        result.colours.push_back(colour);
+    }
+    return result;
+}
+
+bool WriteScheme(const std::string& path, const std::vector<int>& colours, std::string& error) {
+    QSaveFile file(QString::fromStdString(path));
+    QByteArray text;
+    for (const int colour : colours) {
+        text += QByteArray::number(colour) + "\r\n";
+    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace colours
