@@ -51,6 +51,17 @@ check "only the new titles are left, as in a fresh folder" \
   diff <(cd "$work/out" && find . | sort) <(cd "$work/fresh" && find . | sort)
 check "the earlier album folder is in the trash" test -f "$XDG_DATA_HOME/Trash/files/0003/0009.mp3"
 
+# The colours of the scheme last used in the window paint the pictures, as in the window:
+# the overscan colour (line 4) is red (0x0000FF as BBGGRR).
+mkdir -p "$work/schemes"
+printf '16711680\r\n0\r\n12632256\r\n255\r\n16711935\r\n65280\r\n16776960\r\n65535\r\n255\r\n12632256\r\n32768\r\n16776960\r\n12632256\r\n' \
+  > "$work/schemes/Red.LRF"
+printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes/red.lrf" "$work/schemes" \
+  > "$work/scheme.ini"
+"$lumora" "$sample" --output "$work/red" --no-jpg --settings "$work/scheme.ini" 2>/dev/null
+check "the last scheme colours the pictures" \
+  test "$(convert "$work/red/0002.bmp" -format '%[hex:p{5,5}]' info:)" = "FF0000"
+
 "$lumora" "$work/nothing-here" --output "$work/x" --settings "$work/lumora.ini" 2>/dev/null
 check "a folder without albums fails" test $? -eq 1
 "$lumora" "$sample" --output "$work/x" --layout 7 2>/dev/null
