@@ -113,7 +113,7 @@ void TForm1::CreateDialogs() {
         },
         this);
     FileDialogForm = new TFileDialogForm(Translator(), this);
-    ColorDialog = new TColorDialog(this);
+    ColorDialog = new TColorDialog(Translator(), Settings, this);
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
     Form6 = new TForm6(LanguageFile, this);
