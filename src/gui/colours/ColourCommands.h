@@ -2,6 +2,8 @@
 
 #include "core/app/SettingsFile.h"
 
+#include <QString>
+
 #include <string>
 
 class TForm1;
