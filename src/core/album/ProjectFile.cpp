@@ -4,7 +4,6 @@
 #include "core/text/NameOrder.h"
 #include "core/text/Utf8Path.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -29,20 +28,16 @@ QString ToQString(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Records in file order, or nothing with the message when the file is no project.
+// Records in file order, or nothing with the message when the file is no project. The file
+// is read in blocks through one small buffer and every record checked as it comes; nothing
+// outside this function sees a record before the whole file has passed.
 std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std::string& error) {
     QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         error = "The project " + path + " cannot be opened: " + file.errorString().toStdString();
         return std::nullopt;
     }
-    // One read of the whole file: it is checked completely before anything is built from it.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = "The project " + path + " cannot be read: " + file.errorString().toStdString();
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::size_t>(bytes.size());
+    const auto size = static_cast<std::size_t>(file.size());
     if (size == 0) {
         error = "The project " + path + " is empty.";
         return std::nullopt;
@@ -53,18 +48,29 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
         return std::nullopt;
     }
 
+    const std::size_t count = size / kRecordSize;
     std::vector<TrackRecord> records;
-    records.reserve(size / kRecordSize);
-    for (std::size_t at = 0; at < size; at += kRecordSize) {
-        std::string problem;
-        std::optional<TrackRecord> record =
-            DeserializeCheckedTrack(std::string_view(bytes.constData() + at, kRecordSize), problem);
-        if (!record) {
-            error = "The project " + path + " is damaged: record " +
-                    std::to_string(at / kRecordSize + 1) + ": " + problem + ".";
+    records.reserve(count);
+    constexpr std::size_t kBlockRecords = 64;
+    std::vector<char> block(kBlockRecords * kRecordSize);
+    while (records.size() < count) {
+        const std::size_t wanted = std::min(kBlockRecords, count - records.size());
+        const auto blockSize = static_cast<qint64>(wanted * kRecordSize);
+        if (file.read(block.data(), blockSize) != blockSize) {
+            error = "The project " + path + " cannot be read: " + file.errorString().toStdString();
             return std::nullopt;
         }
-        records.push_back(std::move(*record));
+        for (std::size_t i = 0; i < wanted; ++i) {
+            std::string problem;
+            std::optional<TrackRecord> record = DeserializeCheckedTrack(
+                std::string_view(block.data() + i * kRecordSize, kRecordSize), problem);
+            if (!record) {
+                error = "The project " + path + " is damaged: record " +
+                        std::to_string(records.size() + 1) + ": " + problem + ".";
+                return std::nullopt;
+            }
+            records.push_back(std::move(*record));
+        }
     }
     return records;
 }
@@ -113,19 +119,31 @@ AlbumList GroupIntoAlbums(std::vector<TrackRecord> records) {
 }
 
 // Gives every record the pictures its paths name, each file decoded once; a path whose file
-// is gone gives no picture.
+// is gone gives no picture. A project whose folders were moved names many files of a few
+// folders that are gone: a missing folder answers for all of its files.
 void FindPictures(AlbumList& albums, PictureCache& cache) {
-    std::unordered_map<std::string, bool> exists;
+    std::unordered_map<std::string, bool> folderExists;
+    std::unordered_map<std::string, bool> fileExists;
+    const auto exists = [](const std::string& path, bool folder) {
+        std::error_code error;
+        const std::filesystem::path fsPath = text::PathFromUtf8(path);
+        return folder ? std::filesystem::is_directory(fsPath, error)
+                      : std::filesystem::is_regular_file(fsPath, error);
+    };
     const auto pictureOf = [&](const std::string& path) -> PictureRef {
         if (path.empty()) {
             return nullptr;
         }
-        auto [it, unknown] = exists.try_emplace(path, false);
-        if (unknown) {
-            std::error_code error;
-            it->second = std::filesystem::is_regular_file(text::PathFromUtf8(path), error);
+        auto [file, unknownFile] = fileExists.try_emplace(path, false);
+        if (unknownFile) {
+            const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+            auto [dir, unknownDir] = folderExists.try_emplace(folder, false);
+            if (unknownDir) {
+                dir->second = folder.empty() || exists(folder, true);
+            }
+            file->second = dir->second && exists(path, false);
         }
-        return it->second ? cache.Get(path) : nullptr;
+        return file->second ? cache.Get(path) : nullptr;
     };
     for (std::vector<TrackRecord>& tracks : albums.Tracks) {
         for (TrackRecord& record : tracks) {
@@ -138,33 +156,34 @@ void FindPictures(AlbumList& albums, PictureCache& cache) {
 } // namespace
 
 bool SaveProject(const AlbumList& albums, const std::string& path, std::string& error) {
-    const std::size_t albumCount = std::min(albums.AlbumDirs.size(), albums.Tracks.size());
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < albumCount; ++i) {
-        count += albums.Tracks[i].size();
+    QSaveFile file(ToQString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString().toStdString();
+        return false;
     }
-    // The whole file is made in memory and written in one go.
-    QByteArray bytes(static_cast<qsizetype>(count * kRecordSize), Qt::Uninitialized);
-    char* at = bytes.data();
+    // The records go out in blocks through one small buffer: a buffer for the whole file
+    // would cost more in fresh memory than the writing itself.
+    constexpr std::size_t kBlockRecords = 64;
+    std::vector<char> block(kBlockRecords * kRecordSize);
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        const auto size = static_cast<qint64>(filled * kRecordSize);
+        filled = 0;
+        return file.write(block.data(), size) == size;
+    };
+    const std::size_t albumCount = std::min(albums.AlbumDirs.size(), albums.Tracks.size());
     for (std::size_t i = 0; i < albumCount; ++i) {
         for (const TrackRecord& record : albums.Tracks[i]) {
-            const TrackBytes recordBytes = SerializeTrack(record);
-            std::memcpy(at, recordBytes.data(), kRecordSize);
-            at += kRecordSize;
+            const TrackBytes bytes = SerializeTrack(record);
+            std::memcpy(block.data() + filled * kRecordSize, bytes.data(), kRecordSize);
+            if (++filled == kBlockRecords && !flush()) {
+                error = file.errorString().toStdString();
+                file.cancelWriting();
+                return false;
+            }
         }
     }
-
-    QSaveFile file(ToQString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    if (!flush() || !file.commit()) {
         error = file.errorString().toStdString();
         return false;
     }
