@@ -10,7 +10,7 @@
 #include "page/JpegFile.h"
 #include "page/PictureFiles.h"
 
-#include "support/ModalHelper.h"
+#include "support/ModalSteps.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -30,42 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Step = std::function<void(QWidget*)>;
-
-// Answers the next modal windows one after the other.
-void Answer(std::deque<Step> steps) {
-    if (steps.empty()) {
-        return;
-    }
-    Step first = steps.front();
-    steps.pop_front();
-    WhenModalShows([first, steps](QWidget* window) {
-        Answer(steps);
-        first(window);
-    });
-}
-
-// Types a name into the file dialog's name field, where it opens, and chooses it with Enter.
-Step Choose(const QString& name) {
-    return [name](QWidget* dialog) {
-        QWidget* field = dialog->focusWidget();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, name);
-        QTest::keyClick(field, Qt::Key_Return);
-    };
-}
-
-Step Key(Qt::Key key) {
-    return [key](QWidget* window) { QTest::keyClick(window, key); };
-}
-
-// Keeps the text of a message box and closes it.
-Step Read(QString& text) {
-    return [&text](QWidget* box) {
-        text = box->findChild<QLabel*>()->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    };
-}
 
 QImage Filled(const QColor& colour) {
     QImage image(40, 30, QImage::Format_RGB32);

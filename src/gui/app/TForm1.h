@@ -35,6 +35,7 @@ class TMsgDlg;
 class TInputBx;
 class ScannerLibrary;
 class PictureCommands;
+class ProjectCommands;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -118,6 +119,10 @@ public:
     void Bildscannen1Click();
     void Bildladen1Click();
     void PageDoubleClick(const QString& element);
+
+    // Project files: the edited collection saved and loaded again.
+    void Projektspeichern1Click();
+    void Projektladen1Click();
 
     // Navigation commands.
     void Titelvor1Click();
@@ -207,6 +212,7 @@ private:
     std::map<std::string, std::function<void()>> handlers_;
     PageWidget* page_ = nullptr;
     std::unique_ptr<PictureCommands> pictures_;
+    std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;
