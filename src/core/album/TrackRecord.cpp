@@ -128,10 +128,13 @@ bool IsUtf8(std::string_view text) {
     const auto* const end = at + text.size();
     while (at < end) {
         // Most texts are plain ASCII: eight bytes at a time while no byte has its top bit.
-        std::uint64_t eight = 0;
-        if (end - at >= 8 && (std::memcpy(&eight, at, 8), (eight & 0x8080808080808080U) == 0)) {
-            at += 8;
-            continue;
+        if (end - at >= 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, at, 8);
+            if ((eight & 0x8080808080808080U) == 0) {
+                at += 8;
+                continue;
+            }
         }
         const unsigned char lead = *at;
         if (lead < 0x80) {

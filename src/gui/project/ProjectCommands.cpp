@@ -40,7 +40,7 @@ std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
 }
 
 void ProjectCommands::Save() {
-    if (form_.Albums.IsEmpty()) {
+    if (form_.Albums.IsEmpty() || form_.Loading) {
         return;
     }
     const std::string path = ChooseFile(TFileDialogForm::Save, kSaveFilter);
@@ -63,6 +63,10 @@ void ProjectCommands::Save() {
 }
 
 void ProjectCommands::Load() {
+    // A folder being read would replace the project's collection when it is done.
+    if (form_.Loading) {
+        return;
+    }
     const std::string path = ChooseFile(TFileDialogForm::Open, kLoadFilter);
     if (path.empty()) {
         return;
