@@ -3,7 +3,9 @@
 #include "support/ModalHelper.h"
 
 #include <QLabel>
+#include <QString>
 #include <QTest>
+#include <QWidget>
 
 #include <deque>
 #include <functional>

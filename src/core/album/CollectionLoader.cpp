@@ -2,6 +2,7 @@
 
 #include "core/text/NameOrder.h"
 
+#include "core/album/PictureCache.h"
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "core/text/Utf8Path.h"
@@ -136,32 +137,6 @@ private:
     std::vector<std::string> mp3Files_;
     std::unordered_set<std::string> files_;
     std::unordered_map<std::string, std::string> byFoldedName_;
-};
-
-// Decodes every picture file once per load; the tracks that use it share the result. A file
-// that cannot be decoded is reported once and gives no picture.
-class PictureCache {
-public:
-    PictureCache(PictureLoader& loader, const std::function<void(const std::string&)>& report)
-        : loader_(loader)
-        , report_(report) {}
-
-    PictureRef Get(const std::string& path) {
-        auto [it, inserted] = pictures_.try_emplace(path);
-        if (inserted) {
-            std::string error;
-            it->second = loader_.Load(path, error);
-            if (it->second == nullptr && report_) {
-                report_(error.empty() ? path : error);
-            }
-        }
-        return it->second;
-    }
-
-private:
-    PictureLoader& loader_;
-    const std::function<void(const std::string&)>& report_;
-    std::unordered_map<std::string, PictureRef> pictures_;
 };
 
 // A picture named after the track wins over the album's, and JPEG over BMP.

@@ -3,6 +3,7 @@
 #include "core/text/TextCut.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -14,43 +15,45 @@ struct Slot {
     std::size_t size;
     std::string TrackRecord::*text = nullptr;
     std::int32_t TrackRecord::*number = nullptr;
+    const char* name = nullptr;
 
     std::size_t Capacity() const { return size - 1; }
 };
 
-constexpr Slot Text(std::size_t offset, std::size_t capacity, std::string TrackRecord::*member) {
-    return {offset, capacity + 1, member, nullptr};
+constexpr Slot Text(std::size_t offset, std::size_t capacity, std::string TrackRecord::*member,
+                    const char* name) {
+    return {offset, capacity + 1, member, nullptr, name};
 }
 
-constexpr Slot Number(std::size_t offset, std::int32_t TrackRecord::*member) {
-    return {offset, 4, nullptr, member};
+constexpr Slot Number(std::size_t offset, std::int32_t TrackRecord::*member, const char* name) {
+    return {offset, 4, nullptr, member, name};
 }
 
 constexpr Slot Zeros(std::size_t offset, std::size_t size) {
-    return {offset, size, nullptr, nullptr};
+    return {offset, size, nullptr, nullptr, nullptr};
 }
 
 // The record byte for byte, in order. Reading and writing both walk this table.
 constexpr Slot kLayout[] = {
-    Text(0, 255, &TrackRecord::Album),
-    Text(256, 255, &TrackRecord::Artist),
-    Number(512, &TrackRecord::RunningNumber),
-    Text(516, 255, &TrackRecord::Title),
-    Text(772, 255, &TrackRecord::BaseName),
-    Text(1028, 9, &TrackRecord::TimeText),
-    Text(1038, 13, &TrackRecord::VersionInfo),
-    Text(1052, 12, &TrackRecord::ModeInfo),
-    Text(1065, 10, &TrackRecord::BitRateInfo),
-    Text(1076, 8, &TrackRecord::SampleRateInfo),
+    Text(0, 255, &TrackRecord::Album, "Album"),
+    Text(256, 255, &TrackRecord::Artist, "Artist"),
+    Number(512, &TrackRecord::RunningNumber, "RunningNumber"),
+    Text(516, 255, &TrackRecord::Title, "Title"),
+    Text(772, 255, &TrackRecord::BaseName, "BaseName"),
+    Text(1028, 9, &TrackRecord::TimeText, "TimeText"),
+    Text(1038, 13, &TrackRecord::VersionInfo, "VersionInfo"),
+    Text(1052, 12, &TrackRecord::ModeInfo, "ModeInfo"),
+    Text(1065, 10, &TrackRecord::BitRateInfo, "BitRateInfo"),
+    Text(1076, 8, &TrackRecord::SampleRateInfo, "SampleRateInfo"),
     Zeros(1085, 3),
     Zeros(1088, 4), // Cover
-    Text(1092, 255, &TrackRecord::CoverPath),
+    Text(1092, 255, &TrackRecord::CoverPath, "CoverPath"),
     Zeros(1348, 4), // Background
-    Text(1352, 255, &TrackRecord::BackgroundPath),
-    Text(1608, 255, &TrackRecord::AlbumDir),
-    Text(1864, 255, &TrackRecord::SubDir),
-    Text(2120, 255, &TrackRecord::FileName),
-    Number(2376, &TrackRecord::TrackNo),
+    Text(1352, 255, &TrackRecord::BackgroundPath, "BackgroundPath"),
+    Text(1608, 255, &TrackRecord::AlbumDir, "AlbumDir"),
+    Text(1864, 255, &TrackRecord::SubDir, "SubDir"),
+    Text(2120, 255, &TrackRecord::FileName, "FileName"),
+    Number(2376, &TrackRecord::TrackNo, "TrackNo"),
 };
 
 constexpr bool LayoutIsGapless() {
@@ -118,6 +121,46 @@ std::string WithoutSplitEnd(std::string_view text) {
     return std::string(text);
 }
 
+// True when the bytes are UTF-8 as the standard defines it: no stray continuation byte, no
+// cut sequence, no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end) {
+        // Most texts are plain ASCII: eight bytes at a time while no byte has its top bit.
+        if (end - at >= 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, at, 8);
+            if ((eight & 0x8080808080808080U) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = SequenceLength(lead);
+        if (length == 0 || lead == 0xC0 || lead == 0xC1 || lead > 0xF4 ||
+            static_cast<std::size_t>(end - at) < length) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((at[i] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        const unsigned char second = at[1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 void TrackRecord::CutTexts() {
@@ -136,7 +179,11 @@ TrackBytes SerializeTrack(const TrackRecord& record) {
     for (const Slot& slot : kLayout) {
         char* at = bytes.data() + slot.offset;
         if (slot.text != nullptr) {
-            const std::string value = text::CutToBytes(record.*slot.text, slot.Capacity());
+            const std::string& full = record.*slot.text;
+            // Most texts fit: they are copied without making a cut one first.
+            const std::string cut =
+                full.size() > slot.Capacity() ? text::CutToBytes(full, slot.Capacity()) : "";
+            const std::string& value = full.size() > slot.Capacity() ? cut : full;
             at[0] = ByteOf(static_cast<std::uint32_t>(value.size()));
             std::copy(value.begin(), value.end(), at + 1);
         } else if (slot.number != nullptr) {
@@ -160,6 +207,40 @@ TrackRecord DeserializeTrack(std::string_view bytes) {
             record.*slot.text = WithoutSplitEnd(std::string_view(at + 1, length));
         } else if (slot.number != nullptr) {
             record.*slot.number = ReadInt32(at);
+        }
+    }
+    return record;
+}
+
+std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::string& problem) {
+    if (bytes.size() != TrackRecord::kSize) {
+        problem = "a track record is " + std::to_string(TrackRecord::kSize) + " bytes, not " +
+                  std::to_string(bytes.size());
+        return std::nullopt;
+    }
+    TrackRecord record;
+    for (const Slot& slot : kLayout) {
+        const char* at = bytes.data() + slot.offset;
+        if (slot.text != nullptr) {
+            const std::size_t length = static_cast<unsigned char>(at[0]);
+            if (length > slot.Capacity()) {
+                problem = std::string(slot.name) + " claims " + std::to_string(length) +
+                          " bytes, its field holds " + std::to_string(slot.Capacity());
+                return std::nullopt;
+            }
+            const std::string_view value(at + 1, length);
+            if (!IsUtf8(value)) {
+                problem = std::string(slot.name) + " is not UTF-8 text";
+                return std::nullopt;
+            }
+            (record.*slot.text).assign(value);
+        } else if (slot.number != nullptr) {
+            const std::int32_t value = ReadInt32(at);
+            if (value < 0) {
+                problem = std::string(slot.name) + " is negative (" + std::to_string(value) + ")";
+                return std::nullopt;
+            }
+            record.*slot.number = value;
         }
     }
     return record;

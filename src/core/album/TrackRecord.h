@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,3 +43,7 @@ using TrackBytes = std::array<char, TrackRecord::kSize>;
 TrackBytes SerializeTrack(const TrackRecord& record);
 // Reads a record from exactly TrackRecord::kSize bytes; pictures are none.
 TrackRecord DeserializeTrack(std::string_view bytes);
+// Reads a record as DeserializeTrack does, but refuses one that this program never writes: a
+// length byte beyond its field, a text that is not UTF-8, a negative number. Nothing, and
+// the reason, for such a record.
+std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::string& problem);

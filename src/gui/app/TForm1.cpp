@@ -26,6 +26,7 @@
 #include "gui/pictures/SaneScannerLibrary.h"
 #include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
+#include "gui/project/ProjectCommands.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
@@ -113,6 +114,7 @@ void TForm1::CreateDialogs() {
         },
         this);
     FileDialogForm = new TFileDialogForm(Translator(), this);
+    projects_ = std::make_unique<ProjectCommands>(*this);
     ColorDialog = new TColorDialog(Translator(), Settings, this);
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
@@ -203,6 +205,8 @@ void TForm1::BuildMenuBar() {
     SetHandler("VorigesFarbschema1", [this] { PrevScheme(); });
     SetHandler("SetPageTextPlain", [this] { SetPageTextPlain(); });
     SetHandler("SetPageTextBold", [this] { SetPageTextBold(); });
+    SetHandler("Projektspeichern1", [this] { Projektspeichern1Click(); });
+    SetHandler("Projektladen1", [this] { Projektladen1Click(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -938,4 +942,12 @@ void TForm1::Bildscannen1Click() {
 
 void TForm1::Bildladen1Click() {
     pictures_->ChooseSource(false);
+}
+
+void TForm1::Projektspeichern1Click() {
+    projects_->Save();
+}
+
+void TForm1::Projektladen1Click() {
+    projects_->Load();
 }

@@ -37,6 +37,7 @@ class ScannerLibrary;
 class PictureCommands;
 class EditCommands;
 class ColourCommands;
+class ProjectCommands;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -140,6 +141,9 @@ public:
     void Titellschen1Click();
     void SongtitelMP3Tag1Click();
     void SongtitelDateiname1Click();
+    // Project files: the edited collection saved and loaded again.
+    void Projektspeichern1Click();
+    void Projektladen1Click();
 
     // Navigation commands.
     void Titelvor1Click();
@@ -231,6 +235,7 @@ private:
     std::unique_ptr<PictureCommands> pictures_;
     std::unique_ptr<EditCommands> editing_;
     std::unique_ptr<ColourCommands> colours_;
+    std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;
     bool terminated_ = false;
     bool exiting_ = false;

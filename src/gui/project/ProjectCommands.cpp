@@ -1,0 +1,106 @@
+#include "gui/project/ProjectCommands.h"
+
+#include "core/album/ProjectFile.h"
+#include "core/app/SettingsFile.h"
+#include "gui/app/TForm1.h"
+#include "gui/dialogs/TMsgDlg.h"
+#include "gui/pictures/TFileDialogForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The descriptions differ in their language only; the extension is what counts.
+const QString kSaveFilter = QStringLiteral("Lumora Projekt|*.lrp");
+const QString kLoadFilter = QStringLiteral("Lumora Project|*.lrp");
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ProjectCommands::ProjectCommands(TForm1& form)
+    : form_(form) {}
+
+std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
+    QString start = FromUtf8(form_.Settings.ReadText(Setting::ProjectPath));
+    if (start.isEmpty() || !QDir(start).exists()) {
+        start = QDir::homePath();
+    }
+    TFileDialogForm& dialog = *form_.FileDialogForm;
+    if (!dialog.Execute(start, mode, filter)) {
+        return {};
+    }
+    return dialog.SelectedFile.toStdString();
+}
+
+void ProjectCommands::Save() {
+    if (form_.Albums.IsEmpty() || form_.Loading) {
+        return;
+    }
+    const std::string path = ChooseFile(TFileDialogForm::Save, kSaveFilter);
+    if (path.empty()) {
+        return;
+    }
+    if (QFileInfo::exists(FromUtf8(path)) && !form_.MsgDlg->Execute(form_.GetLang("D101"), 1)) {
+        Notice(form_.GetLang("D61"));
+        return;
+    }
+    const QFileInfo chosen(FromUtf8(path));
+    form_.Settings.WriteText(Setting::ProjectPath, chosen.absolutePath().toStdString() + "/");
+    std::string error;
+    if (!album::SaveProject(form_.Albums, path, error)) {
+        Notice(QStringLiteral("The project could not be saved as ") + FromUtf8(path) +
+               QStringLiteral(": ") + FromUtf8(error));
+        return;
+    }
+    Notice(form_.GetLang("D51"));
+}
+
+void ProjectCommands::Load() {
+    // A folder being read would replace the project's collection when it is done.
+    if (form_.Loading) {
+        return;
+    }
+    const std::string path = ChooseFile(TFileDialogForm::Open, kLoadFilter);
+    if (path.empty()) {
+        return;
+    }
+    const QFileInfo chosen(FromUtf8(path));
+    form_.Settings.WriteText(Setting::ProjectPath, chosen.absolutePath().toStdString() + "/");
+    std::string error;
+    std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error);
+    if (!project) {
+        Notice(FromUtf8(error));
+        return;
+    }
+
+    // The titles come from the file as they were saved: no MP3 file is read.
+    form_.Albums = std::move(project->albums);
+    form_.Albums.CurrentAlbum = 0;
+    form_.EnableAlbumCommands(true);
+    form_.View.ShowFirstPage();
+    // The layout measures the page's texts: the new ones must be on it.
+    form_.RefreshPage();
+    form_.ReapplyLayout();
+    form_.Ready = true;
+    form_.RefreshPage();
+    // Pictures that could not be read were left out; say which, once.
+    if (!project->pictureErrors.empty()) {
+        QString text;
+        for (const std::string& message : project->pictureErrors) {
+            text += FromUtf8(message) + QLatin1Char('\r');
+        }
+        text.chop(1);
+        Notice(text);
+    }
+}
+
+void ProjectCommands::Notice(const QString& text) {
+    form_.MsgDlg->Execute(text, 0);
+}

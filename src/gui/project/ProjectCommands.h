@@ -1,0 +1,29 @@
+#pragma once
+
+#include "page/PictureFiles.h"
+
+#include <QString>
+
+#include <string>
+
+class TForm1;
+
+// "Projekt speichern" and "Projekt laden" of the main window: the collection as a project
+// file (".lrp") chosen in the program's file dialog, and back.
+class ProjectCommands {
+public:
+    explicit ProjectCommands(TForm1& form);
+
+    // Writes the collection; the collection and the page stay as they are.
+    void Save();
+    // Replaces the collection by a project's; a file that is no project changes nothing.
+    void Load();
+
+private:
+    // Shows the file dialog in the project folder; the chosen file, or empty.
+    std::string ChooseFile(int mode, const QString& filter);
+    void Notice(const QString& text);
+
+    TForm1& form_;
+    page::FilePictureLoader pictures_;
+};

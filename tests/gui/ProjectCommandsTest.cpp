@@ -1,0 +1,174 @@
+// Project files from the real window: saving the collection with an edit, loading it into a
+// new window, a declined overwrite, and a damaged project that changes nothing on screen.
+
+#include "core/config/IniFile.h"
+#include "gui/app/TForm1.h"
+
+#include "support/ModalSteps.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample collection in a folder of its own, and a folder for the projects.
+class ProjectCommandsTest : public ::testing::Test {
+protected:
+    ProjectCommandsTest() {
+        fs::copy(LUMORA_SAMPLE_DIR, dir.File("music"), fs::copy_options::recursive);
+        fs::create_directories(dir.File("projects"));
+        ini::IniFile settings(dir.File("lumora.ini"));
+        settings.WriteString("Config", "Language", "English");
+        settings.WriteString("Path", "ProjectPath", Projects());
+    }
+
+    // A window on the sample collection, or on nothing.
+    std::unique_ptr<TForm1> Start(bool withCollection = true) {
+        std::vector<std::string> arguments;
+        if (withCollection) {
+            arguments.push_back(dir.File("music"));
+        }
+        StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
+                             CommandLine{std::move(arguments)}, 0, [](int) {}};
+        auto form = std::make_unique<TForm1>(std::move(options));
+        form->show();
+        return form;
+    }
+
+    std::string Projects() const { return dir.File("projects") + "/"; }
+
+    // Saves through the menu under that name; the notice that follows.
+    QString Save(TForm1& form, const QString& name) {
+        QString notice;
+        Answer({Type(name), Read(notice)});
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        return notice;
+    }
+
+    static std::vector<std::string> Titles(const AlbumList& albums) {
+        std::vector<std::string> titles;
+        for (const auto& tracks : albums.Tracks) {
+            for (const TrackRecord& track : tracks) {
+                titles.push_back(track.Title);
+            }
+        }
+        return titles;
+    }
+
+    static const TrackRecord* Track(const AlbumList& albums, const std::string& fileName) {
+        for (const auto& tracks : albums.Tracks) {
+            for (const TrackRecord& track : tracks) {
+                if (track.FileName == fileName) {
+                    return &track;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(ProjectCommandsTest, ASavedEditIsThereWhenANewWindowLoadsTheProject) {
+    auto first = Start();
+    ASSERT_EQ(first->Albums.AlbumCount(), 4);
+    first->Albums.Tracks[0][0].Title = "Morgenrot, neu \xC3\xBC"
+                                       "bersetzt"; // an edit in memory
+    first->ReapplyLayout(); // the page as a folder chosen from the menu shows it
+    const QImage firstPage = first->RenderPage();
+
+    EXPECT_EQ(Save(*first, QStringLiteral("work")), first->GetLang("D51"));
+    const std::string project = Projects() + "work.lrp";
+    int tracks = 0;
+    for (int album = 0; album < first->Albums.AlbumCount(); ++album) {
+        tracks += first->Albums.TrackCount(album);
+    }
+    EXPECT_EQ(fs::file_size(project), static_cast<std::uintmax_t>(tracks) * TrackRecord::kSize);
+    EXPECT_EQ(first->RenderPage(), firstPage) << "saving leaves the page as it was";
+
+    auto second = Start(false);
+    ASSERT_TRUE(second->Albums.IsEmpty());
+    ASSERT_FALSE(second->IsItemEnabled("Projektspeichern1"));
+    Answer({Type(QStringLiteral("work.lrp"))});
+    QTest::keyClick(second.get(), Qt::Key_L, Qt::ControlModifier);
+
+    const AlbumList& loaded = second->Albums;
+    EXPECT_EQ(loaded.AlbumDirs, first->Albums.AlbumDirs);
+    EXPECT_EQ(Titles(loaded), Titles(first->Albums));
+    EXPECT_EQ(second->Page.Element(QStringLiteral("Title1")).text,
+              QString::fromUtf8("Morgenrot, neu \xC3\xBC"
+                                "bersetzt"));
+    EXPECT_EQ(second->RenderPage(), firstPage) << "the same first page";
+    EXPECT_TRUE(second->IsItemEnabled("Projektspeichern1"));
+    EXPECT_TRUE(second->Ready);
+
+    // The pictures come back from their paths, one decoded cover for the album.
+    const TrackRecord* cafe = Track(loaded, "01 Caf\xC3\xA9 au lait.mp3");
+    const TrackRecord* cake = Track(loaded, "02 Kuchenzeit.mp3");
+    ASSERT_TRUE(cafe != nullptr && cake != nullptr);
+    ASSERT_NE(cafe->Cover, nullptr);
+    EXPECT_EQ(cafe->Cover, cake->Cover);
+    EXPECT_EQ(cafe->CoverPath, Track(first->Albums, cafe->FileName)->CoverPath);
+    const TrackRecord* star = Track(loaded, "02 Abendstern.mp3");
+    ASSERT_NE(star, nullptr);
+    EXPECT_NE(star->Background, nullptr);
+    EXPECT_EQ(Track(loaded, "01 Abendrot.mp3")->Background, nullptr);
+    EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadString("Path", "ProjectPath", ""),
+              Projects());
+}
+
+TEST_F(ProjectCommandsTest, ADeclinedOverwriteKeepsTheFile) {
+    auto form = Start();
+    ASSERT_EQ(Save(*form, QStringLiteral("work")), form->GetLang("D51"));
+    const std::string before = ReadFileBytes(Projects() + "work.lrp");
+    form->Albums.Tracks[0][0].Title = "changed";
+
+    QString question;
+    QString notice;
+    Answer({Type(QStringLiteral("work")),
+            [&question](QWidget* box) {
+                question = box->findChild<QLabel*>()->text();
+                QTest::keyClick(box, Qt::Key_Escape);
+            },
+            Read(notice)});
+    form->ClickItem("Projektspeichern1");
+    EXPECT_EQ(question, form->GetLang("D101"));
+    EXPECT_EQ(notice, form->GetLang("D61"));
+    EXPECT_EQ(ReadFileBytes(Projects() + "work.lrp"), before);
+
+    // Answered with yes, the file is written anew.
+    Answer({Type(QStringLiteral("work")), Key(Qt::Key_Return), Read(notice)});
+    form->ClickItem("Projektspeichern1");
+    EXPECT_EQ(notice, form->GetLang("D51"));
+    EXPECT_NE(ReadFileBytes(Projects() + "work.lrp"), before);
+}
+
+TEST_F(ProjectCommandsTest, ADamagedProjectIsNamedAndTheCollectionStays) {
+    auto form = Start();
+    const std::string damaged = dir.Write("projects/half.lrp", std::string(3000, '\0'));
+    const std::vector<std::string> albumsBefore = form->Albums.AlbumDirs;
+    const std::vector<std::string> titlesBefore = Titles(form->Albums);
+    QTest::keyClick(form.get(), Qt::Key_PageDown); // a page other than the first
+    const int albumBefore = form->Albums.CurrentAlbum;
+    const QImage pageBefore = form->RenderPage();
+
+    QString notice;
+    Answer({Type(QStringLiteral("half.lrp")), Read(notice)});
+    form->ClickItem("Projektladen1");
+    EXPECT_TRUE(notice.contains(QString::fromStdString(damaged))) << notice.toStdString();
+    EXPECT_EQ(form->Albums.AlbumDirs, albumsBefore);
+    EXPECT_EQ(Titles(form->Albums), titlesBefore);
+    EXPECT_EQ(form->Albums.CurrentAlbum, albumBefore);
+    EXPECT_EQ(form->RenderPage(), pageBefore);
+}
+
+} // namespace
