@@ -1,5 +1,7 @@
 #include "gui/colours/TColorDialog.h"
 
+#include "gui/dialogs/DigitSpinEdit.h"
+
 #include "gui/colours/ColorSwatch.h"
 #include "gui/dialogs/DialogText.h"
 #include "page/SettingColour.h"
@@ -41,61 +43,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonLefts[] = {5, 85, 200, 280};
 
-// A colour component field. While the user types it takes up to three digits, and the
-// preview follows even a number beyond 255 (taken modulo 256); when the field loses the focus
-// the number comes back within 0 ... 255. An empty field counts as 0.
-class ComponentSpinEdit : public QSpinBox {
-public:
-    explicit ComponentSpinEdit(QWidget* parent)
-        : QSpinBox(parent) {
-        setRange(0, 999);
-        setWrapping(false);
-    }
-
-    void ClampToLimit() { setValue(std::clamp(value(), 0, kComponentLimit)); }
-
-    QValidator::State validate(QString& input, int& /*pos*/) const override {
-        if (input.size() > kComponentDigits) {
-            return QValidator::Invalid;
-        }
-        const bool digits = std::all_of(input.cbegin(), input.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        return digits ? QValidator::Acceptable : QValidator::Invalid;
-    }
-
-    int valueFromText(const QString& text) const override {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        return ok ? value : 0;
-    }
-
-    // Arrow keys and the buttons step within 0 ... 255.
-    void stepBy(int steps) override {
-        setValue(std::clamp(value() + steps, 0, kComponentLimit));
-        selectAll();
-    }
-
-protected:
-    StepEnabled stepEnabled() const override {
-        StepEnabled enabled = StepNone;
-        if (value() < kComponentLimit) {
-            enabled |= StepUpEnabled;
-        }
-        if (value() > 0) {
-            enabled |= StepDownEnabled;
-        }
-        return enabled;
-    }
-
-    void focusOutEvent(QFocusEvent* event) override {
-        QSpinBox::focusOutEvent(event);
-        ClampToLimit();
-    }
-};
-
-ComponentSpinEdit* Component(QSpinBox* field) {
-    return static_cast<ComponentSpinEdit*>(field);
+DigitSpinEdit* Component(QSpinBox* field) {
+    return static_cast<DigitSpinEdit*>(field);
 }
 
 Setting UserColourSetting(int n) {
@@ -138,9 +87,9 @@ TColorDialog::TColorDialog(i18n::Translator getLang, SettingsFile& settings, QWi
     preview->setFocusPolicy(Qt::NoFocus);
     ColorButtons.back() = preview;
 
-    SpinEdit1 = new ComponentSpinEdit(this);
-    SpinEdit2 = new ComponentSpinEdit(this);
-    SpinEdit3 = new ComponentSpinEdit(this);
+    SpinEdit1 = new DigitSpinEdit(kComponentLimit, kComponentDigits, this);
+    SpinEdit2 = new DigitSpinEdit(kComponentLimit, kComponentDigits, this);
+    SpinEdit3 = new DigitSpinEdit(kComponentLimit, kComponentDigits, this);
     Label1 = new QLabel(QStringLiteral("R"), this);
     Label2 = new QLabel(QStringLiteral("G"), this);
     Label3 = new QLabel(QStringLiteral("B"), this);

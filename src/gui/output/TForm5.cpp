@@ -1,6 +1,7 @@
 #include "gui/output/TForm5.h"
 
 #include "gui/dialogs/DialogText.h"
+#include "gui/dialogs/DigitSpinEdit.h"
 #include "page/PageFill.h"
 
 #include <QFocusEvent>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kSideLimit = 35;   // top, left and right margins: 0 ... 35
 constexpr int kBottomLimit = 25; // bottom margin: 0 ... 25
+constexpr int kMarginDigits = 2;
 constexpr int kStandardTop = 35;
 constexpr int kStandardLeft = 35;
 constexpr int kStandardRight = 35;
@@ -34,67 +36,8 @@ constexpr int kButtonTop = 104;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 25;
 
-// A margin field. While the user types it takes any one or two digits, so the frame on the
-// window follows the typed value even beyond the limits; when the field loses the focus the
-// value comes back within them. Values set by the program are kept as they are, so that
-// filling the fields from any frame gives that frame back. An empty field counts as 0.
-class MarginSpinEdit : public QSpinBox {
-public:
-    MarginSpinEdit(int limit, QWidget* parent)
-        : QSpinBox(parent)
-        , limit_(limit) {
-        setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        setWrapping(false);
-    }
-
-    void ClampToLimits() { setValue(std::clamp(value(), 0, limit_)); }
-
-    QValidator::State validate(QString& input, int& /*pos*/) const override {
-        if (input.size() > 2) {
-            return QValidator::Invalid;
-        }
-        const bool digits = std::all_of(input.cbegin(), input.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        return digits ? QValidator::Acceptable : QValidator::Invalid;
-    }
-
-    int valueFromText(const QString& text) const override {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        return ok ? value : 0;
-    }
-
-    // Arrow keys and the buttons step within the limits.
-    void stepBy(int steps) override {
-        const std::int64_t next = std::int64_t{value()} + steps;
-        setValue(static_cast<int>(std::clamp<std::int64_t>(next, 0, limit_)));
-        selectAll();
-    }
-
-protected:
-    StepEnabled stepEnabled() const override {
-        StepEnabled enabled = StepNone;
-        if (value() < limit_) {
-            enabled |= StepUpEnabled;
-        }
-        if (value() > 0) {
-            enabled |= StepDownEnabled;
-        }
-        return enabled;
-    }
-
-    void focusOutEvent(QFocusEvent* event) override {
-        QSpinBox::focusOutEvent(event);
-        ClampToLimits();
-    }
-
-private:
-    int limit_;
-};
-
-MarginSpinEdit* Margin(QSpinBox* field) {
-    return static_cast<MarginSpinEdit*>(field);
+DigitSpinEdit* Margin(QSpinBox* field) {
+    return static_cast<DigitSpinEdit*>(field);
 }
 
 // A field's label stands beside it towards the middle of the dialog; its accelerator key
@@ -114,10 +57,10 @@ TForm5::TForm5(i18n::Translator getLang, SettingsFile& settings,
                QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     // Made in the order of the Tab key: top, left, right, bottom, then the buttons.
-    , SpinEditTop(new MarginSpinEdit(kSideLimit, this))
-    , SpinEditLeft(new MarginSpinEdit(kSideLimit, this))
-    , SpinEditRight(new MarginSpinEdit(kSideLimit, this))
-    , SpinEditBottom(new MarginSpinEdit(kBottomLimit, this))
+    , SpinEditTop(new DigitSpinEdit(kSideLimit, kMarginDigits, this))
+    , SpinEditLeft(new DigitSpinEdit(kSideLimit, kMarginDigits, this))
+    , SpinEditRight(new DigitSpinEdit(kSideLimit, kMarginDigits, this))
+    , SpinEditBottom(new DigitSpinEdit(kBottomLimit, kMarginDigits, this))
     , Button1(new QPushButton(this))
     , Button2(new QPushButton(this))
     , Button3(new QPushButton(this))
@@ -182,7 +125,7 @@ void TForm5::Button1Click() {
     // Enter presses OK without leaving the field, so a typed value beyond the limits is
     // brought back here as leaving the field would; only frames within the limits are stored.
     for (QSpinBox* field : {SpinEditTop, SpinEditLeft, SpinEditRight, SpinEditBottom}) {
-        Margin(field)->ClampToLimits();
+        Margin(field)->ClampToLimit();
     }
     const QRect frame = currentFrame_();
     settings_.WriteInteger(Setting::OverScanLeft, frame.left());
