@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,11 +60,18 @@ TEST_F(TMPEGAudioLoad, RetryAnalysesTheFileAgain) {
     EXPECT_EQ(audio.Data.Title, "later.mp3");
 }
 
-TEST_F(TMPEGAudioLoad, ADirectoryIsNotAFile) {
+TEST_F(TMPEGAudioLoad, ADirectoryOrAFifoIsNotAFile) {
     fs::create_directory(dir.File("folder.mp3"));
     audio.Data.FileName = dir.File("folder.mp3");
     EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
     EXPECT_EQ(audio.Data.Title, "[not found: folder.mp3]");
+
+    // A FIFO without a writer is refused at once instead of waiting for one for ever.
+    ASSERT_EQ(mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);
+    audio.Data.FileName = dir.File("pipe.mp3");
+    EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
+    EXPECT_EQ(audio.Data.Title, "[not found: pipe.mp3]");
+    EXPECT_EQ(audio.WriteTag(), -1);
 }
 
 TEST_F(TMPEGAudioLoad, TinyFilesAreNoErrorButHoldNothing) {

@@ -62,7 +62,9 @@ std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destinat
 
 int AudioFileReader::Open(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO or a device would wait for a writer for ever: open without waiting and
+    // refuse everything that is not a regular file before reading.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errno;
     }
