@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -134,8 +135,15 @@ std::int64_t Player::toSamples(int ms) const {
     return static_cast<std::int64_t>(ms) * rate_ / 1000;
 }
 
+// Milliseconds as the entry points report them; a header that claims an absurd length gives
+// the largest length they can report, never a negative one.
 int Player::toMs(std::int64_t samples) const {
-    return rate_ > 0 ? static_cast<int>(samples * 1000 / rate_) : 0;
+    if (rate_ <= 0 || samples <= 0) {
+        return 0;
+    }
+    const std::int64_t seconds = samples / rate_;
+    const std::int64_t ms = seconds * 1000 + (samples % rate_) * 1000 / rate_;
+    return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
 bool Player::init() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -321,6 +322,32 @@ TEST_F(DecoderTest, OutputFileNameOverridesTheOutputInitChose) {
     const auto started = Clock::now();
     EXPECT_EQ(playToEnd(0, 0).samples, reference(mp3("mpeg2_22")).samples);
     EXPECT_LT(Clock::now() - started, 500ms) << "a file output is not paced";
+}
+
+// A Xing header whose frame count is absurd: the length stays a length.
+TEST_F(DecoderTest, AHugeFrameCountGivesTheLongestLengthNotANegativeOne) {
+    std::string bytes;
+    {
+        std::ifstream in(mp3("vbr44"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::size_t xing = bytes.find("Xing");
+    if (xing == std::string::npos) {
+        xing = bytes.find("Info");
+    }
+    ASSERT_NE(xing, std::string::npos);
+    ASSERT_NE(bytes[xing + 7] & 1, 0) << "the header holds a frame count";
+    bytes.replace(xing + 8, 4, "\x10\x00\x00\x00", 4);
+    const fs::path huge = dir_ / "huge.mp3";
+    std::ofstream(huge, std::ios::binary) << bytes;
+
+    useOutput("null");
+    ASSERT_TRUE(lib().init());
+    lib().openFile(huge);
+    ASSERT_EQ(lib().lastError(), 0);
+    EXPECT_EQ(lib().getLength(), std::numeric_limits<int>::max());
+    lib().close();
+    lib().deinit();
 }
 
 TEST_F(DecoderTest, ReportsErrorCodes) {
