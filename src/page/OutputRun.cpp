@@ -7,9 +7,11 @@
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,10 +76,44 @@ std::string WithoutSlash(std::string folder) {
     return folder;
 }
 
+// Working folders are named so that those of runs that were killed can be found again, and
+// each holds a lock for as long as its run lives.
+const QString kWorkDirPrefix = QStringLiteral("lumora-output-");
+const QString kRunLockName = QStringLiteral("run.lock");
+// A folder without a lock is left alone this long: its run may be about to take it.
+constexpr std::chrono::minutes kUnlockedGrace{1};
+
+// Removes the working folders that runs killed before their end left in parent: those whose
+// lock belongs to no running process any more.
+void RemoveStaleWorkDirs(const QString& parent) {
+    const QFileInfoList folders =
+        QDir(parent).entryInfoList({kWorkDirPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        const QString lockPath = folder.absoluteFilePath() + QLatin1Char('/') + kRunLockName;
+        if (!QFileInfo::exists(lockPath)) {
+            const auto age = std::chrono::milliseconds(
+                folder.lastModified().msecsTo(QDateTime::currentDateTime()));
+            if (age < kUnlockedGrace) {
+                continue;
+            }
+        } else {
+            // The lock of a process that has ended counts as stale and is taken over.
+            QLockFile lock(lockPath);
+            lock.setStaleLockTime(0);
+            if (!lock.tryLock(0)) {
+                continue;
+            }
+            lock.unlock();
+        }
+        std::error_code error;
+        fs::remove_all(text::PathFromUtf8(folder.absoluteFilePath().toStdString()), error);
+    }
+}
+
 // A private folder for the tools' files inside parent; empty when none can be made.
 std::string MakeWorkDir(const std::string& parent) {
-    QTemporaryDir dir(QString::fromStdString(WithoutSlash(parent)) +
-                      QStringLiteral("/lumora-output-XXXXXX"));
+    QTemporaryDir dir(QString::fromStdString(WithoutSlash(parent)) + QLatin1Char('/') +
+                      kWorkDirPrefix + QStringLiteral("XXXXXX"));
     if (!dir.isValid()) {
         return {};
     }
@@ -155,6 +191,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     }
 
     // The working folder: private, in the system's temporary folder or one the user names.
+    RemoveStaleWorkDirs(QDir::tempPath());
     workDir_ = MakeWorkDir(QDir::tempPath().toStdString());
     if (workDir_.empty()) {
         const std::optional<std::string> chosen = ui.ChooseWorkFolder();
@@ -162,14 +199,19 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             return Result::NotStarted;
         }
     }
-    // Whatever way the run ends, the working folder goes with it.
+    // Whatever way the run ends, the working folder goes with it; while it runs, its lock
+    // tells later runs that the folder is in use.
     struct Cleanup {
         std::string dir;
+        QLockFile lock;
         ~Cleanup() {
+            lock.unlock();
             std::error_code error;
             fs::remove_all(text::PathFromUtf8(dir), error);
         }
-    } cleanup{workDir_};
+    } cleanup{workDir_, QString::fromStdString(workDir_) + kRunLockName};
+    cleanup.lock.setStaleLockTime(0);
+    cleanup.lock.tryLock(0);
 
     workName_ = ReserveWorkName(workDir_);
     mklogo_ = output::FindTool("mklogo", options.programDir, options.searchPath);

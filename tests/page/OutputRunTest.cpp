@@ -16,10 +16,16 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -358,6 +364,43 @@ TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     }
     EXPECT_FALSE(Exists("out/0002/0006.bin"));
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {
+    const std::string temp = QDir::tempPath().toStdString() + "/lumora-output-test";
+    const auto folder = [&](const char* name) {
+        const std::string path = temp + name;
+        fs::create_directories(path);
+        std::ofstream(path + "/LUM0.bmp") << "left over";
+        return path;
+    };
+    // A run killed on its way: its lock names a process that has ended.
+    const std::string killed = folder("Killed");
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(QString::fromStdString(killed + "/run.lock"));
+        std::_Exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A run going on at the same time holds its lock.
+    const std::string running = folder("Running");
+    QLockFile held(QString::fromStdString(running + "/run.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    // Without a lock: left over long ago, or just being made by another run.
+    const std::string old = folder("Old");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    const std::string fresh = folder("Fresh");
+
+    EXPECT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(fresh));
+    held.unlock();
+    fs::remove_all(running);
+    fs::remove_all(fresh);
 }
 
 TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
