@@ -177,7 +177,8 @@ public:
     void Failed(const std::string& message) override { Say("lumora: " + message); }
     void CopyFailures(const std::vector<std::string>& files) override {
         failures_ = files.size();
-        Say("lumora: " + std::to_string(files.size()) + " files could not be written:");
+        Say("lumora: " + std::to_string(files.size()) +
+            " files could not be written; the other files of their titles were removed:");
         for (const std::string& file : files) {
             Say("  " + file);
         }

@@ -57,15 +57,18 @@ bool MoveToTrash(const std::string& path) {
            (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
 }
 
-// A file copied onto itself (a collection read from its own output) is already in place.
-bool CopyOver(const std::string& from, const std::string& to) {
+// A file copied onto itself (a collection read from its own output) is already in place;
+// `copied` tells whether a file was written.
+bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     std::error_code error;
     const fs::path source = text::PathFromUtf8(from);
     const fs::path target = text::PathFromUtf8(to);
+    copied = false;
     if (fs::equivalent(source, target, error)) {
         return true;
     }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+    copied = !error;
     return !error;
 }
 
@@ -329,7 +332,7 @@ bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base
     step = Clock::now();
     const std::string bmp = workName_ + ".bmp";
     const std::string bin = workName_ + ".bin";
-    page.save(QString::fromStdString(bmp), "BMP");
+    const bool captured = page.save(QString::fromStdString(bmp), "BMP");
     times_.bmp += Since(step);
 
     step = Clock::now();
@@ -342,24 +345,37 @@ bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base
     RunTool(c2bin_, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir_);
     times_.tools += Since(step);
 
-    step = Clock::now();
-    const auto copy = [this](const std::string& from, const std::string& to) {
-        if (!CopyOver(from, to)) {
-            copyFailures_.push_back(to);
+    // Every file of the title is checked. A title with a file that failed (a full disk, say)
+    // keeps none of the files it wrote, so no half-written title reaches the player.
+    std::vector<std::string> written;
+    bool failed = false;
+    const auto check = [&](bool ok, bool wrote, const std::string& file) {
+        if (wrote) {
+            written.push_back(file);
+        }
+        if (!ok) {
+            failed = true;
+            copyFailures_.push_back(file);
         }
     };
-    copy(bin, base + ".bin");
+    const auto copy = [&](bool source, const std::string& from, const std::string& to) {
+        bool copied = false;
+        const bool ok = source && CopyOver(from, to, copied);
+        check(ok, copied, to);
+    };
+    step = Clock::now();
+    copy(captured, bin, base + ".bin");
     if (options.wantBmp) {
-        copy(bmp, base + ".bmp");
+        copy(captured, bmp, base + ".bmp");
     }
     times_.bmp += Since(step);
 
     if (options.wantJpg) {
         step = Clock::now();
         std::string error;
-        if (!WriteJpeg(page, base + ".jpg", std::clamp(options.jpgQuality, 1, 100), error)) {
-            copyFailures_.push_back(base + ".jpg");
-        }
+        const std::string jpg = base + ".jpg";
+        const bool ok = WriteJpeg(page, jpg, std::clamp(options.jpgQuality, 1, 100), error);
+        check(ok, ok, jpg);
         times_.jpeg += Since(step);
     }
 
@@ -374,9 +390,15 @@ bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base
         }
         record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
     } else {
-        copy(record.AlbumDir + record.FileName, mp3);
+        copy(true, record.AlbumDir + record.FileName, mp3);
     }
     times_.mp3 += Since(step);
+    if (failed) {
+        for (const std::string& file : written) {
+            std::error_code error;
+            fs::remove(text::PathFromUtf8(file), error);
+        }
+    }
     return true;
 }
 

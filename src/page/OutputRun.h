@@ -45,7 +45,8 @@ public:
     // The run stopped because a file or folder could not be made, moved or put in the trash;
     // the message names it.
     virtual void Failed(const std::string& message) = 0;
-    // Files that could not be written; the run went on without them.
+    // Files that could not be written; the run went on, and removed the other files of their
+    // titles.
     virtual void CopyFailures(const std::vector<std::string>& files) = 0;
     virtual void Finished(double seconds) = 0;
 };

@@ -366,6 +366,22 @@ TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 
+TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
+    // The JPEG of title 4 cannot be written: a folder stands in its place.
+    fs::create_directories(dir.Path() / "out/0001/0004.jpg");
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 1", "finished"}));
+    for (const char* extension : {".bin", ".bmp", ".mp3"}) {
+        EXPECT_FALSE(Exists(std::string("out/0001/0004") + extension)) << extension;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "out/0001/0004.jpg")) << "not the program's to take";
+    for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
+        EXPECT_TRUE(Exists(std::string("out/0001/0005") + extension)) << extension;
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("music/A/Song.mp3")), songs["A/Song.mp3"])
+        << "the source stays";
+}
+
 TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {
     const std::string temp = QDir::tempPath().toStdString() + "/lumora-output-test";
     const auto folder = [&](const char* name) {

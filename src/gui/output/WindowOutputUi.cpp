@@ -107,7 +107,8 @@ void WindowOutputUi::Failed(const std::string& message) {
 }
 
 void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
-    QString text = QStringLiteral("These files could not be written:");
+    QString text = QStringLiteral(
+        "These files could not be written; the other files of their titles were removed:");
     for (const std::string& file : files) {
         text += kCr + QString::fromStdString(file);
     }
