@@ -6,7 +6,7 @@
 
 #include "core/app/SettingsFile.h"
 #include "page/SettingColour.h"
-#include "support/ModalHelper.h"
+#include "support/ModalSteps.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -74,13 +74,6 @@ protected:
 
     Components Fields() const {
         return {dialog.SpinEdit1->value(), dialog.SpinEdit2->value(), dialog.SpinEdit3->value()};
-    }
-
-    static void Retype(QSpinBox* field, const QString& text) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
     }
 
     TempDir temp;

@@ -5,7 +5,7 @@
 #include "gui/output/TForm5.h"
 
 #include "core/app/SettingsFile.h"
-#include "support/ModalHelper.h"
+#include "support/ModalSteps.h"
 #include "support/TempDir.h"
 
 #include <QLabel>
@@ -147,13 +147,6 @@ protected:
                 settings.ReadInteger(Setting::OverScanTop),
                 settings.ReadInteger(Setting::OverScanWidth),
                 settings.ReadInteger(Setting::OverScanHeight)};
-    }
-
-    void Retype(QSpinBox* field, const QString& text) {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
     }
 
     TempDir temp;

@@ -2,6 +2,7 @@
 
 #include "support/ModalHelper.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QString>
 #include <QTest>
@@ -35,6 +36,16 @@ inline ModalStep Type(const QString& text) {
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     };
+}
+
+// Replaces a field's text by typing, as a user does: focus, select all, erase, type.
+inline void Retype(QWidget* field, const QString& text) {
+    field->setFocus();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+        spin->selectAll();
+    }
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
 }
 
 // A key for the window: Return answers yes, Escape no.

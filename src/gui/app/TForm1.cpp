@@ -13,6 +13,7 @@
 #include "gui/colours/ColourCommands.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/AboutBox.h"
+#include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TForm6.h"
 #include "gui/dialogs/TInputBx.h"
@@ -569,11 +570,7 @@ QImage TForm1::RenderPage() const {
 
 void TForm1::MP3Dir1Click() {
     Form2->setWindowTitle(GetLang("R10"));
-    QString start = FromUtf8(Settings.ReadText(Setting::MP3Path));
-    if (!QDir(start).exists()) {
-        start = QDir::homePath();
-    }
-    if (Form2->Execute(start)) {
+    if (Form2->Execute(dialogs::StartFolder(Settings.ReadText(Setting::MP3Path)))) {
         std::string folder = Form2->ChosenDir.toStdString();
         if (folder.empty() || folder.back() != '/') {
             folder += '/';
@@ -816,11 +813,7 @@ void TForm1::OutputMP3DirClick() {
 
 void TForm1::AusgabeDir1Click() {
     Form2->setWindowTitle(GetLang("R25"));
-    QString start = FromUtf8(Settings.ReadText(Setting::OutPath));
-    if (!QDir(start).exists()) {
-        start = QDir::homePath();
-    }
-    if (Form2->Execute(start)) {
+    if (Form2->Execute(dialogs::StartFolder(Settings.ReadText(Setting::OutPath)))) {
         std::string folder = Form2->ChosenDir.toStdString();
         while (!folder.empty() && folder.back() == '/') {
             folder.pop_back();

@@ -3,6 +3,7 @@
 #include "core/colours/ElementColours.h"
 #include "gui/app/TForm1.h"
 #include "gui/colours/TColorDialog.h"
+#include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/PageFill.h"
@@ -14,10 +15,6 @@
 namespace {
 
 const QString kSaveFilter = QStringLiteral("Lumora Farbschema|*.lrf");
-
-std::string FolderOf(const QString& path) {
-    return QFileInfo(path).absolutePath().toStdString() + "/";
-}
 
 } // namespace
 
@@ -39,8 +36,7 @@ void ColourCommands::StoreColours() {
 }
 
 QString ColourCommands::SchemeFolder() const {
-    const QString folder = QString::fromStdString(form_.Settings.ReadText(Setting::ColorPath));
-    return QDir(folder).exists() ? folder : QDir::homePath();
+    return dialogs::StartFolder(form_.Settings.ReadText(Setting::ColorPath));
 }
 
 void ColourCommands::SaveScheme() {
@@ -53,7 +49,7 @@ void ColourCommands::SaveScheme() {
         form_.MsgDlg->Execute(form_.GetLang("D161"), 0);
         return;
     }
-    form_.Settings.WriteText(Setting::ColorPath, FolderOf(path));
+    form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(path));
     std::string error;
     if (!colours::WriteScheme(path.toStdString(), page::PageColours(form_.Page), error)) {
         form_.MsgDlg->Execute(QStringLiteral("The colour scheme could not be saved as ") + path +
@@ -67,7 +63,7 @@ void ColourCommands::SaveScheme() {
 void ColourCommands::LoadScheme() {
     TFileDialogForm& dialog = *form_.FileDialogForm;
     if (dialog.Execute(SchemeFolder(), TFileDialogForm::Open, kSaveFilter)) {
-        form_.Settings.WriteText(Setting::ColorPath, FolderOf(dialog.SelectedFile));
+        form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(dialog.SelectedFile));
         ApplyScheme(dialog.SelectedFile.toStdString());
     }
     // Chosen or not, the scheme in use is the dialog's file when it is one of the list.

@@ -20,6 +20,15 @@ QString HomeFolder() {
     return CleanFolder(QDir::homePath());
 }
 
+QString StartFolder(const std::string& stored) {
+    const QString folder = QString::fromStdString(stored);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+std::string FolderOfFile(const QString& path) {
+    return QFileInfo(path).absolutePath().toStdString() + "/";
+}
+
 bool IsHidden(const QString& name) {
     return name.startsWith(u'.');
 }

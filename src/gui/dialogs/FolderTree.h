@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+#include <string>
+
 class QTreeWidget;
 
 // Folders as the folder chooser and the file dialog show them: a tree from a place ("/", the
@@ -17,6 +19,10 @@ inline const QString kRootFolder = QStringLiteral("/");
 QString CleanFolder(const QString& folder);
 QString JoinFolder(const QString& folder, const QString& name);
 QString HomeFolder();
+// The folder a dialog starts in: the stored one when it exists, else the home folder.
+QString StartFolder(const std::string& stored);
+// The folder of a chosen file as the settings store folders: ending in one "/".
+std::string FolderOfFile(const QString& path);
 // Hidden entries are those whose names start with a dot, on every platform.
 bool IsHidden(const QString& name);
 

@@ -2,6 +2,7 @@
 
 #include "core/app/SettingsFile.h"
 #include "gui/app/TForm1.h"
+#include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
@@ -24,10 +25,6 @@ constexpr int kBitmapFilter = 1; // the filter's second entry
 
 Setting FolderSetting(PictureKind kind) {
     return kind == PictureKind::Cover ? Setting::PixPath : Setting::HPixPath;
-}
-
-std::string FolderOf(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
 }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
@@ -62,11 +59,8 @@ void PictureCommands::LoadPicture(PictureKind kind) {
 }
 
 void PictureCommands::LoadFromFile(PictureKind kind) {
-    QString start = QString::fromStdString(form_.Settings.ReadText(FolderSetting(kind)));
-    if (!QDir(start).exists()) {
-        start = QDir::homePath();
-    }
     TFileDialogForm& dialog = *form_.FileDialogForm;
+    const QString start = dialogs::StartFolder(form_.Settings.ReadText(FolderSetting(kind)));
     if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
         return;
     }
@@ -93,7 +87,7 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     }
     // The copy holds the same bytes, so the picture decoded once serves every title.
     GiveTitles(kind, wholeAlbum, picture, target);
-    form_.Settings.WriteText(FolderSetting(kind), FolderOf(chosen));
+    form_.Settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
 }
 
 void PictureCommands::Scan(PictureKind kind) {

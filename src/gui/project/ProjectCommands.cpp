@@ -3,6 +3,7 @@
 #include "core/album/ProjectFile.h"
 #include "core/app/SettingsFile.h"
 #include "gui/app/TForm1.h"
+#include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/TFileDialogForm.h"
 
@@ -28,12 +29,9 @@ ProjectCommands::ProjectCommands(TForm1& form)
     : form_(form) {}
 
 std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
-    QString start = FromUtf8(form_.Settings.ReadText(Setting::ProjectPath));
-    if (start.isEmpty() || !QDir(start).exists()) {
-        start = QDir::homePath();
-    }
     TFileDialogForm& dialog = *form_.FileDialogForm;
-    if (!dialog.Execute(start, mode, filter)) {
+    if (!dialog.Execute(dialogs::StartFolder(form_.Settings.ReadText(Setting::ProjectPath)), mode,
+                        filter)) {
         return {};
     }
     return dialog.SelectedFile.toStdString();
@@ -51,8 +49,7 @@ void ProjectCommands::Save() {
         Notice(form_.GetLang("D61"));
         return;
     }
-    const QFileInfo chosen(FromUtf8(path));
-    form_.Settings.WriteText(Setting::ProjectPath, chosen.absolutePath().toStdString() + "/");
+    form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
     if (!album::SaveProject(form_.Albums, path, error)) {
         Notice(QStringLiteral("The project could not be saved as ") + FromUtf8(path) +
@@ -71,8 +68,7 @@ void ProjectCommands::Load() {
     if (path.empty()) {
         return;
     }
-    const QFileInfo chosen(FromUtf8(path));
-    form_.Settings.WriteText(Setting::ProjectPath, chosen.absolutePath().toStdString() + "/");
+    form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
     std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error);
     if (!project) {
