@@ -88,6 +88,32 @@ TEST(LanguageFileLookup, SeesAnEditedFileAtOnce) {
     EXPECT_EQ(file.Lookup("English", "B2"), kTranslationNotFound);
 }
 
+// A damaged file of many sections and very long lines answers every key of the program with
+// the same rules as a small one. Before the file was parsed once, this took minutes: every
+// lookup read the whole file again and the sections were compared pairwise.
+TEST(LanguageFileLookup, AnswersFromAHugeDamagedFile) {
+    std::string text = "[English]\nB1=&OK\n[english]\nB1=hidden\n";
+    for (int i = 0; i < 50000; ++i) {
+        text += "[S" + std::to_string(i) + "]\nB1=" + std::to_string(i) + "\n";
+    }
+    text += std::string(10'000'000, 'x') + "\n";
+    text += "[Deutsch]\nM26=Cover l\xC3\xB6schen\n" + std::string(1'000'000, '=') + "\n";
+    TempDir dir;
+    const LanguageFile file(dir.Write("language.cfg", text));
+
+    for (const std::string& key : i18n::LanguageKeys()) {
+        const std::string expected = key == "B1" ? "&OK" : kTranslationNotFound;
+        EXPECT_EQ(file.Lookup("English", key), expected) << key;
+        EXPECT_NE(file.Lookup("Deutsch", key), "hidden") << key;
+    }
+    EXPECT_EQ(file.Lookup("Deutsch", "M26"), "Cover löschen");
+    EXPECT_EQ(file.Lookup("S49999", "B1"), "49999");
+    const std::vector<std::string> languages = file.Languages();
+    ASSERT_EQ(languages.size(), 50002u);
+    EXPECT_EQ(languages.front(), "English");
+    EXPECT_EQ(languages.back(), "Deutsch");
+}
+
 TEST(LanguageFileSections, ListsLanguagesInFileOrder) {
     TempDir dir;
     const LanguageFile file(dir.Write("language.cfg", "; a comment line\n"

@@ -5,7 +5,6 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,6 +55,13 @@ std::string_view Content(std::string_view line) {
         line.remove_suffix(1);
     }
     return line;
+}
+
+// A name in the form that compares without regard to case.
+std::string Folded(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+        .toCaseFolded()
+        .toStdString();
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -308,29 +314,65 @@ bool IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
-    std::vector<std::string> names;
-    const std::optional<Lines> file = Load(path_);
-    if (!file) {
-        return names;
-    }
-    for (const std::string& line : file->lines) {
-        const auto name = SectionName(Content(line));
-        if (!name) {
-            continue;
-        }
-        const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& seen) {
-            return SameName(seen, *name);
-        });
-        if (!known) {
-            names.emplace_back(*name);
-        }
-    }
-    return names;
+    return IniContents::Load(path_).Sections();
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
     const std::optional<Lines> file = Load(path_);
     return file && Locate(file->lines, TrimBlanks(section), {}).section.has_value();
+}
+
+IniContents IniContents::Parse(std::string_view text) {
+    IniContents contents;
+    if (text.starts_with(kBom)) {
+        text.remove_prefix(kBom.size());
+    }
+    Keys* current = nullptr; // keys of the section being read; none before the first section
+                             // and in a later section of a name already seen
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = Content(text.substr(0, length));
+        text.remove_prefix(length);
+
+        if (const auto name = SectionName(line)) {
+            const auto [at, added] = contents.values_.try_emplace(Folded(*name));
+            current = added ? &at->second : nullptr;
+            if (added) {
+                contents.sections_.emplace_back(*name);
+            }
+            continue;
+        }
+        if (current == nullptr) {
+            continue;
+        }
+        if (const auto name = KeyName(line)) {
+            current->try_emplace(Folded(*name), ini::Value(line)); // the first key of a name wins
+        }
+    }
+    return contents;
+}
+
+IniContents IniContents::Load(const std::string& path) {
+    QFile in(QString::fromUtf8(path));
+    if (!in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = in.readAll();
+    return Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+std::optional<std::string> IniContents::Value(std::string_view section,
+                                              std::string_view key) const {
+    const auto keys = values_.find(Folded(TrimBlanks(section)));
+    if (keys == values_.end()) {
+        return std::nullopt;
+    }
+    const auto value = keys->second.find(Folded(TrimBlanks(key)));
+    if (value == keys->second.end()) {
+        return std::nullopt;
+    }
+    return value->second;
 }
 
 } // namespace ini

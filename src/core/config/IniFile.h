@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ini {
@@ -41,6 +44,25 @@ public:
 
 private:
     std::string path_;
+};
+
+// The contents of an INI file parsed once, with the same rules as IniFile, for a reader that
+// looks up many keys of a file that rarely changes: each lookup is then a map lookup, not a
+// pass over the whole file.
+class IniContents {
+public:
+    static IniContents Parse(std::string_view bytes);
+    // Reads the file; a missing or unreadable file gives empty contents.
+    static IniContents Load(const std::string& path);
+
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // Section names in file order, each name once (as first spelt).
+    const std::vector<std::string>& Sections() const { return sections_; }
+
+private:
+    using Keys = std::unordered_map<std::string, std::string>; // folded key name -> value
+    std::vector<std::string> sections_;
+    std::unordered_map<std::string, Keys> values_; // folded section name -> its keys
 };
 
 } // namespace ini

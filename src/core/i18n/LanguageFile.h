@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ inline constexpr const char* kNoLanguage = "XxX";
 // program shows.
 using Translator = std::function<std::string(const std::string& key)>;
 
-// The language file: one INI section per language, one entry per text key. It is read
-// anew on every lookup, so an edited file is seen at once; the program never writes it.
+// The language file: one INI section per language, one entry per text key. The file is
+// parsed once and parsed again only when it has changed on disk (another size, time stamp
+// or file), so an edited file is seen by the next lookup while a lookup costs no pass over
+// the file; the program never writes it. Copies share what was parsed.
 class LanguageFile {
 public:
     explicit LanguageFile(std::string path);
@@ -32,7 +35,9 @@ public:
     std::vector<std::string> Languages() const;
 
 private:
+    struct Parsed;
     std::string path_;
+    std::shared_ptr<Parsed> parsed_;
 };
 
 // The label of an aligned summary line: the text followed by 40 - 2 x n blanks for a text
