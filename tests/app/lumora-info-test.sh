@@ -25,4 +25,22 @@ check "the good file before it is reported" grep -q '^.*01 Morgenrot.mp3: 1.0 La
 "$info" >/dev/null 2>&1
 check "no file is a usage error" test $? -eq 2
 
+# A file name in another encoding and with a line break: JSON stays valid UTF-8 (the byte that
+# is not UTF-8 becomes U+FFFD) and the text line stays one line.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+odd="$tmp/"$'Gr\xFC\xDFe\nzwei.mp3'
+cp "$sample/01 Morgenrot.mp3" "$odd"
+out=$("$info" --json "$odd")
+check "an odd name still gives one JSON line" test "$(printf '%s\n' "$out" | wc -l)" -eq 1
+valid_utf8() { iconv -f UTF-8 -t UTF-8 >/dev/null; }
+check "the JSON line is valid UTF-8" valid_utf8 <<<"$out"
+check "bytes that are not UTF-8 become U+FFFD, the line break is escaped" \
+  grep -qF "Gr"$'\xEF\xBF\xBD\xEF\xBF\xBD'"e\\nzwei.mp3\"," <<<"$out"
+out=$("$info" "$odd")
+check "the text line stays one line" test "$(printf '%s\n' "$out" | wc -l)" -eq 1
+check "the text line escapes the line break" grep -qF 'e\nzwei.mp3: 1.0 Layer III' <<<"$out"
+"$info" --help | grep -q 'U+FFFD'
+check "--help says how names are shown" test $? -eq 0
+
 finish lumora-info

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,49 @@ TEST(SettingsTable, WritesGoToTheFileAtOnce) {
     ASSERT_TRUE(settings.WriteInteger(Setting::WinLeft, -7));
     EXPECT_EQ(ReadFileBytes(settings.Path()), "[Config]\nWantJPG=0\nWinLeft=-7\n");
     EXPECT_FALSE(SettingsFile(settings.Path()).ReadBool(Setting::WantJPG));
+}
+
+// A hand-edited file cannot push a number where the program would pad to gigabytes or
+// overflow in rectangle arithmetic: out of range reads as the default (or, for the JPEG
+// quality, as the nearer limit), and a choice with an "otherwise" keeps any value.
+TEST(SettingsTable, NumbersOutOfRangeReadAsTheirDefault) {
+    struct Case {
+        Setting setting;
+        const char* stored;
+        int read;
+    };
+    const std::vector<Case> cases = {
+        {Setting::NoWidth, "2147483647", 3},
+        {Setting::NoWidth, "0", 3},
+        {Setting::NoWidth, "1", 1},
+        {Setting::OverScanLeft, "2147483600", 35},
+        {Setting::OverScanWidth, "2147483647", 635},
+        {Setting::OverScanHeight, "-5", 516},
+        {Setting::OverScanTop, "576", 576},
+        {Setting::WinTop, "2147483647", -1},
+        {Setting::WinLeft, "-2147483648", -1},
+        {Setting::WinLeft, "-5", -5}, // negative corners are placed at start, not here
+        {Setting::WinTop, "1200", 1200},
+        {Setting::JPGQuality, "150", 100},
+        {Setting::JPGQuality, "0", 1},
+        {Setting::JPGQuality, "-2147483648", 1},
+        {Setting::Marker, "-1", 0xFF0000},
+        {Setting::Marker, "16777216", 0xFF0000},
+        {Setting::Marker, "16777215", 0xFFFFFF},
+        {Setting::UserColor3, "0x7FFFFFFF", 0},
+        {Setting::Layout, "7", 7}, // a layout outside 1..4 runs none
+        {Setting::SongTitle, "-3", -3},
+        {Setting::SaveName, "2147483647", 2147483647},
+    };
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    for (const Case& c : cases) {
+        const SettingInfo& info = InfoOf(c.setting);
+        SCOPED_TRACE(std::string(info.key) + "=" + c.stored);
+        ASSERT_TRUE(settings.WriteText(c.setting, c.stored));
+        EXPECT_EQ(settings.ReadInteger(c.setting), c.read);
+        EXPECT_EQ(settings.ReadText(c.setting), c.stored); // the file keeps what it holds
+    }
 }
 
 TEST(SettingsTable, FileBesideAWritableExecutable) {

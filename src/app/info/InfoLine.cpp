@@ -3,6 +3,8 @@
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
 
+#include <QString>
+
 #include <cstdio>
 
 namespace info {
@@ -31,14 +33,42 @@ std::string Quoted(const std::string& text) {
 
 } // namespace
 
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                out += "\\x" + Hex2(byte);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
     const TMPEGFileInfo& data = audio.Data;
-    std::string line = file + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
-                       audio.ModeText() + ", " + std::to_string(data.BitRate) + " kBit/s, " +
-                       std::to_string(data.SampleRate) + " Hz, " + std::to_string(data.Duration) +
-                       " s " + album::FormatTrackTime(data.Duration) + ", frame " +
-                       std::to_string(data.FrameLength) + " bytes, first frame at " +
-                       std::to_string(audio.FirstFrameOffset) + ", ";
+    std::string line =
+        Printable(file) + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
+        audio.ModeText() + ", " + std::to_string(data.BitRate) + " kBit/s, " +
+        std::to_string(data.SampleRate) + " Hz, " + std::to_string(data.Duration) + " s " +
+        album::FormatTrackTime(data.Duration) + ", frame " + std::to_string(data.FrameLength) +
+        " bytes, first frame at " + std::to_string(audio.FirstFrameOffset) + ", ";
     line += audio.IsTagged() ? "tagged" : "untagged";
     line += ": title " + Quoted(audio.Title()) + ", artist " + Quoted(audio.Artist()) + ", album " +
             Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
@@ -47,7 +77,10 @@ std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
     return line;
 }
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(const std::string& bytes) {
+    // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD.
+    const std::string text =
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -11,7 +11,12 @@ namespace info {
 std::string TextLine(const std::string& file, const TMPEGAudio& audio);
 std::string JsonLine(const std::string& file, const TMPEGAudio& audio);
 
-// A JSON string literal of a UTF-8 text, control characters escaped.
-std::string JsonString(const std::string& text);
+// A JSON string literal of a text: control characters escaped, and each byte that is not
+// part of valid UTF-8 (a file name in another encoding) replaced by U+FFFD.
+std::string JsonString(const std::string& bytes);
+
+// A file name for the text line, on one line: a backslash and the control characters are
+// escaped (\\, \n, \r, \t, \xNN); other bytes stay as they are.
+std::string Printable(const std::string& text);
 
 } // namespace info

@@ -14,7 +14,17 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fputs("Usage: lumora-info [--json] FILE...\n"
-               "Prints the MPEG audio facts and the ID3v1 tag of each MP3 file.\n",
+               "Prints the MPEG audio facts and the ID3v1 tag of each MP3 file, one line per\n"
+               "file.\n"
+               "\n"
+               "  --json      one JSON object per line; bytes of a name or tag that are not\n"
+               "              valid UTF-8 are shown as U+FFFD\n"
+               "  -h, --help  show this help\n"
+               "\n"
+               "In the text lines, a backslash and control characters in a file name are\n"
+               "escaped (\\\\, \\n, \\r, \\t, \\xNN), so every file takes exactly one line.\n"
+               "Exit status: 0 when every file was analysed, 1 when one could not be, 2 for a\n"
+               "wrong command line.\n",
                out);
 }
 
@@ -50,7 +60,8 @@ int main(int argc, char* argv[]) {
     TMPEGAudio audio;
     // No one to ask here: a file that cannot be analysed is reported and skipped.
     audio.OnOpenError = [](const TMPEGFileInfo& data) {
-        std::fprintf(stderr, "lumora-info: cannot analyse %s\n", data.FileName.c_str());
+        std::fprintf(stderr, "lumora-info: cannot analyse %s\n",
+                     info::Printable(data.FileName).c_str());
         return TMPEGAudio::kCancel;
     };
     for (const std::string& file : files) {

@@ -11,15 +11,29 @@ namespace {
 
 using T = SettingType;
 
+// The page is 704 x 576 pixels; the overscan frame lies on it.
+constexpr int kPageWidth = 704;
+constexpr int kPageHeight = 576;
+// Window corners as the window system can place them (16-bit coordinates), so that arithmetic
+// on a stored position can never overflow.
+constexpr int kLeastCoordinate = -32768;
+constexpr int kMostCoordinate = 32767;
+// Colours are 0x00BBGGRR.
+constexpr int kMostColour = 0xFFFFFF;
+
 std::vector<SettingInfo> BuildTable() {
     std::vector<SettingInfo> table = {
-        {Setting::WinTop, "Config", "WinTop", T::Integer, -1, ""},
-        {Setting::WinLeft, "Config", "WinLeft", T::Integer, -1, ""},
+        {Setting::WinTop, "Config", "WinTop", T::Integer, -1, "", kLeastCoordinate,
+         kMostCoordinate},
+        {Setting::WinLeft, "Config", "WinLeft", T::Integer, -1, "", kLeastCoordinate,
+         kMostCoordinate},
         {Setting::LastScheme, "Config", "LastScheme", T::Text, 0, ""},
         {Setting::Language, "Config", "Language", T::Text, 0, "XxX"},
         {Setting::WantBMP, "Config", "WantBMP", T::Bool, 1, ""},
         {Setting::WantJPG, "Config", "WantJPG", T::Bool, 1, ""},
-        {Setting::JPGQuality, "Config", "JPGQuality", T::Integer, 75, ""},
+        // A quality is 1 to 100; the quality dialog's track bar and the JPEG encoder both hold
+        // a larger or smaller one at the nearer limit.
+        {Setting::JPGQuality, "Config", "JPGQuality", T::Integer, 75, "", 1, 100, true},
         {Setting::PixInput, "Config", "PixInput", T::Integer, 2, ""},
         {Setting::SongTitle, "Config", "SongTitle", T::Integer, 1, ""},
         {Setting::SaveName, "Config", "SaveName", T::Integer, 1, ""},
@@ -28,25 +42,25 @@ std::vector<SettingInfo> BuildTable() {
         {Setting::ShowNumber, "Config", "ShowNumber", T::Bool, 1, ""},
         {Setting::ShowTime, "Config", "ShowTime", T::Bool, 1, ""},
         {Setting::OutMP3Path, "Config", "OutMP3Path", T::Bool, 0, ""},
-        {Setting::NoWidth, "Config", "NoWidth", T::Integer, 3, ""},
-        {Setting::OverScanLeft, "Config", "OverScanLeft", T::Integer, 35, ""},
-        {Setting::OverScanTop, "Config", "OverScanTop", T::Integer, 35, ""},
-        {Setting::OverScanWidth, "Config", "OverScanWidth", T::Integer, 635, ""},
-        {Setting::OverScanHeight, "Config", "OverScanHeight", T::Integer, 516, ""},
+        {Setting::NoWidth, "Config", "NoWidth", T::Integer, 3, "", 1, 3},
+        {Setting::OverScanLeft, "Config", "OverScanLeft", T::Integer, 35, "", 0, kPageWidth},
+        {Setting::OverScanTop, "Config", "OverScanTop", T::Integer, 35, "", 0, kPageHeight},
+        {Setting::OverScanWidth, "Config", "OverScanWidth", T::Integer, 635, "", 0, kPageWidth},
+        {Setting::OverScanHeight, "Config", "OverScanHeight", T::Integer, 516, "", 0, kPageHeight},
         // Colours are 0x00BBGGRR, red in the low byte.
-        {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, ""},
-        {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, ""},
-        {Setting::PixFrame, "ColorCfg", "PixFrame", T::Integer, 12632256, ""},
-        {Setting::OverScan, "ColorCfg", "OverScan", T::Integer, 0, ""},
-        {Setting::Artist, "ColorCfg", "Artist", T::Integer, 16711935, ""},
-        {Setting::Album, "ColorCfg", "Album", T::Integer, 65280, ""},
-        {Setting::MP3InfoF, "ColorCfg", "MP3InfoF", T::Integer, 32768, ""},
-        {Setting::MP3InfoV, "ColorCfg", "MP3InfoV", T::Integer, 16776960, ""},
-        {Setting::PageSign, "ColorCfg", "PageSign", T::Integer, 12632256, ""},
-        {Setting::Number, "ColorCfg", "Number", T::Integer, 65535, ""},
-        {Setting::Title, "ColorCfg", "Title", T::Integer, 16776960, ""},
-        {Setting::Time, "ColorCfg", "Time", T::Integer, 255, ""},
-        {Setting::Hyphen, "ColorCfg", "Hyphen", T::Integer, 12632256, ""},
+        {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
+        {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},
+        {Setting::PixFrame, "ColorCfg", "PixFrame", T::Integer, 12632256, "", 0, kMostColour},
+        {Setting::OverScan, "ColorCfg", "OverScan", T::Integer, 0, "", 0, kMostColour},
+        {Setting::Artist, "ColorCfg", "Artist", T::Integer, 16711935, "", 0, kMostColour},
+        {Setting::Album, "ColorCfg", "Album", T::Integer, 65280, "", 0, kMostColour},
+        {Setting::MP3InfoF, "ColorCfg", "MP3InfoF", T::Integer, 32768, "", 0, kMostColour},
+        {Setting::MP3InfoV, "ColorCfg", "MP3InfoV", T::Integer, 16776960, "", 0, kMostColour},
+        {Setting::PageSign, "ColorCfg", "PageSign", T::Integer, 12632256, "", 0, kMostColour},
+        {Setting::Number, "ColorCfg", "Number", T::Integer, 65535, "", 0, kMostColour},
+        {Setting::Title, "ColorCfg", "Title", T::Integer, 16776960, "", 0, kMostColour},
+        {Setting::Time, "ColorCfg", "Time", T::Integer, 255, "", 0, kMostColour},
+        {Setting::Hyphen, "ColorCfg", "Hyphen", T::Integer, 12632256, "", 0, kMostColour},
     };
     // The colour picker's sixteen user colours. The first one's default is a sentinel that
     // means none were stored yet.
@@ -56,7 +70,8 @@ std::vector<SettingInfo> BuildTable() {
         "UserColor13", "UserColor14", "UserColor15", "UserColor16"};
     for (int i = 0; i < 16; ++i) {
         table.push_back({static_cast<Setting>(static_cast<int>(Setting::UserColor1) + i),
-                         "ColorCfg", kUserColourKeys[i], T::Integer, i == 0 ? 12345678 : 0, ""});
+                         "ColorCfg", kUserColourKeys[i], T::Integer, i == 0 ? 12345678 : 0, "", 0,
+                         kMostColour});
     }
     for (const auto& [id, key] :
          {std::pair{Setting::MP3Path, "MP3Path"}, std::pair{Setting::OutPath, "OutPath"},
@@ -124,7 +139,14 @@ std::string SettingsFile::ReadText(Setting setting) const {
 
 int SettingsFile::ReadInteger(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
-    return ini_.ReadInteger(info.section, info.key, info.number);
+    const int value = ini_.ReadInteger(info.section, info.key, info.number);
+    if (value >= info.least && value <= info.most) {
+        return value;
+    }
+    if (info.nearest) {
+        return value < info.least ? info.least : info.most;
+    }
+    return info.number;
 }
 
 bool SettingsFile::ReadBool(Setting setting) const {

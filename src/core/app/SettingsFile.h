@@ -2,6 +2,7 @@
 
 #include "core/config/IniFile.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ struct SettingInfo {
     int number;       // default of integers and booleans
     const char* text; // default of texts; of folders, a folder in the home folder ("" the
                       // home folder itself)
+    // The values an integer may take; a value read outside them reads as the default. The
+    // full range where the program handles any value (a choice with an "otherwise").
+    int least = INT_MIN;
+    int most = INT_MAX;
+    // Out of range reads as the nearer limit instead of the default.
+    bool nearest = false;
 };
 
 // The whole table, in the order above.
@@ -96,6 +103,8 @@ public:
     const std::string& Path() const { return ini_.Path(); }
 
     std::string ReadText(Setting setting) const; // any setting, as it stands in the file
+    // An integer within the setting's range; the default when it is missing, no number or
+    // out of range.
     int ReadInteger(Setting setting) const;
     bool ReadBool(Setting setting) const;
 

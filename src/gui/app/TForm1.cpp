@@ -427,7 +427,7 @@ void TForm1::TranslateMenus() {
     }
     Item("Nummernbreite1")
         ->setText(GetLang("M610") + QStringLiteral(" (") +
-                  FromUtf8(Settings.ReadText(Setting::NoWidth)) + QStringLiteral(")"));
+                  QString::number(Settings.ReadInteger(Setting::NoWidth)) + QStringLiteral(")"));
 }
 
 void TForm1::TranslateInfoCaptions() {
@@ -700,7 +700,7 @@ void TForm1::MP3Infosanzeigen1Click() {
 }
 
 void TForm1::Nummernbreite1Click() {
-    const QString current = FromUtf8(Settings.ReadText(Setting::NoWidth));
+    const QString current = QString::number(Settings.ReadInteger(Setting::NoWidth));
     const QString text =
         InputBx->Execute(GetLang("R23"), GetLang("R24") + QStringLiteral(" (1..3)"), current);
     int width = 0;
