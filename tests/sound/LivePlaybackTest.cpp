@@ -1,5 +1,5 @@
 // The player component and the decoder library playing through a private sound server: real
-// time, the position, stop, and a change of title while one plays.
+// time, the position, pause and restart, stop, and a change of title while one plays.
 
 #include "page/player/TMPEGPlayer.h"
 
@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kModeStopped = 1;
+constexpr int kModePaused = 3;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
@@ -124,6 +125,35 @@ TEST_F(LivePlayback, PlaysToTheEndAtRealTimePaceWithARisingPosition) {
         << "the position rises in steps as the title plays, not at once";
 
     // What the server played is the whole title, once.
+    EXPECT_NEAR(SoundingSeconds(server.StopRecording(), SoundServer::RecordingRate), 2.0, 0.15);
+}
+
+TEST_F(LivePlayback, PauseHoldsThePositionAndRestartGoesOn) {
+    const std::string song = ToneFile(dir, "song.mp3", 2, 440);
+    ASSERT_FALSE(song.empty());
+    ASSERT_TRUE(server.StartRecording());
+    player.SetStreamName(song);
+    player.Open();
+    const auto started = Clock::now();
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return player.CurrentPos() >= 300; }, 5s));
+
+    controls.Pause();
+    EXPECT_EQ(controls.LastError(), 0);
+    EXPECT_EQ(controls.GetPlayerMode(), kModePaused);
+    const int held = player.CurrentPos();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(player.CurrentPos(), held) << "the position moved while paused";
+    EXPECT_FALSE(player.CheckPlayEnd());
+
+    controls.Restart();
+    EXPECT_EQ(controls.LastError(), 0);
+    EXPECT_TRUE(WaitFor([&] { return player.CurrentPos() > held; }, 5s));
+    const std::vector<int> rest = PlayOut(10s);
+    EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
+    EXPECT_GE(Ms(Clock::now() - started), 1600 + 700) << "real time plus the pause";
+
+    // Nothing of the title is lost or played twice through the pause.
     EXPECT_NEAR(SoundingSeconds(server.StopRecording(), SoundServer::RecordingRate), 2.0, 0.15);
 }
 
