@@ -459,7 +459,9 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
             break;
         }
         head += samples;
-        if (seekRequest_ < 0) {
+        // A live output can hold a write for a long while. A pause that came meanwhile keeps
+        // the position it found; these samples count once playing goes on.
+        if (seekRequest_ < 0 && (!pauseRequested_ || finished)) {
             posSamples_ = head;
         }
         if (result == MPG123_DONE) {
