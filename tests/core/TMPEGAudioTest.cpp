@@ -1,7 +1,10 @@
 #include "support/AudioFixture.h"
 #include "support/Mp3Builder.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -72,6 +75,38 @@ TEST_F(TMPEGAudioLoad, ADirectoryOrAFifoIsNotAFile) {
     EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
     EXPECT_EQ(audio.Data.Title, "[not found: pipe.mp3]");
     EXPECT_EQ(audio.WriteTag(), -1);
+}
+
+// A file over 2 GiB (a sparse one: audio at the start, a hole, the tag at the end) is read
+// from its real end; the stored length keeps what its 32-bit field can hold.
+TEST_F(TMPEGAudioLoad, TheTagOfAFileOverTwoGibibytesIsFoundAtItsRealEnd) {
+    const std::string file = dir.Write("long.mp3", Mp3Builder().Frames(k128, 3).Bytes());
+    const std::int64_t size = (std::int64_t{1} << 31) + 4096;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(size - 128);
+        out << Id3v1Block("Long Night", "Drone", "Hours", "2026", "", 0, 12);
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(file)), size);
+
+    audio.Data.FileName = file;
+    EXPECT_EQ(audio.Load(), 0);
+    EXPECT_TRUE(audio.IsValid());
+    EXPECT_TRUE(audio.IsTagged());
+    EXPECT_EQ(audio.Title(), "Long Night");
+    EXPECT_EQ(audio.Artist(), "Drone");
+    EXPECT_EQ(audio.FileSize, size);
+    EXPECT_EQ(audio.Data.FileLength, std::numeric_limits<std::int32_t>::max());
+
+    // The tag is rewritten where it stands, not at the 32-bit end.
+    audio.SetTitle("Longer Night");
+    ASSERT_EQ(audio.WriteTag(), 0);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(file)), size);
+    TMPEGAudio again;
+    again.Data.FileName = file;
+    EXPECT_EQ(again.Load(), 0);
+    EXPECT_EQ(again.Title(), "Longer Night");
 }
 
 TEST_F(TMPEGAudioLoad, TinyFilesAreNoErrorButHoldNothing) {

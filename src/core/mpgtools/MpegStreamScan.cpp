@@ -69,7 +69,7 @@ bool SearchHeader(AudioFileReader& file, TMPEGFileInfo& info, PumpTimer& timer) 
 
 // A Xing header in the first frame gives the frame count of a variable-bit-rate file. One
 // without a frame count gives nothing to measure by and counts as none.
-void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t firstFrameOffset) {
+void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t firstFrameOffset) {
     file.Seek(std::int64_t{firstFrameOffset} + XingOffset(info.Version, info.Mode));
     std::array<std::uint8_t, 4> marker{};
     file.ReadExact(marker.data(), marker.size());
@@ -90,8 +90,7 @@ void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t fir
     info.Duration = static_cast<std::uint16_t>(
         std::min(std::nearbyint(seconds), double{std::numeric_limits<std::uint16_t>::max()}));
     info.FrameLength = static_cast<std::uint16_t>(
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(info.FileLength) / frames,
-                                std::numeric_limits<std::uint16_t>::max()));
+        std::min<std::int64_t>(file.Size() / frames, std::numeric_limits<std::uint16_t>::max()));
 }
 
 } // namespace
@@ -117,28 +116,28 @@ std::int64_t AudioStart(AudioFileReader& file) {
     return end <= file.Size() ? end : 0;
 }
 
-bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t& firstFrameOffset,
+bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t& firstFrameOffset,
                 const std::function<void()>& pump) {
     PumpTimer timer(pump);
     file.Seek(AudioStart(file));
     for (;;) {
         const bool found = SearchHeader(file, info, timer);
-        firstFrameOffset = static_cast<std::int32_t>(file.Position() - 4);
-        const std::int64_t room = std::int64_t{info.FileLength} - firstFrameOffset -
-                                  info.FrameLength + 2 * info.ProtectionBit;
+        firstFrameOffset = file.Position() - 4;
+        const std::int64_t room =
+            file.Size() - firstFrameOffset - info.FrameLength + 2 * info.ProtectionBit;
         if (found && room > 0) {
             // Any valid header one frame further on confirms the candidate; its facts are
             // the ones kept.
-            file.Seek(std::int64_t{firstFrameOffset} + info.FrameLength);
+            file.Seek(firstFrameOffset + info.FrameLength);
             if (DecodeHeader(ReadWord(file), info)) {
                 ReadXingHeader(file, info, firstFrameOffset);
                 return true;
             }
             ResetKeepingFile(info);
-            file.Seek(std::int64_t{firstFrameOffset} + 1);
+            file.Seek(firstFrameOffset + 1);
         } else {
             ResetKeepingFile(info);
-            firstFrameOffset = info.FileLength + 1;
+            firstFrameOffset = file.Size() + 1;
         }
         if (file.AtEnd()) {
             return false;

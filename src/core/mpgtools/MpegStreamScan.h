@@ -20,7 +20,7 @@ std::int64_t AudioStart(AudioFileReader& file);
 // Otherwise info is reset (file name and length kept). A read past the end of the file
 // throws AudioReadError, leaving info as far as it got. pump, when set, is called about
 // every 50 ms during a long search.
-bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int32_t& firstFrameOffset,
+bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t& firstFrameOffset,
                 const std::function<void()>& pump);
 
 } // namespace mpgtools

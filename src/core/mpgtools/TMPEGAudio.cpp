@@ -67,7 +67,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
     throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), what);
 }
 
-std::int64_t FileSize(std::FILE* file) {
+std::int64_t SizeOf(std::FILE* file) {
     if (mpgtools::SeekTo(file, 0, SEEK_END) != 0) {
         ThrowIoError("cannot seek in the file");
     }
@@ -134,6 +134,7 @@ int TMPEGAudio::Load() {
     do {
         // Opening is the test for the file's existence: one look at the disk, not two.
         FirstFrameOffset = 0;
+        FileSize = 0;
         mpgtools::AudioFileReader file;
         const int opened = file.Open(Data.FileName);
         if (opened == ENOENT || opened == ENOTDIR) {
@@ -161,15 +162,16 @@ int TMPEGAudio::Analyse(mpgtools::AudioFileReader& file) {
     if (file.Size() <= 5) {
         return 0;
     }
+    FileSize = file.Size();
     Data.FileLength = static_cast<std::int32_t>(
-        std::min<std::int64_t>(file.Size(), std::numeric_limits<std::int32_t>::max()));
+        std::min<std::int64_t>(FileSize, std::numeric_limits<std::int32_t>::max()));
     if (!mpgtools::ScanStream(file, Data, FirstFrameOffset, PumpMessages)) {
         return -1;
     }
 
-    if (Data.FileLength > static_cast<std::int32_t>(mpgtools::kTagSize)) {
+    if (FileSize > static_cast<std::int64_t>(mpgtools::kTagSize)) {
         mpgtools::TagBlock block{};
-        file.Seek(Data.FileLength - static_cast<std::int64_t>(mpgtools::kTagSize));
+        file.Seek(FileSize - static_cast<std::int64_t>(mpgtools::kTagSize));
         file.ReadExact(block.data(), block.size());
         if (!mpgtools::ReadTagBlock(std::string_view(block.data(), block.size()), Data)) {
             Data.Title = text::CutToChars(NamePart(Data.FileName), mpgtools::kTagTextChars);
@@ -179,8 +181,8 @@ int TMPEGAudio::Analyse(mpgtools::AudioFileReader& file) {
     // A constant bit rate gives the playing time of the audio bytes: what lies before the
     // first frame (an ID3v2 tag, say) and the ID3v1 tag do not play.
     if (Data.BitRate > 0) {
-        const std::int64_t audioBytes = std::int64_t{Data.FileLength} - FirstFrameOffset -
-                                        (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
+        const std::int64_t audioBytes =
+            FileSize - FirstFrameOffset - (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
         Data.Duration = mpgtools::ConstantBitRateSeconds(audioBytes, Data.BitRate);
     }
     return 0;
@@ -216,8 +218,8 @@ int TMPEGAudio::AverageBitRate() const {
         return 0;
     }
     const double seconds = static_cast<double>(samples) * Data.XingFrames / Data.SampleRate;
-    const std::int64_t audioBytes = std::int64_t{Data.FileLength} - FirstFrameOffset -
-                                    (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
+    const std::int64_t audioBytes =
+        FileSize - FirstFrameOffset - (IsTagged() ? std::int64_t{mpgtools::kTagSize} : 0);
     return static_cast<int>(std::lround(static_cast<double>(std::max<std::int64_t>(audioBytes, 0)) *
                                         8.0 / seconds / 1000.0));
 }
@@ -232,7 +234,7 @@ int TMPEGAudio::WriteTag() {
     FileHandle file;
     const int result = OpenForUpdate(Data.FileName, file);
     if (result == 0) {
-        const std::int64_t size = FileSize(file.get());
+        const std::int64_t size = SizeOf(file.get());
         const std::int64_t at = EndsInTag(file.get(), size) ? size - mpgtools::kTagSize : size;
         if (mpgtools::SeekTo(file.get(), at, SEEK_SET) != 0 ||
             std::fwrite(block.data(), 1, block.size(), file.get()) != block.size() ||
@@ -254,7 +256,7 @@ int TMPEGAudio::RemoveTag() {
     FileHandle file;
     const int result = OpenForUpdate(Data.FileName, file);
     if (result == 0) {
-        const std::int64_t size = FileSize(file.get());
+        const std::int64_t size = SizeOf(file.get());
         if (EndsInTag(file.get(), size)) {
             fs::resize_file(text::PathFromUtf8(Data.FileName),
                             static_cast<std::uintmax_t>(size - mpgtools::kTagSize));

@@ -36,7 +36,10 @@ public:
     OpenErrorHandler OnOpenError;
     // Called about every 50 ms while a long frame search runs, to keep a window alive.
     MessagePump PumpMessages;
-    std::int32_t FirstFrameOffset = 0;
+    std::int64_t FirstFrameOffset = 0;
+    // The size of the analysed file. Data.FileLength holds at most 2^31 - 1 (its width in a
+    // stored record); positions in the file are measured from this real size.
+    std::int64_t FileSize = 0;
 
     // Handlers that new objects start with.
     static void SetDefaultOpenErrorHandler(OpenErrorHandler handler);
