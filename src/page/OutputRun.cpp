@@ -58,7 +58,8 @@ bool MoveToTrash(const std::string& path) {
 }
 
 // A file copied onto itself (a collection read from its own output) is already in place;
-// `copied` tells whether a file was written.
+// `copied` tells whether a file was written. The copy is written beside the target and renamed
+// over it when complete, so a failed copy (a full disk) leaves no part of a file behind.
 bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     std::error_code error;
     const fs::path source = text::PathFromUtf8(from);
@@ -67,9 +68,18 @@ bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     if (fs::equivalent(source, target, error)) {
         return true;
     }
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-    copied = !error;
-    return !error;
+    fs::path part = target;
+    part += ".part";
+    fs::copy_file(source, part, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::rename(part, target, error);
+    }
+    if (error) {
+        fs::remove(part, error);
+        return false;
+    }
+    copied = true;
+    return true;
 }
 
 std::string WithoutSlash(std::string folder) {

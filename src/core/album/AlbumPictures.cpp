@@ -92,9 +92,10 @@ bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& 
         error = source.errorString().toStdString();
         return false;
     }
-    // QSaveFile writes beside the target and renames over it only when everything was written.
+    // QSaveFile writes beside the target and renames over it only when everything was written;
+    // unbuffered, as it does not check the last flush of a buffer before it renames.
     QSaveFile target(QString::fromStdString(to));
-    if (!target.open(QIODevice::WriteOnly)) {
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = target.errorString().toStdString();
         return false;
     }

@@ -113,7 +113,10 @@ bool WriteScheme(const std::string& path, const std::vector<int>& colours, std::
     for (const int colour : colours) {
         text += QByteArray::number(colour) + "\r\n";
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    // Unbuffered, so that a write the disk refuses is seen here: QSaveFile does not check the
+    // last flush of its buffer and would put a cut-off scheme in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text) != text.size() || !file.commit()) {
         error = file.errorString().toStdString();
         return false;
     }

@@ -182,7 +182,8 @@ bool Save(const std::string& path, const Lines& file) {
         bytes += line;
     }
     QSaveFile out(QString::fromUtf8(path));
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered: QSaveFile does not check the last flush of a buffer before it renames.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
     }
     const auto size = static_cast<qint64>(bytes.size());

@@ -239,6 +239,16 @@ int TMPEGAudio::WriteTag() {
         if (mpgtools::SeekTo(file.get(), at, SEEK_SET) != 0 ||
             std::fwrite(block.data(), 1, block.size(), file.get()) != block.size() ||
             std::fflush(file.get()) != 0) {
+            // An appended tag that a full disk cut short is taken off again: the file is left
+            // as it was, not with part of a tag after the audio.
+            const int error = errno;
+            file.reset();
+            if (at == size) {
+                std::error_code ignored;
+                fs::resize_file(text::PathFromUtf8(Data.FileName),
+                                static_cast<std::uintmax_t>(size), ignored);
+            }
+            errno = error;
             ThrowIoError("cannot write the tag");
         }
         if (std::fclose(file.release()) != 0) {

@@ -1,0 +1,531 @@
+// Every operation that writes the user's files, run as a process of its own with the
+// fault-injection library preloaded: a full disk at the first byte and half-way, a failing
+// device, a refused rename, sync, close or create. Afterwards every file must be as it was
+// or complete, the failure must be reported naming the file, and nothing may be lost.
+
+#include "support/Mp3Builder.h"
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What fails: calls of one kind on the files whose path holds `path`.
+struct Fault {
+    Fault(std::string op, std::optional<long long> bytes = std::nullopt, int nth = 1,
+          std::string error = {})
+        : op(std::move(op))
+        , bytes(bytes)
+        , nth(nth)
+        , error(std::move(error)) {}
+
+    std::string op;                 // write, rename, link, fsync, close, open
+    std::optional<long long> bytes; // write: bytes the disk still takes (a full disk)
+    int nth;                        // the Nth matching call and every later one fail
+    std::string error;              // errno name; empty for the library's default
+};
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output; // standard output and error
+    std::string faults; // one line for every call that was failed
+};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Runs a program, with the fault injected when one is given. scratch holds the fault log,
+// the temporary folder and the trash of the child.
+Outcome RunChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::optional<Fault>& fault, const std::string& path,
+                 const fs::path& scratch) {
+    fs::create_directories(scratch / "tmp");
+    const fs::path log = scratch / "faults.log";
+    fs::remove(log);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), Q((scratch / "tmp").string()));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Q((scratch / "share").string()));
+    fs::create_directories(scratch / "runtime");
+    fs::permissions(scratch / "runtime", fs::perms::owner_all);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Q((scratch / "runtime").string()));
+    if (fault) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMORA_FAULT_LIBRARY));
+        // A sanitizer build wants its runtime first; the preloaded library comes before it.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("verify_asan_link_order=0"));
+        env.insert(QStringLiteral("LUMORA_FAULT_OP"), Q(fault->op));
+        env.insert(QStringLiteral("LUMORA_FAULT_PATH"), Q(path));
+        env.insert(QStringLiteral("LUMORA_FAULT_NTH"), QString::number(fault->nth));
+        if (fault->bytes) {
+            env.insert(QStringLiteral("LUMORA_FAULT_BYTES"), QString::number(*fault->bytes));
+        }
+        if (!fault->error.empty()) {
+            env.insert(QStringLiteral("LUMORA_FAULT_ERRNO"), Q(fault->error));
+        }
+        env.insert(QStringLiteral("LUMORA_FAULT_LOG"), Q(log.string()));
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments;
+    for (const std::string& arg : args) {
+        arguments << Q(arg);
+    }
+    process.start(Q(program), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        outcome.output = "(did not finish)";
+        return outcome;
+    }
+    outcome.exitCode =
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
+    outcome.output = process.readAll().toStdString();
+    outcome.faults = ReadFileBytes(log.string());
+    return outcome;
+}
+
+// Every regular file below root by its path relative to root, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), root).string()] = ReadFileBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string Describe(const Outcome& outcome) {
+    return "exit " + std::to_string(outcome.exitCode) + "\n--- output:\n" + outcome.output +
+           "--- faults injected:\n" + outcome.faults;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files saved whole: projects, schemes, pictures copied into album folders, settings, JPEG
+// pictures, and the ID3v1 tag written into an MP3 file.
+
+// An operation of the test driver and the file it writes over.
+struct Writer {
+    std::string name;
+    std::string file;                                                 // in the target's folder
+    std::function<std::string()> old;                                 // the earlier file
+    std::function<std::vector<std::string>(const std::string&)> args; // for a target path
+    bool appends = false; // writes a tag after the audio, not the whole file
+};
+
+std::string Pattern(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+std::string SettingsText() {
+    return "[Config]\r\nLanguage=Deutsch\r\nLayout=1\r\nWantBMP=1\r\nJPGQuality=75\r\n"
+           "[Path]\r\nColorPath=/home/user/schemes/\r\nProjectPath=/home/user/\r\n";
+}
+
+std::string Mp3(bool tagged) {
+    Mp3Builder mp3;
+    mp3.Frames(Mpeg1Layer3(), 60);
+    if (tagged) {
+        mp3.Id3v1("Old title", "Artist", "Album", "1999", "", 1, 0);
+    }
+    return mp3.Bytes();
+}
+
+Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
+    std::map<std::string, Writer> writers;
+    {
+        const std::string picture = (sourceDir / "cover.jpg").string();
+        const auto driver = [](std::vector<std::string> args) {
+            args.insert(args.begin(), LUMORA_FAULT_DRIVER);
+            return args;
+        };
+        const auto run = [=](std::vector<std::string> args) {
+            return [=](const std::string& target) {
+                std::vector<std::string> full = driver(args);
+                // The target goes where the operation names it: after the source of a copy.
+                full.insert(full.begin() + (args[0] == "copy" ? 3 : 2), target);
+                return full;
+            };
+        };
+        const std::vector<Writer> all = {
+            {"project", "collection.lrp", [] { return std::string(3 * 2380, 'p'); },
+             run({"project", "150"})},
+            {"scheme", "colours.lrf", [] { return std::string("1\r\n2\r\n3\r\n"); },
+             run({"scheme"})},
+            {"copy", "album.jpg", [] { return Pattern(5000, 7); }, run({"copy", picture})},
+            {"settings", "lumora.ini", SettingsText, run({"ini", "Config", "Layout", "3"})},
+            {"jpeg", "0001.jpg", [] { return Pattern(3000, 9); }, run({"jpeg"})},
+            {"tag-append", "song.mp3", [] { return Mp3(false); }, run({"tag", "New title"}), true},
+            {"tag-replace", "song.mp3", [] { return Mp3(true); }, run({"tag", "New title"}), true},
+        };
+        for (const Writer& writer : all) {
+            writers[writer.name] = writer;
+        }
+    }
+    return writers.at(name);
+}
+
+enum class Expect { AsBefore, BeforeOrComplete };
+
+struct SaveCase {
+    SaveCase(std::string writer, Fault fault, bool existing = true,
+             Expect expect = Expect::AsBefore)
+        : writer(std::move(writer))
+        , fault(std::move(fault))
+        , existing(existing)
+        , expect(expect) {}
+
+    std::string writer;
+    Fault fault;
+    bool existing; // an earlier file has the target's name
+    Expect expect;
+};
+
+std::string CaseName(const testing::TestParamInfo<SaveCase>& info) {
+    const SaveCase& c = info.param;
+    std::string name = c.writer + "_" + c.fault.op;
+    if (c.fault.bytes) {
+        name += *c.fault.bytes == 0    ? "_diskFull"
+                : *c.fault.bytes == -1 ? "_diskFullHalfWay"
+                                       : "_diskFullNearTheEnd";
+    }
+    if (!c.fault.error.empty()) {
+        name += "_" + c.fault.error;
+    }
+    if (!c.existing) {
+        name += "_newFile";
+    }
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.writer << " " << c.fault.op;
+}
+
+// Where a full disk stops the writer, measured in the bytes it writes.
+constexpr long long kHalfWay = -1;
+constexpr long long kNearTheEnd = -2;
+
+class SavedFileFault : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SavedFileFault, LeavesTheFileAsItWasAndSaysSo) {
+    const SaveCase& c = GetParam();
+    TempDir temp;
+    fs::create_directories(temp.Path() / "source");
+    temp.Write("source/cover.jpg", Pattern(200000, 3));
+    const Writer writer = WriterNamed(c.writer, temp.Path() / "source");
+    const std::string old = writer.old();
+
+    // The complete file, written without a fault.
+    fs::create_directories(temp.Path() / "complete");
+    const std::string completePath = (temp.Path() / "complete" / writer.file).string();
+    if (c.existing) {
+        temp.Write("complete/" + writer.file, old);
+    }
+    std::vector<std::string> args = writer.args(completePath);
+    const Outcome clean = RunChild(args[0], {args.begin() + 1, args.end()}, std::nullopt, "",
+                                   temp.Path() / "scratch");
+    ASSERT_EQ(clean.exitCode, 0) << Describe(clean);
+    const std::string complete = ReadFileBytes(completePath);
+
+    fs::create_directories(temp.Path() / "place");
+    const std::string target = (temp.Path() / "place" / writer.file).string();
+    if (c.existing) {
+        temp.Write("place/" + writer.file, old);
+    }
+    Fault fault = c.fault;
+    const auto written = static_cast<long long>(writer.appends ? 128 : complete.size());
+    if (fault.bytes == kHalfWay) {
+        fault.bytes = written / 2;
+    } else if (fault.bytes == kNearTheEnd) {
+        fault.bytes = written - 10;
+    }
+    args = writer.args(target);
+    const Outcome outcome = RunChild(args[0], {args.begin() + 1, args.end()}, fault,
+                                     (temp.Path() / "place").string(), temp.Path() / "scratch");
+
+    ASSERT_FALSE(outcome.faults.empty()) << "the fault was never met\n" << Describe(outcome);
+    const bool exists = fs::exists(target);
+    const std::string now = ReadFileBytes(target);
+    if (c.expect == Expect::BeforeOrComplete && outcome.exitCode == 0) {
+        EXPECT_EQ(now, complete) << "reported as written, but it is not complete";
+    } else {
+        EXPECT_EQ(outcome.exitCode, 1) << "the failure was reported as success\n"
+                                       << Describe(outcome);
+        EXPECT_NE(outcome.output.find(target), std::string::npos)
+            << "the message does not name the file\n"
+            << Describe(outcome);
+        if (!c.existing) {
+            EXPECT_FALSE(exists) << "a file was left where there was none";
+        } else if (c.expect == Expect::AsBefore) {
+            EXPECT_TRUE(now == old) << "the earlier file was changed (" << now.size() << " of "
+                                    << old.size() << " bytes now)";
+        } else {
+            EXPECT_TRUE(now == old || now == complete)
+                << "the file is neither as it was nor complete (" << now.size() << " bytes)";
+        }
+    }
+    const std::set<std::string> expected =
+        c.existing ? std::set<std::string>{writer.file} : std::set<std::string>{};
+    EXPECT_EQ(Names(temp.Path() / "place"), expected) << "something was left behind";
+}
+
+std::vector<SaveCase> SavedFileCases() {
+    std::vector<SaveCase> cases;
+    for (const std::string writer : {"project", "scheme", "copy", "settings", "jpeg"}) {
+        cases.push_back({writer, {"write", 0}});
+        cases.push_back({writer, {"write", kHalfWay}});
+        cases.push_back({writer, {"write", kHalfWay}, false});
+        cases.push_back({writer, {"write", kNearTheEnd}});
+        cases.push_back({writer, {"write", std::nullopt, 1, "EIO"}});
+        cases.push_back({writer, {"rename"}});
+        cases.push_back({writer, {"open"}});
+    }
+    cases.push_back({"jpeg", {"close"}});
+    // The tag is written into the file itself, after the audio.
+    cases.push_back({"tag-append", {"write", 0}});
+    cases.push_back({"tag-append", {"write", kHalfWay}});
+    cases.push_back({"tag-append", {"write", kNearTheEnd}});
+    cases.push_back({"tag-append", {"write", std::nullopt, 1, "EIO"}});
+    cases.push_back({"tag-append", {"open", std::nullopt, 1, "EACCES"}});
+    cases.push_back({"tag-append", {"close"}, true, Expect::BeforeOrComplete});
+    cases.push_back({"tag-replace", {"write", std::nullopt, 1, "EIO"}});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SavedFileFault, testing::ValuesIn(SavedFileCases()), CaseName);
+
+// ---------------------------------------------------------------------------------------
+// The output run of the batch mode, into a separate folder and in place.
+
+class OutputFault : public testing::Test {
+protected:
+    // The sample collection, its output written without a fault, and the same collection
+    // after an in-place run without a fault: what every failed run is held against.
+    static void SetUpTestSuite() {
+        suite_ = new TempDir;
+        fs::copy(LUMORA_SAMPLE_DIR, suite_->Path() / "collection", fs::copy_options::recursive);
+        for (const auto& [name, bytes] : Files(suite_->Path() / "collection")) {
+            originals_->insert(bytes);
+        }
+        const Outcome output = RunOutput("collection", "reference", {}, std::nullopt, "");
+        ASSERT_EQ(output.exitCode, 0) << Describe(output);
+        *reference_ = Files(suite_->Path() / "reference");
+        fs::copy(LUMORA_SAMPLE_DIR, suite_->Path() / "in-place", fs::copy_options::recursive);
+        const Outcome inPlace = RunOutput("in-place", "", {}, std::nullopt, "");
+        ASSERT_EQ(inPlace.exitCode, 0) << Describe(inPlace);
+        *inPlaceReference_ = Files(suite_->Path() / "in-place");
+    }
+    static void TearDownTestSuite() {
+        delete suite_;
+        suite_ = nullptr;
+    }
+
+    static fs::path At(const std::string& name) { return suite_->Path() / name; }
+
+    // The batch mode on a folder of the suite, into another one or (output empty) in place.
+    static Outcome RunOutput(const std::string& collection, const std::string& output,
+                             std::vector<std::string> options, const std::optional<Fault>& fault,
+                             const std::string& faultPath) {
+        std::vector<std::string> args = {At(collection).string(), "--settings",
+                                         At("lumora.ini").string()};
+        if (output.empty()) {
+            args.push_back("--in-place");
+        } else {
+            args.insert(args.end(), {"--output", At(output).string()});
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        return RunChild(LUMORA_PROGRAM, args, fault, faultPath, At("scratch"));
+    }
+
+    // What every failed run must show: the fault was met, the run exits non-zero with a
+    // message, no working folder is left, and each file it lists as failed is gone together
+    // with the files of its title that the run writes (goneWithTitle).
+    static void ExpectReportedFailure(const Outcome& outcome,
+                                      const std::vector<std::string>& goneWithTitle = {
+                                          ".bin", ".bmp", ".jpg", ".mp3"}) {
+        ASSERT_FALSE(outcome.faults.empty()) << "the fault was never met\n" << Describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 1) << Describe(outcome);
+        EXPECT_NE(outcome.output.find("lumora: "), std::string::npos) << Describe(outcome);
+        for (const auto& entry : fs::directory_iterator(At("scratch/tmp"))) {
+            ADD_FAILURE() << "left in the temporary folder: " << entry.path();
+        }
+        std::size_t line = 0;
+        while ((line = outcome.output.find("\n  /", line)) != std::string::npos) {
+            const std::size_t start = line + 3;
+            line = outcome.output.find('\n', start);
+            const fs::path failed = outcome.output.substr(start, line - start);
+            for (const std::string& extension : goneWithTitle) {
+                fs::path sibling = failed;
+                sibling.replace_extension(extension);
+                EXPECT_FALSE(fs::exists(sibling)) << "a failed title kept " << sibling;
+            }
+        }
+    }
+
+    // Each file of the output is complete: the one of the run without a fault.
+    static void
+    ExpectOnlyCompleteFiles(const std::string& output,
+                            const std::map<std::string, std::string>* before = nullptr) {
+        for (const auto& [name, bytes] : Files(At(output))) {
+            const auto complete = reference_->find(name);
+            const bool isComplete = complete != reference_->end() && complete->second == bytes;
+            const bool asBefore =
+                before != nullptr && before->count(name) != 0 && before->at(name) == bytes;
+            EXPECT_TRUE(isComplete || asBefore)
+                << output << "/" << name << " is neither complete nor as it was (" << bytes.size()
+                << " bytes)";
+        }
+    }
+
+    // Every MP3 file and picture of the collection is still there, each once, and every other
+    // file is one an in-place run writes, complete.
+    static void ExpectNothingLost(const std::string& collection) {
+        std::multiset<std::string> found;
+        for (const auto& [name, bytes] : Files(At(collection))) {
+            if (originals_->count(bytes) != 0) {
+                found.insert(bytes);
+                continue;
+            }
+            const auto complete = inPlaceReference_->find(name);
+            EXPECT_TRUE(complete != inPlaceReference_->end() && complete->second == bytes)
+                << collection << "/" << name << " is not a complete file of the output ("
+                << bytes.size() << " bytes)";
+        }
+        for (const std::string& original : *originals_) {
+            EXPECT_EQ(found.count(original), 1u) << "a file of the collection was lost or doubled";
+        }
+    }
+
+    static TempDir* suite_;
+    static inline auto originals_ = std::make_unique<std::set<std::string>>();
+    static inline auto reference_ = std::make_unique<std::map<std::string, std::string>>();
+    static inline auto inPlaceReference_ = std::make_unique<std::map<std::string, std::string>>();
+};
+
+TempDir* OutputFault::suite_ = nullptr;
+
+// In place, the MP3 file of a failed title is moved, never written, and stays.
+const std::vector<std::string> kInPlaceWritten = {".bin", ".bmp", ".jpg"};
+
+struct OutputCase {
+    OutputCase(const char* name, Fault fault, bool inTemporaryFolder = false)
+        : name(name)
+        , fault(std::move(fault))
+        , inTemporaryFolder(inTemporaryFolder) {}
+
+    const char* name;
+    Fault fault;
+    bool inTemporaryFolder; // the fault hits the working folder, not the output
+};
+
+TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
+    long long total = 0;
+    for (const auto& [name, bytes] : *reference_) {
+        total += static_cast<long long>(bytes.size());
+    }
+    const std::vector<OutputCase> cases = {
+        {"disk full at the first byte", {"write", 0}},
+        {"disk full in the first logo", {"write", 300000}},
+        {"disk full half-way", {"write", total / 2}},
+        {"disk full in the last bytes", {"write", total - 100}},
+        {"the device fails on a later write", {"write", std::nullopt, 40, "EIO"}},
+        {"a file cannot be created", {"open", std::nullopt, 5, "EACCES"}},
+        {"a picture cannot be renamed", {"rename", std::nullopt, 2}},
+        {"the temporary folder is full", {"write", 2000000}, true},
+    };
+    int run = 0;
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = "out-" + std::to_string(++run);
+        const std::string faultPath =
+            c.inTemporaryFolder ? At("scratch/tmp").string() : At(output).string() + "/";
+        const Outcome outcome = RunOutput("collection", output, {}, c.fault, faultPath);
+        ExpectReportedFailure(outcome);
+        ExpectOnlyCompleteFiles(output);
+        EXPECT_EQ(Files(At("collection")), Files(LUMORA_SAMPLE_DIR)) << "the collection changed";
+    }
+}
+
+// A run over an earlier output: each file is the earlier one or the new one, whole.
+TEST_F(OutputFault, OverAnEarlierOutputEveryFileIsAsItWasOrComplete) {
+    for (const long long free : {300000LL, 4000000LL, 12000000LL}) {
+        SCOPED_TRACE("disk full after " + std::to_string(free) + " bytes");
+        const std::string output = "earlier-" + std::to_string(free);
+        const Outcome earlier =
+            RunOutput("collection", output, {"--layout", "2"}, std::nullopt, "");
+        ASSERT_EQ(earlier.exitCode, 0) << Describe(earlier);
+        const std::map<std::string, std::string> before = Files(At(output));
+        const Outcome outcome =
+            RunOutput("collection", output, {}, Fault{"write", free}, At(output).string() + "/");
+        ExpectReportedFailure(outcome, {}); // the earlier files of a failed title may stay
+        ExpectOnlyCompleteFiles(output, &before);
+    }
+}
+
+// In place, the run moves album folders and MP3 files; it is failed at each of its renames in
+// turn (and at every later one), until it runs through.
+TEST_F(OutputFault, InPlaceAFailedMoveAtAnyStepLosesNothing) {
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("rename " + std::to_string(nth) + " fails");
+        ASSERT_LT(nth, 60) << "the run never got through";
+        const std::string collection = "moved-" + std::to_string(nth);
+        fs::copy(LUMORA_SAMPLE_DIR, At(collection), fs::copy_options::recursive);
+        const Outcome outcome = RunOutput(collection, "", {}, Fault{"rename", std::nullopt, nth},
+                                          At(collection).string() + "/");
+        if (outcome.faults.empty()) {
+            EXPECT_EQ(outcome.exitCode, 0) << Describe(outcome);
+            EXPECT_GT(nth, 12) << "fewer renames than the album folders and titles need";
+            break;
+        }
+        ExpectReportedFailure(outcome, kInPlaceWritten);
+        ExpectNothingLost(collection);
+        fs::remove_all(At(collection));
+    }
+}
+
+TEST_F(OutputFault, InPlaceWithAFullDiskTheTitlesMoveAndLoseNothing) {
+    fs::copy(LUMORA_SAMPLE_DIR, At("full"), fs::copy_options::recursive);
+    const Outcome outcome =
+        RunOutput("full", "", {}, Fault{"write", 1500000}, At("full").string() + "/");
+    ExpectReportedFailure(outcome, kInPlaceWritten);
+    ExpectNothingLost("full");
+}
+
+} // namespace
