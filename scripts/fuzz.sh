@@ -47,7 +47,10 @@ export QT_QPA_PLATFORM=offscreen
 scratch="$(mktemp -d /dev/shm/lumora-fuzz.XXXXXX 2>/dev/null || mktemp -d "$root/tmp.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
-"$root/bin/fuzz_seeds" "$root/seeds" 2>/dev/null
+if ! "$root/bin/fuzz_seeds" "$root/seeds" >"$root/logs/seeds.log" 2>&1; then
+    cat "$root/logs/seeds.log" >&2
+    exit 1
+fi
 cp data/language.cfg "$root/seeds/language_file/"
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
@@ -55,12 +58,17 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # The input that stopped a target: its path and its bytes, as a hex dump and as base64.
 show_input() {
-    local input="$1"
-    echo "Input that caused it: $input ($(stat -c %s "$input") bytes)"
+    local input="$1" size
+    size="$(stat -c %s "$input")"
+    echo "Input that caused it: $input ($size bytes)"
     echo "--- hex dump (first 64 lines) ---"
-    od -A x -t x1z -v "$input" | head -n 64
-    echo "--- base64 ---"
-    base64 -w 76 "$input"
+    od -A x -t x1z -v "$input" | head -n 64 || true
+    if [ "$size" -le 65536 ]; then
+        echo "--- base64 ---"
+        base64 -w 76 "$input"
+    else
+        echo "--- base64: left out for an input of more than 64 KiB; see the file"
+    fi
     echo "--- reproduce: $build/bin/fuzz_$2 $input"
 }
 
@@ -83,7 +91,7 @@ for target in "${targets[@]}"; do
     if [ "$status" -ne 0 ]; then
         echo "fuzz_$target FAILED (exit $status); the report:"
         # From the first report line on: the sanitizer's or libFuzzer's account of the fault.
-        awk '/ERROR: |runtime error:|property violated/ { found = 1 } found' "$log" | head -n 80
+        awk '/ERROR: |runtime error:|property violated/ { found = 1 } found' "$log" | head -n 80 || true
         input="$(ls -t "$root/crashes/$target-"* 2>/dev/null | head -n 1 || true)"
         if [ -n "$input" ]; then
             show_input "$input" "$target"
