@@ -1,0 +1,300 @@
+// fuzz_seeds FOLDER
+//
+// Writes the seed inputs of every fuzz target into FOLDER/<target>/, made with the builders
+// the tests use: MP3 files and tags from Mp3Builder, BMPs from the picture tools' test
+// helpers, and project, scheme, INI and picture files through the program's own writers.
+
+#include "core/album/ProjectFile.h"
+#include "core/colours/ElementColours.h"
+#include "core/config/IniFile.h"
+#include "core/i18n/LanguageKeys.h"
+#include "page/JpegFile.h"
+#include "support/Mp3Builder.h"
+#include "tests/ToolTestSupport.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SeedFolder {
+public:
+    SeedFolder(const fs::path& root, const std::string& target)
+        : path_(root / target) {
+        fs::create_directories(path_);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            throw std::runtime_error("cannot write " + File(name));
+        }
+    }
+
+private:
+    fs::path path_;
+};
+
+void MpegSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "mpeg_audio");
+    const FrameHeader cbr = Mpeg1Layer3();
+    seeds.Write("cbr-tagged.mp3", Mp3Builder()
+                                      .Frames(cbr, 4)
+                                      .Id3v1("Title", "Artist", "Album", "2001", "Comment", 3, 17)
+                                      .Bytes());
+    seeds.Write("id3v2-xing.mp3", Mp3Builder()
+                                      .Id3v2(std::string(40, 'T'))
+                                      .XingFrame(cbr, FrameLengthOf(cbr), 36, 0x0F, 1234)
+                                      .Frames(cbr, 3)
+                                      .Bytes());
+    seeds.Write("id3v2-footer.mp3",
+                Mp3Builder().Id3v2("TIT2\xFF\xFB", true).Frames(cbr, 3).Bytes());
+    seeds.Write("junk-first.mp3", Mp3Builder()
+                                      .Raw(std::string("\xFF\xFB\x90", 3) + "junk")
+                                      .Frames(Mpeg1Layer3(5, 1, 3), 3)
+                                      .Bytes());
+    FrameHeader mpeg2Layer2 = Mpeg1Layer3(8, 2, 1);
+    mpeg2Layer2.versionCode = 2;
+    mpeg2Layer2.layerCode = 2;
+    seeds.Write("mpeg2-layer2.mp3", Mp3Builder().Frames(mpeg2Layer2, 3).Bytes());
+    FrameHeader mpeg25Layer1 = Mpeg1Layer3(4, 0, 2);
+    mpeg25Layer1.versionCode = 0;
+    mpeg25Layer1.layerCode = 3;
+    mpeg25Layer1.protection = 0;
+    mpeg25Layer1.padding = 1;
+    seeds.Write("mpeg25-layer1.mp3", Mp3Builder().Frames(mpeg25Layer1, 3).Bytes());
+    FrameHeader mono = Mpeg1Layer3(9, 0, 3);
+    seeds.Write(
+        "xing-no-count.mp3",
+        Mp3Builder().XingFrame(mono, FrameLengthOf(mono), 21, 0x0E, 0).Frames(mono, 2).Bytes());
+    seeds.Write("short.mp3", std::string("\xFF\xFB\x90\x00\x00", 5));
+}
+
+void Id3v1Seeds(const fs::path& root) {
+    const SeedFolder seeds(root, "id3v1_tag");
+    seeds.Write("plain.tag", Id3v1Block("Title", "Artist", "Album", "1999", "Comment", 0, 255));
+    seeds.Write("track.tag", Id3v1Block("T", "A", "B", "20\0\0", "note", 7, 12));
+    seeds.Write("full.tag", Id3v1Block(std::string(30, 'x'), std::string(30, 'y'),
+                                       std::string(30, 'z'), "2024", std::string(30, 'c'), 0, 1));
+    seeds.Write("high-bytes.tag", Id3v1Block("K\xFCnstler \x80\x81\x8D\x8F\x90\x9D", "\xE4\xF6 ",
+                                             "  ", "    ", "\x9F\xA0\xFF", 255, 0));
+}
+
+TrackRecord Track(const std::string& albumDir, const std::string& baseName) {
+    TrackRecord record;
+    record.AlbumDir = albumDir;
+    record.SubDir = fs::path(albumDir).parent_path().filename().string() + "/";
+    record.BaseName = baseName;
+    record.FileName = baseName + ".mp3";
+    record.Title = "Titel " + baseName + " \xC3\xA4\xE2\x82\xAC";
+    record.Artist = "K\xC3\xBCnstler";
+    record.Album = "Album";
+    record.TimeText = "( 03:25 )";
+    record.VersionInfo = "1.0 Layer III";
+    record.ModeInfo = "Joint-Stereo";
+    record.BitRateInfo = "128 kBit/s";
+    record.SampleRateInfo = "44100 Hz";
+    return record;
+}
+
+void ProjectSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "project_file");
+    const auto save = [&](const std::string& name, AlbumList albums) {
+        SortAlbumTracks(albums);
+        std::string error;
+        if (!album::SaveProject(albums, seeds.File(name), error)) {
+            throw std::runtime_error(error);
+        }
+    };
+    AlbumList one;
+    one.AlbumDirs = {"/music/Rock/Album/"};
+    one.Tracks = {{Track("/music/Rock/Album/", "01 First")}};
+    one.Tracks[0][0].CoverPath = "/music/Rock/Album/cover.jpg";
+    save("one-track.lrp", one);
+
+    AlbumList two;
+    two.AlbumDirs = {"/music/b/", "/music/A/"};
+    two.Tracks = {{Track("/music/b/", "2"), Track("/music/b/", "1")},
+                  {Track("/music/A/", "x"), Track("/music/a/", "y")}};
+    two.Tracks[1][1].BackgroundPath = "/tmp/";
+    save("two-albums.lrp", two);
+}
+
+void SchemeSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "colour_scheme");
+    std::vector<int> colours;
+    for (int i = 0; i < 13; ++i) {
+        colours.push_back(i * 0x10203 - (i % 4 == 3 ? 0x7FFFFFFF : 0));
+    }
+    std::string error;
+    if (!colours::WriteScheme(seeds.File("written.lrf"), colours, error)) {
+        throw std::runtime_error(error);
+    }
+    seeds.Write("lf-extra.lrf", "0\n16777215\n-1\n+5\n255\n65280\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+    seeds.Write("short.lrf", "12\r\n-2147483648\r\nabc\r\n");
+}
+
+void IniSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "ini_file");
+    ini::IniFile written(seeds.File("written.ini"));
+    written.WriteString("Settings", "Language", "Deutsch");
+    written.WriteInteger("Settings", "NoWidth", 2);
+    written.WriteInteger("ColorCfg", "Key", -16777216);
+    written.WriteBool("Settings", "a", true);
+    seeds.Write("quirks.ini",
+                "\xEF\xBB\xBF; comment\r\n  [ Settings ]  tail\r\nKey = \"quoted\" \r\n"
+                "key=second\r\nWinTop=0x7FFFFFFF\r\nOverScanLeft=$10\r\n"
+                "[settings]\r\nKey=hidden\r\n[]\r\n=empty key\r\nM1='x'\r\n[open\r\n");
+}
+
+void LanguageSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "language_file");
+    ini::IniFile file(seeds.File("two-languages.cfg"));
+    const std::vector<std::string>& keys = i18n::LanguageKeys();
+    for (std::size_t i = 0; i < keys.size(); i += 7) {
+        file.WriteString("Deutsch", keys[i], "Text " + std::to_string(i) + " \xC3\xA4");
+        file.WriteString("English", keys[i], std::string(i % 25, 'e'));
+    }
+}
+
+void BmpSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "mklogo_bmp");
+    tooltest::RgbImage picture(tooltest::kWidth, tooltest::kHeight, {10, 200, 30});
+    picture.Fill(0, 0, 352, 288, {255, 0, 0});
+    picture.Fill(352, 288, 704, 576, {0, 0, 255});
+    seeds.Write("bottom-up.bmp", tooltest::EncodeBmp(picture));
+    tooltest::BmpLayout topDown;
+    topDown.topDown = true;
+    topDown.headerSize = 124;
+    topDown.gap = 6;
+    seeds.Write("top-down-v5.bmp", tooltest::EncodeBmp(picture, topDown));
+    seeds.Write("small.bmp", tooltest::EncodeBmp(tooltest::RgbImage(4, 4, {1, 2, 3})));
+}
+
+void CSourceSeeds(const fs::path& root) {
+    const SeedFolder seeds(root, "c2bin_source");
+    // As mklogo writes it, for a picture of 4 x 2.
+    seeds.Write("mklogo.c", "/* Made by mklogo from x.bmp: 4 x 2, YCbCr 4:2:0. */\n"
+                            "const unsigned int e2logo_width = 4;\n"
+                            "const unsigned int e2logo_height = 2;\n"
+                            "const unsigned char e2logo[12] = {\n"
+                            "0x10,0x20,0x30,0x40,0x50,0x60,0x70,0x80,0x90,0xa0,0xb0,0xc0,\n};\n");
+    seeds.Write("mixed.c", "#include <stdint.h>\n#define X \\\n  1\n// line\n"
+                           "static const char* s = \"a;b\\\"{\";\nchar c = '}';\n"
+                           "int f(void) { return 0; }\nstruct s { int a; };\n"
+                           "const uint8_t Width = 2u, Height = 2UL;\n"
+                           "uint8_t pic[] = { 255, 0377, 0XfF, 1, 2, 3 };\n");
+    // The first byte asks for padding, so the source crosses the reader's window.
+    seeds.Write("padded.c", std::string("\x81\x01\x40", 3) + "unsigned char a[] = {0x01,0x02};\n");
+    seeds.Write("comment-padded.c",
+                std::string("\x82\x02\x00", 3) + "*/ unsigned char b[2]={1,\n2};");
+}
+
+QImage Quarters() {
+    QImage image(16, 16, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 8, 8, Qt::red);
+    painter.fillRect(8, 0, 8, 8, Qt::green);
+    painter.fillRect(0, 8, 8, 8, Qt::blue);
+    painter.fillRect(8, 8, 8, 8, Qt::white);
+    return image;
+}
+
+// A JPEG of one colour in a colour space the program's writer does not use.
+void WriteJpegOf(const std::string& path, J_COLOR_SPACE space, const std::vector<JSAMPLE>& pixel,
+                 bool progressive) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = static_cast<int>(pixel.size());
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (unsigned x = 0; x < info.image_width; ++x) {
+        row.insert(row.end(), pixel.begin(), pixel.end());
+    }
+    JSAMPROW rows[] = {row.data()};
+    while (info.next_scanline < info.image_height) {
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+void PictureSeeds(const fs::path& root) {
+    const SeedFolder jpegs(root, "picture_jpeg");
+    std::string error;
+    if (!page::WriteJpeg(Quarters(), jpegs.File("quarters.jpg"), 90, error)) {
+        throw std::runtime_error(error);
+    }
+    WriteJpegOf(jpegs.File("grey-progressive.jpg"), JCS_GRAYSCALE, {128}, true);
+    WriteJpegOf(jpegs.File("cmyk.jpg"), JCS_CMYK, {255, 0, 0, 255}, false);
+
+    const SeedFolder bmps(root, "picture_bmp");
+    const QImage picture = Quarters();
+    bool saved = picture.save(QString::fromStdString(bmps.File("rgb.bmp")), "BMP");
+    saved = saved && picture.convertToFormat(QImage::Format_Indexed8)
+                         .save(QString::fromStdString(bmps.File("indexed.bmp")), "BMP");
+    saved = saved && picture.convertToFormat(QImage::Format_Mono)
+                         .save(QString::fromStdString(bmps.File("mono.bmp")), "BMP");
+    // Qt looks at the content when the name's kind does not read it.
+    saved = saved && picture.save(QString::fromStdString(bmps.File("png-named.bmp")), "PNG");
+    if (!saved) {
+        throw std::runtime_error("cannot write the BMP seeds");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const fs::path root = argv[1];
+    try {
+        MpegSeeds(root);
+        Id3v1Seeds(root);
+        ProjectSeeds(root);
+        SchemeSeeds(root);
+        IniSeeds(root);
+        LanguageSeeds(root);
+        BmpSeeds(root);
+        CSourceSeeds(root);
+        PictureSeeds(root);
+    } catch (const std::exception& fault) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", fault.what());
+        return 1;
+    }
+    return 0;
+}
