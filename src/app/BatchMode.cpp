@@ -232,6 +232,13 @@ int Run(const QStringList& arguments) {
     page::FilePictureLoader pictures;
     album::LoadCallbacks callbacks;
     callbacks.pictureError = [](const std::string& message) { Say("lumora: " + message); };
+    // A folder that could not be read may hold an album: the run goes on without it but
+    // does not count as a success.
+    bool unreadFolders = false;
+    callbacks.folderError = [&unreadFolders](const std::string& message) {
+        Say("lumora: " + message);
+        unreadFolders = true;
+    };
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
     if (!loaded) {
         Say("lumora: no MP3 album in " + folder);
@@ -296,7 +303,7 @@ int Run(const QStringList& arguments) {
     page::OutputRun output(albums, view, content, model,
                            [&model, &content] { page::ApplyContent(model, content); });
     const page::OutputRun::Result result = output.Run(run, ui);
-    return result == page::OutputRun::Result::Done && ui.Failures() == 0 ? 0 : 1;
+    return result == page::OutputRun::Result::Done && ui.Failures() == 0 && !unreadFolders ? 0 : 1;
 }
 
 } // namespace batch

@@ -263,7 +263,10 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                 return Result::Failed;
             }
         } else {
-            QDir().mkdir(QString::fromStdString(WithoutSlash(albumDir)));
+            // Made through the same conversion as the files written into it: a name that is
+            // not UTF-8 (a folder from a system with another encoding) keeps its bytes.
+            std::error_code ignored; // a folder that cannot be made fails its files' copies
+            fs::create_directory(text::PathFromUtf8(WithoutSlash(albumDir)), ignored);
         }
 
         const int titles = albums_.TrackCount(album);

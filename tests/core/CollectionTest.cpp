@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -314,6 +316,39 @@ TEST_F(CollectionTest, AFolderWithoutAlbumsGivesNothing) {
     EXPECT_FALSE(Load(callbacks).has_value());
     EXPECT_FALSE(LoadCollection(Root() + "missing/", pictures, callbacks).has_value());
     EXPECT_FALSE(started);
+}
+
+// A folder that cannot be read may hold an album: the load names it (and why) and goes on
+// with the others. The load runs as an ordinary user, to whom permissions apply.
+TEST_F(CollectionTest, FoldersThatCannotBeReadAreNamedAndTheLoadGoesOn) {
+    Mp3("A/x.mp3");
+    Mp3("Locked/x.mp3");
+    Mp3("Open/x.mp3");
+    fs::permissions(dir.Path() / "Locked", fs::perms::none);
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+
+    const auto load = [this](const std::string& root) {
+        BecomeOrdinaryUser();
+        LoadCallbacks callbacks;
+        int errors = 0;
+        callbacks.folderError = [&](const std::string& message) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            ++errors;
+        };
+        const std::optional<AlbumList> albums = LoadCollection(root, pictures, callbacks);
+        std::fflush(stderr);
+        std::_Exit((albums ? static_cast<int>(albums->AlbumDirs.size()) : 0) * 10 + errors);
+    };
+    EXPECT_EXIT(load(Root()), ::testing::ExitedWithCode(21),
+                "^Cannot read the folder " + Root() + "Locked/: Permission denied\n$");
+
+    // An unreadable root holds no album that can be loaded, and is named too.
+    fs::permissions(dir.Path() / "Locked", fs::perms::owner_all);
+    fs::permissions(dir.Path(), fs::perms::owner_exec);
+    EXPECT_EXIT(load(Root()), ::testing::ExitedWithCode(1),
+                "^Cannot read the folder " + Root() + ": Permission denied\n$");
+    fs::permissions(dir.Path(), fs::perms::owner_all);
 }
 
 TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {

@@ -250,6 +250,31 @@ TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo) {
     EXPECT_EQ(Files("out", ""), Planned());
 }
 
+// Folder and file names that are not UTF-8 (made on a system with another encoding) keep
+// their bytes: the album's output folder is made under the name its files are written to.
+TEST_F(OutputRunTest, NamesInAnotherEncodingKeepTheirBytes) {
+    const std::string album = "Gr\xFC\xDF"
+                              "e/";
+    const std::string title = "L\xE4nd"
+                              "ler.mp3";
+    Song(album, title, 'h');
+    Load();
+    options.naming = output::Naming::NumberName;
+    options.wantJpg = false;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 8", "finished"}));
+    EXPECT_EQ(Files("out", ""), Planned());
+    const std::string albumOut = "out/0003-Gr\xFC\xDF"
+                                 "e/";
+    EXPECT_EQ(ReadFileBytes(dir.File(albumOut + "0008-L\xE4nd"
+                                                "ler.mp3")),
+              songs[album + title]);
+    EXPECT_TRUE(Exists(albumOut + "0008-L\xE4nd"
+                                  "ler.bin"));
+    EXPECT_TRUE(Exists(albumOut + "0008-L\xE4nd"
+                                  "ler.bmp"));
+}
+
 TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten) {
     options.programDir = dir.File("nowhere");
     options.searchPath = "";

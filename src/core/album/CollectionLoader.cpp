@@ -56,17 +56,23 @@ std::string WithOneSlash(std::string folder) {
     return folder + '/';
 }
 
-// Calls visit(entry, name) for every entry of the folder until it returns false. A folder
-// that cannot be read has no entries; an entry that vanishes meanwhile is skipped.
+// Calls visit(entry, name) for every entry of the folder until it returns false. Returns the
+// error that kept the folder from being listed (or broke the listing off), if any; an entry
+// that vanishes meanwhile is skipped.
 template <typename Visit>
-void ForEachEntry(const std::string& folder, Visit visit) {
+std::error_code ForEachEntry(const std::string& folder, Visit visit) {
     std::error_code error;
     fs::directory_iterator it(text::PathFromUtf8(folder), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         if (!visit(*it, text::Utf8FromPath(it->path().filename()))) {
-            return;
+            return {};
         }
     }
+    return error;
+}
+
+std::string CannotRead(const std::string& folder, const std::error_code& error) {
+    return "Cannot read the folder " + folder + ": " + error.message();
 }
 
 // An MP3 file of an album: an ordinary file (no link, not hidden) named "*.mp3" in any case.
@@ -76,9 +82,9 @@ bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
            entry.symlink_status(error).type() == fs::file_type::regular;
 }
 
-bool HoldsMp3File(const std::string& folder) {
+bool HoldsMp3File(const std::string& folder, std::error_code& error) {
     bool found = false;
-    ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
+    error = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
         found = IsMp3File(entry, name);
         return !found;
     });
@@ -95,23 +101,26 @@ std::string FoldedName(std::string_view name) {
 class AlbumFolder {
 public:
     explicit AlbumFolder(const std::string& folder) {
-        ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
-            if (IsMp3File(entry, name)) {
-                mp3Files_.push_back(name);
-            }
-            std::error_code error;
-            if (entry.is_regular_file(error)) {
-                files_.insert(name);
-                auto [it, inserted] = byFoldedName_.try_emplace(FoldedName(name), name);
-                if (!inserted && name < it->second) {
-                    it->second = name; // two names that differ in case only: always the same
+        error_ =
+            ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
+                if (IsMp3File(entry, name)) {
+                    mp3Files_.push_back(name);
                 }
-            }
-            return true;
-        });
+                std::error_code error;
+                if (entry.is_regular_file(error)) {
+                    files_.insert(name);
+                    auto [it, inserted] = byFoldedName_.try_emplace(FoldedName(name), name);
+                    if (!inserted && name < it->second) {
+                        it->second = name; // two names that differ in case only: always the same
+                    }
+                }
+                return true;
+            });
     }
 
     const std::vector<std::string>& Mp3Files() const { return mp3Files_; }
+    // Why the folder could not be listed (fully), if it could not.
+    const std::error_code& Error() const { return error_; }
 
     // The actual name of the file called name without regard to case; empty when none.
     std::string Find(const std::string& name) const {
@@ -134,6 +143,7 @@ public:
     }
 
 private:
+    std::error_code error_;
     std::vector<std::string> mp3Files_;
     std::unordered_set<std::string> files_;
     std::unordered_map<std::string, std::string> byFoldedName_;
@@ -187,19 +197,34 @@ FoundAlbums FindAlbums(const std::string& root) {
         return {};
     }
 
+    FoundAlbums found;
     std::vector<std::string> subDirs;
-    if (HoldsMp3File(base)) {
+    if (HoldsMp3File(base, error)) {
         subDirs.emplace_back();
     }
-    ForEachEntry(base, [&](const fs::directory_entry& entry, const std::string& name) {
+    if (error) {
+        found.unreadable.push_back(CannotRead(base, error));
+        return found;
+    }
+    error = ForEachEntry(base, [&](const fs::directory_entry& entry, const std::string& name) {
         std::error_code statusError;
-        if (!IsHidden(name) &&
-            entry.symlink_status(statusError).type() == fs::file_type::directory &&
-            HoldsMp3File(base + name + '/')) {
+        if (IsHidden(name) ||
+            entry.symlink_status(statusError).type() != fs::file_type::directory) {
+            return true;
+        }
+        const std::string folder = base + name + '/';
+        std::error_code listError;
+        if (HoldsMp3File(folder, listError)) {
             subDirs.push_back(name + '/');
+        } else if (listError) {
+            found.unreadable.push_back(CannotRead(folder, listError));
         }
         return true;
     });
+    if (error) {
+        found.unreadable.push_back(CannotRead(base, error));
+    }
+    std::sort(found.unreadable.begin(), found.unreadable.end());
 
     // Every album folder is the root plus its relative name, so one sort orders both lists.
     const text::NameOrder order;
@@ -215,7 +240,6 @@ FoundAlbums FindAlbums(const std::string& root) {
         return order.Less(a.first, a.second, b.first, b.second);
     });
 
-    FoundAlbums found;
     for (auto& [key, subDir] : keyed) {
         found.dirs.push_back(base + subDir);
         found.subDirs.push_back(std::move(subDir));
@@ -238,6 +262,11 @@ std::vector<std::string> ListMp3Files(const std::string& folder) {
 std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& pictures,
                                         const LoadCallbacks& callbacks) {
     const FoundAlbums found = FindAlbums(root);
+    for (const std::string& message : found.unreadable) {
+        if (callbacks.folderError) {
+            callbacks.folderError(message);
+        }
+    }
 
     // A folder emptied since it was found is no album: every album has a track.
     AlbumList albums;
@@ -246,6 +275,9 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
     int total = 0;
     for (std::size_t i = 0; i < found.dirs.size(); ++i) {
         AlbumFolder folder(found.dirs[i]);
+        if (folder.Error() && callbacks.folderError) {
+            callbacks.folderError(CannotRead(found.dirs[i], folder.Error()));
+        }
         if (!folder.Mp3Files().empty()) {
             total += static_cast<int>(folder.Mp3Files().size());
             albums.AlbumDirs.push_back(found.dirs[i]);

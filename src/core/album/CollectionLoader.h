@@ -16,6 +16,9 @@ namespace album {
 struct FoundAlbums {
     std::vector<std::string> dirs;    // full paths ending in "/", sorted without regard to case
     std::vector<std::string> subDirs; // relative names ending in "/", the root's empty
+    // A message for each folder that could not be read (the root, or one of its sub-folders,
+    // which may hold an album), naming the folder and the reason; sorted.
+    std::vector<std::string> unreadable;
 };
 
 // The albums under root (a folder ending in "/"); none when root does not exist.
@@ -32,6 +35,8 @@ struct LoadCallbacks {
     std::function<void(int processed, int total, double fileSeconds)> fileDone;
     // A picture beside the files that could not be decoded; the load goes on without it.
     std::function<void(const std::string& message)> pictureError;
+    // A folder that could not be read; the load goes on with the others.
+    std::function<void(const std::string& message)> folderError;
 };
 
 // The collection of root, sorted and numbered, with CurrentAlbum 0; nothing when root

@@ -585,7 +585,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     StopPlayback();
     page::FilePictureLoader pictures;
     QElapsedTimer clock;
-    std::vector<std::string> pictureErrors;
+    std::vector<std::string> loadErrors;
     // The three time labels are looked up once per load, not once per file.
     const std::array<std::string, 3> labels = {
         GetLang("R12").toStdString(), GetLang("R13").toStdString(), GetLang("R14").toStdString()};
@@ -613,11 +613,14 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         Form3->SetStatus(progressLine(elapsed, (total - processed) * fileSeconds));
         QCoreApplication::processEvents();
     };
-    callbacks.pictureError = [&](const std::string& message) { pictureErrors.push_back(message); };
+    // Folders are listed before any picture is read, so they come first in the message.
+    callbacks.pictureError = [&](const std::string& message) { loadErrors.push_back(message); };
+    callbacks.folderError = [&](const std::string& message) { loadErrors.push_back(message); };
 
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
     if (!loaded) {
         MsgDlg->Execute(GetLang("D111"), 0);
+        ShowLoadErrors(loadErrors);
         return;
     }
     Form3->close();
@@ -631,15 +634,20 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     View.ShowFirstPage();
     Ready = true;
     RefreshPage();
-    // Pictures that could not be read were left out; say which, once.
-    if (!pictureErrors.empty()) {
-        std::string text;
-        for (const std::string& message : pictureErrors) {
-            text += message + "\r";
-        }
-        text.pop_back();
-        MsgDlg->Execute(FromUtf8(text), 0);
+    ShowLoadErrors(loadErrors);
+}
+
+// Folders and pictures that could not be read were left out of a load; says which, once.
+void TForm1::ShowLoadErrors(const std::vector<std::string>& messages) {
+    if (messages.empty()) {
+        return;
     }
+    std::string text;
+    for (const std::string& message : messages) {
+        text += message + "\r";
+    }
+    text.pop_back();
+    MsgDlg->Execute(FromUtf8(text), 0);
 }
 
 void TForm1::ReapplyLayout() {

@@ -213,6 +213,7 @@ private:
     // The about box with the program's name, version and the translator's name.
     void ShowAbout(bool splash, int seconds);
     void ShowMissingLanguageFile();
+    void ShowLoadErrors(const std::vector<std::string>& messages);
 
     // Steps of start-up that the colours and the player fill.
     void InitPlayer();
