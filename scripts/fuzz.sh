@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh [SECONDS]
+# scripts/fuzz.sh [SECONDS [TARGET...]]
 #
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) in build-fuzz/, makes their
-# seed inputs and runs each target for SECONDS (default 60). Stops at the first crash, leak,
+# seed inputs and runs each target (or only the targets named, such as mpeg_audio) for
+# SECONDS (default 60). Stops at the first crash, leak,
 # timeout or sanitizer report, prints the input that caused it and exits non-zero; otherwise
 # prints each target's executions and coverage. The corpora stay in build-fuzz/corpus, so a
 # rerun goes on from what earlier runs found.
@@ -11,9 +12,10 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
-    echo "usage: scripts/fuzz.sh [SECONDS]" >&2
+    echo "usage: scripts/fuzz.sh [SECONDS [TARGET...]]" >&2
     exit 2
 fi
+shift || true
 
 targets=(
     mpeg_audio
@@ -27,6 +29,15 @@ targets=(
     picture_jpeg
     picture_bmp
 )
+if [ $# -gt 0 ]; then
+    for target in "$@"; do
+        if ! printf '%s\n' "${targets[@]}" | grep -qx -- "$target"; then
+            echo "scripts/fuzz.sh: no fuzz target $target (there are: ${targets[*]})" >&2
+            exit 2
+        fi
+    done
+    targets=("$@")
+fi
 
 ./scripts/install-deps.sh
 
