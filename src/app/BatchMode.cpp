@@ -289,6 +289,13 @@ public:
         , live_(IsTerminal(stderr)   ? stderr
                 : IsTerminal(stdout) ? stdout
                                      : nullptr) {}
+    ~ConsoleUi() override {
+        if (lineWidth_ > 0) {
+            std::fputc('\n', live_); // a run that stopped leaves its last progress line
+        }
+    }
+    ConsoleUi(const ConsoleUi&) = delete;
+    ConsoleUi& operator=(const ConsoleUi&) = delete;
 
     std::optional<std::string> ChooseWorkFolder() override {
         Tell(std::string(kProgram) + ": the temporary folder cannot hold a working folder");
