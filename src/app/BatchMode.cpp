@@ -2,9 +2,11 @@
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
+#include "core/app/CommandLine.h"
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
+#include "core/text/Utf8Path.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
@@ -13,23 +15,45 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QGuiApplication>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace batch {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: lumora FOLDER --output DIR [--layout 1-4] [--naming nr|nr-name] [--no-bmp]\n"
-    "              [--no-jpg] [--jpg-quality Q] [--in-place] [--clean] [--settings FILE]\n"
-    "Loads the albums of FOLDER and writes the output for the player without a window.\n"
-    "--clean moves what an earlier output left in DIR, and this run does not write, to the\n"
-    "trash; without it such a folder is refused.\n";
+constexpr const char* kProgram = "lumora";
+
+constexpr const char* kUsage = "Usage: lumora [FOLDER [/A]]\n"
+                               "       lumora FOLDER --output DIR [OPTION]...\n"
+                               "       lumora FOLDER --in-place [OPTION]...\n"
+                               "       lumora -h | --help\n"
+                               "       lumora --version\n";
 
 void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
 }
 
 struct BatchOptions {
@@ -45,75 +69,145 @@ struct BatchOptions {
     bool clean = false;
 };
 
-// The options, or an error message.
+// A number from low to high, or an error message.
+std::string ReadNumber(const QString& text, const char* name, int low, int high,
+                       std::optional<int>& number) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high) {
+        return std::string(name) + " must be a number from " + std::to_string(low) + " to " +
+               std::to_string(high);
+    }
+    number = n;
+    return {};
+}
+
+// One option of the batch mode: its name, the name of its value (none for a switch), its
+// lines in the help (what it does and its default), and how it is stored. Adding an option
+// is adding a row.
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    // Stores the option's value; an error message when the value is wrong.
+    std::string (*apply)(BatchOptions& options, const QString& value);
+};
+
+const Option kOptions[] = {
+    {"--output", "DIR", "write the output into DIR, which is made when missing",
+     [](BatchOptions& o, const QString& v) {
+         o.output = v;
+         return std::string();
+     }},
+    {"--in-place", nullptr,
+     "write the output beside the MP3 files, which move into\n"
+     "numbered album folders (instead of --output)",
+     [](BatchOptions& o, const QString&) {
+         o.inPlace = true;
+         return std::string();
+     }},
+    {"--layout", "N", "page layout 1 to 4 (default: the setting Layout, 1)",
+     [](BatchOptions& o, const QString& v) { return ReadNumber(v, "--layout", 1, 4, o.layout); }},
+    {"--naming", "nr|nr-name",
+     "name the files by number, or by number and name\n"
+     "(default: the setting SaveName, nr)",
+     [](BatchOptions& o, const QString& v) {
+         if (v == QStringLiteral("nr")) {
+             o.naming = output::Naming::Number;
+         } else if (v == QStringLiteral("nr-name")) {
+             o.naming = output::Naming::NumberName;
+         } else {
+             return std::string("--naming must be nr or nr-name");
+         }
+         return std::string();
+     }},
+    {"--no-bmp", nullptr, "write no BMP pictures\n(default: the setting WantBMP, 1: write them)",
+     [](BatchOptions& o, const QString&) {
+         o.noBmp = true;
+         return std::string();
+     }},
+    {"--no-jpg", nullptr, "write no JPEG pictures\n(default: the setting WantJPG, 1: write them)",
+     [](BatchOptions& o, const QString&) {
+         o.noJpg = true;
+         return std::string();
+     }},
+    {"--jpg-quality", "Q", "JPEG quality 1 to 100\n(default: the setting JPGQuality, 75)",
+     [](BatchOptions& o, const QString& v) {
+         return ReadNumber(v, "--jpg-quality", 1, 100, o.jpgQuality);
+     }},
+    {"--clean", nullptr,
+     "move what an earlier output left in DIR, and this run\n"
+     "does not write, to the trash (default: refuse such a\n"
+     "folder)",
+     [](BatchOptions& o, const QString&) {
+         o.clean = true;
+         return std::string();
+     }},
+    {"--settings", "FILE",
+     "read the settings from FILE, which must exist\n"
+     "(default: lumora.ini beside the program when that\n"
+     "folder is writable, else\n"
+     "$XDG_CONFIG_HOME/lumora/lumora.ini)",
+     [](BatchOptions& o, const QString& v) {
+         o.settings = v;
+         return std::string();
+     }},
+};
+
+const Option* FindOption(const QString& name) {
+    for (const Option& option : kOptions) {
+        if (name == QLatin1String(option.name)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool IsOption(const QString& arg) {
+    return arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
+}
+
+// The options, or an error message. A value follows its option as the next argument or
+// after "="; "--" ends the options.
 std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& error) {
     BatchOptions options;
-    const auto value = [&](qsizetype& i, const QString& name) -> std::optional<QString> {
-        if (i + 1 >= arguments.size()) {
-            error = name.toStdString() + " needs a value";
-            return std::nullopt;
-        }
-        return arguments[++i];
-    };
-    const auto number = [&](const QString& text, const QString& name, int low,
-                            int high) -> std::optional<int> {
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (!ok || n < low || n > high) {
-            error = name.toStdString() + " must be a number from " + std::to_string(low) + " to " +
-                    std::to_string(high);
-            return std::nullopt;
-        }
-        return n;
-    };
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        std::optional<QString> text;
-        if (arg == QStringLiteral("--output")) {
-            if (!(text = value(i, arg))) {
+        if (!optionsEnded && arg == QStringLiteral("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOption(arg)) {
+            const qsizetype equals =
+                arg.startsWith(QStringLiteral("--")) ? arg.indexOf(QLatin1Char('=')) : -1;
+            const QString name = equals < 0 ? arg : arg.left(equals);
+            const Option* option = FindOption(name);
+            if (option == nullptr) {
+                error = "unknown option " + name.toStdString();
                 return std::nullopt;
             }
-            options.output = *text;
-        } else if (arg == QStringLiteral("--settings")) {
-            if (!(text = value(i, arg))) {
+            QString value;
+            if (option->value == nullptr && equals >= 0) {
+                error = name.toStdString() + " takes no value";
                 return std::nullopt;
             }
-            options.settings = *text;
-        } else if (arg == QStringLiteral("--layout")) {
-            if (!(text = value(i, arg)) || !(options.layout = number(*text, arg, 1, 4))) {
+            if (option->value != nullptr && equals >= 0) {
+                value = arg.mid(equals + 1);
+            } else if (option->value != nullptr) {
+                if (i + 1 >= arguments.size()) {
+                    error = name.toStdString() + " needs a value (" + option->value + ")";
+                    return std::nullopt;
+                }
+                value = arguments[++i];
+            }
+            error = option->apply(options, value);
+            if (!error.empty()) {
                 return std::nullopt;
             }
-        } else if (arg == QStringLiteral("--jpg-quality")) {
-            if (!(text = value(i, arg)) || !(options.jpgQuality = number(*text, arg, 1, 100))) {
-                return std::nullopt;
-            }
-        } else if (arg == QStringLiteral("--naming")) {
-            if (!(text = value(i, arg))) {
-                return std::nullopt;
-            }
-            if (*text == QStringLiteral("nr")) {
-                options.naming = output::Naming::Number;
-            } else if (*text == QStringLiteral("nr-name")) {
-                options.naming = output::Naming::NumberName;
-            } else {
-                error = "--naming must be nr or nr-name";
-                return std::nullopt;
-            }
-        } else if (arg == QStringLiteral("--no-bmp")) {
-            options.noBmp = true;
-        } else if (arg == QStringLiteral("--no-jpg")) {
-            options.noJpg = true;
-        } else if (arg == QStringLiteral("--in-place")) {
-            options.inPlace = true;
-        } else if (arg == QStringLiteral("--clean")) {
-            options.clean = true;
-        } else if (arg.startsWith(QStringLiteral("--"))) {
-            error = "unknown option " + arg.toStdString();
-            return std::nullopt;
         } else if (options.folder.isEmpty()) {
             options.folder = arg;
         } else {
-            error = "more than one folder given";
+            error = "more than one folder given (" + options.folder.toStdString() + ", " +
+                    arg.toStdString() + ")";
             return std::nullopt;
         }
     }
@@ -128,99 +222,279 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
     return options;
 }
 
-QString FolderPath(const QString& folder) {
-    QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+// A help line: the option and its value in a column of their own, then the first line of
+// its text, the other lines below it.
+void PrintOptionHelp(std::FILE* out, const std::string& option, const std::string& help) {
+    constexpr std::size_t kColumn = 24;
+    std::string line = "  " + option;
+    line.resize(std::max(kColumn, line.size() + 2), ' ');
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = help.find('\n', start);
+        line += help.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::fprintf(out, "%s\n", line.c_str());
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+        line.assign(kColumn, ' ');
+    }
 }
 
-// Answers the run on the console: no questions, one line per album, a summary at the end.
-// An earlier output in the folder is moved to the trash only when the command line says so.
+// The usage and the reason a command line is wrong, on standard error.
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%sTry 'lumora --help' for more information.\n", kProgram,
+                 error.c_str(), kUsage);
+    return 2;
+}
+
+// A file named on the command line that cannot be read: the system's reason, empty when it
+// can be.
+std::string UnreadableFile(const QString& path) {
+    const QByteArray local = QFile::encodeName(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(local.constData(), error)) {
+        return std::strerror(EISDIR);
+    }
+    errno = 0;
+    std::FILE* file = std::fopen(local.constData(), "rb");
+    if (file == nullptr) {
+        return std::strerror(errno != 0 ? errno : EIO);
+    }
+    std::fclose(file);
+    return {};
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string Clock(double seconds) {
+    const long total = std::lround(std::max(0.0, seconds));
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+// Answers the run on the console: no questions, and a summary at the end. Progress is one
+// line redrawn in place on a terminal (standard error, or else standard output), and a line
+// per album on standard error when that is a log. An earlier output in the folder is moved
+// to the trash only when the command line says so.
 class ConsoleUi : public page::OutputUi {
 public:
     explicit ConsoleUi(bool clean)
-        : clean_(clean) {}
+        : clean_(clean)
+        , live_(IsTerminal(stderr)   ? stderr
+                : IsTerminal(stdout) ? stdout
+                                     : nullptr) {}
+    ~ConsoleUi() override {
+        if (lineWidth_ > 0) {
+            std::fputc('\n', live_); // a run that stopped leaves its last progress line
+        }
+    }
+    ConsoleUi(const ConsoleUi&) = delete;
+    ConsoleUi& operator=(const ConsoleUi&) = delete;
 
     std::optional<std::string> ChooseWorkFolder() override {
-        Say("lumora: the temporary folder cannot hold a working folder");
+        Tell(std::string(kProgram) + ": the temporary folder cannot hold a working folder");
         return std::nullopt;
     }
     void ToolsMissing() override {
-        Say("lumora: the tools mklogo and c2bin were not found beside the program or on PATH");
+        Tell(std::string(kProgram) +
+             ": the tools mklogo and c2bin were not found beside the program or on PATH");
     }
     bool Confirm(const page::OutputOptions& options, int staleEntries) override {
         if (staleEntries > 0 && !clean_) {
-            Say("lumora: the output folder " + options.outputRoot + " holds " +
-                std::to_string(staleEntries) +
-                " files and folders of an earlier output that this run would not replace; "
-                "--clean moves them to the trash");
+            Tell(std::string(kProgram) + ": the output folder " + options.outputRoot + " holds " +
+                 std::to_string(staleEntries) +
+                 " files and folders of an earlier output that this run would not replace; "
+                 "--clean moves them to the trash");
             return false;
         }
         if (staleEntries > 0) {
-            Say("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
-                options.outputRoot + " to the trash");
+            Tell("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
+                 options.outputRoot + " to the trash");
         }
-        Say("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") + ", BMP " +
-            (options.wantBmp ? "yes" : "no") + ", JPEG " +
-            (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
-            ", files named by " +
-            (options.naming == output::Naming::Number ? "number" : "number and name"));
+        Tell("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") + ", BMP " +
+             (options.wantBmp ? "yes" : "no") + ", JPEG " +
+             (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
+             ", files named by " +
+             (options.naming == output::Naming::Number ? "number" : "number and name"));
         return true;
     }
-    void Started(int titles) override { titles_ = titles; }
+    void Started(int titles) override {
+        titles_ = titles;
+        ShowProgress(titles, 0);
+    }
     void AlbumStarted(int album, int albums, const std::string& outputDir) override {
-        Say("Album " + std::to_string(album + 1) + " of " + std::to_string(albums) + ": " +
-            outputDir);
+        if (live_ != stderr) {
+            Tell("Album " + std::to_string(album + 1) + " of " + std::to_string(albums) + ": " +
+                 outputDir);
+        }
     }
     bool CancelRequested() override { return false; }
-    void TitleDone(int, double, double) override {}
-    void Cancelled() override { Say("lumora: the output was cancelled"); }
-    void Failed(const std::string& message) override { Say("lumora: " + message); }
+    void TitleDone(int remaining, double elapsedSeconds, double) override {
+        // A terminal redraws the line at most ten times a second, and for the last title.
+        if (remaining == 0 || elapsedSeconds - drawnAt_ >= 0.1) {
+            drawnAt_ = elapsedSeconds;
+            ShowProgress(remaining, elapsedSeconds);
+        }
+    }
+    void Cancelled() override { Tell(std::string(kProgram) + ": the output was cancelled"); }
+    void Failed(const std::string& message) override {
+        Tell(std::string(kProgram) + ": " + message);
+    }
     void CopyFailures(const std::vector<std::string>& files) override {
         failures_ = files.size();
-        Say("lumora: " + std::to_string(files.size()) +
-            " files could not be written; the other files of their titles were removed:");
+        Tell(std::string(kProgram) + ": " + std::to_string(files.size()) +
+             " files could not be written; the other files of their titles were removed:");
         for (const std::string& file : files) {
-            Say("  " + file);
+            Tell("  " + file);
         }
     }
     void Finished(double seconds) override {
+        if (lineWidth_ > 0) {
+            std::fputc('\n', live_); // the last progress line stays
+            lineWidth_ = 0;
+        }
         char time[32];
         std::snprintf(time, sizeof time, "%.1f", seconds);
-        Say("Wrote " + std::to_string(titles_) + " titles in " + time + " s");
+        Tell("Wrote " + std::to_string(titles_) + " titles in " + time + " s");
     }
 
     std::size_t Failures() const { return failures_; }
 
 private:
+    // A message line on standard error; a progress line on the same terminal makes way.
+    void Tell(const std::string& line) {
+        if (live_ == stderr && lineWidth_ > 0) {
+            std::fprintf(stderr, "\r%*s\r", static_cast<int>(lineWidth_), "");
+            lineWidth_ = 0;
+        }
+        Say(line);
+    }
+
+    // "37 of 120 titles, 12.3 titles/s, 0:07 left", over the line drawn before.
+    void ShowProgress(int remaining, double elapsedSeconds) {
+        if (live_ == nullptr || titles_ == 0) {
+            return;
+        }
+        const int done = titles_ - remaining;
+        std::string line = std::to_string(done) + " of " + std::to_string(titles_) + " titles";
+        if (done > 0 && elapsedSeconds > 0) {
+            const double rate = done / elapsedSeconds;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", rate);
+            line += std::string(", ") + text + " titles/s, " + Clock(remaining / rate) + " left";
+        }
+        const std::size_t width = line.size();
+        line.resize(std::max(width, lineWidth_), ' '); // covers the rest of a longer line
+        std::fprintf(live_, "\r%s", line.c_str());
+        std::fflush(live_);
+        lineWidth_ = width;
+    }
+
     bool clean_;
+    std::FILE* live_; // the terminal that shows the progress line; none for a log
     int titles_ = 0;
+    std::size_t lineWidth_ = 0; // of the progress line on the terminal; 0 when none is shown
+    double drawnAt_ = 0;
     std::size_t failures_ = 0;
 };
 
-} // namespace
-
-bool IsBatchCommandLine(const QStringList& arguments) {
-    for (const QString& arg : arguments) {
-        if (arg.startsWith(QStringLiteral("--"))) {
-            return true;
-        }
-    }
-    return false;
+QString FolderPath(const QString& folder) {
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-int Run(const QStringList& arguments) {
+} // namespace
+
+Mode ModeOf(const QStringList& arguments) {
+    bool batch = false;
+    for (const QString& arg : arguments) {
+        if (arg == QStringLiteral("--")) {
+            return Mode::Batch;
+        }
+        if (arg == QStringLiteral("-h") || arg == QStringLiteral("--help")) {
+            return Mode::Help;
+        }
+        if (arg == QStringLiteral("--version")) {
+            return Mode::Version;
+        }
+        batch = batch || IsOption(arg);
+    }
+    return batch ? Mode::Batch : Mode::Window;
+}
+
+void PrintHelp(std::FILE* out) {
+    std::fputs(kUsage, out);
+    std::fputs("\n"
+               "Lumora shows a collection of MP3 albums as pages for a TV player and writes\n"
+               "those pages, with the MP3 files, as the player's output.\n"
+               "\n"
+               "Without options the window opens. FOLDER is loaded at start: the MP3 files in\n"
+               "it and in each of its sub-folders are the albums. /A (any case) as the second\n"
+               "of exactly two arguments starts playing the first title.\n"
+               "\n"
+               "With --output or --in-place the batch mode runs instead: it loads FOLDER and\n"
+               "writes the output without a window, with the settings the window stored.\n"
+               "On a terminal it shows one progress line, else a line per album on standard\n"
+               "error.\n"
+               "\n"
+               "Options:\n",
+               out);
+    for (const Option& option : kOptions) {
+        PrintOptionHelp(out,
+                        std::string(option.name) +
+                            (option.value != nullptr ? std::string(" ") + option.value : ""),
+                        option.help);
+    }
+    PrintOptionHelp(out, "-h, --help", "show this help and exit");
+    PrintOptionHelp(out, "--version", "show the program's version and exit");
+    std::fputs("\n"
+               "A value may also follow its option after \"=\" (--layout=2); \"--\" ends the\n"
+               "options.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  the window was closed, or the batch mode wrote every title\n"
+               "  1  the batch mode failed: FOLDER or the settings file missing, no album in\n"
+               "     FOLDER, a folder or file that could not be read or written, an earlier\n"
+               "     output in DIR without --clean; or the window found no language.cfg\n"
+               "  2  a wrong command line\n",
+               out);
+}
+
+void PrintVersion(std::FILE* out) {
+    std::fprintf(out, "%s (Lumora) %s\n", kProgram, LUMORA_VERSION);
+}
+
+int Run(int& argc, char** argv, const QStringList& arguments) {
     std::string error;
     const std::optional<BatchOptions> parsed = Parse(arguments, error);
-    if (arguments.contains(QStringLiteral("--help"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     if (!parsed) {
-        Say("lumora: " + error);
-        std::fputs(kUsage, stderr);
-        return 2;
+        return UsageError(error);
     }
     const BatchOptions& options = *parsed;
+    if (!options.settings.isEmpty()) {
+        error = UnreadableFile(options.settings);
+        if (!error.empty()) {
+            Say(std::string(kProgram) + ": " + options.settings.toStdString() + ": " + error);
+            return 1;
+        }
+    }
+    const std::string folder = FolderPath(options.folder).toStdString();
+    error = CommandLine::FolderError(folder);
+    if (!error.empty()) {
+        Say(std::string(kProgram) + ": " + options.folder.toStdString() + ": " + error);
+        return 1;
+    }
+
+    // No window: the page is drawn off screen, exactly as the window would draw it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Lumora"));
     const QString programDir = QCoreApplication::applicationDirPath();
     const SettingsFile settings(
         options.settings.isEmpty()
@@ -228,20 +502,21 @@ int Run(const QStringList& arguments) {
             : options.settings.toStdString());
 
     // The collection.
-    const std::string folder = FolderPath(options.folder).toStdString();
     page::FilePictureLoader pictures;
     album::LoadCallbacks callbacks;
-    callbacks.pictureError = [](const std::string& message) { Say("lumora: " + message); };
+    callbacks.pictureError = [](const std::string& message) {
+        Say(std::string(kProgram) + ": " + message);
+    };
     // A folder that could not be read may hold an album: the run goes on without it but
     // does not count as a success.
     bool unreadFolders = false;
     callbacks.folderError = [&unreadFolders](const std::string& message) {
-        Say("lumora: " + message);
+        Say(std::string(kProgram) + ": " + message);
         unreadFolders = true;
     };
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
     if (!loaded) {
-        Say("lumora: no MP3 album in " + folder);
+        Say(std::string(kProgram) + ": no MP3 album in " + folder);
         return 1;
     }
     AlbumList albums = std::move(*loaded);
@@ -258,7 +533,7 @@ int Run(const QStringList& arguments) {
             colours::ReadScheme(schemes[static_cast<std::size_t>(scheme)]);
         page::ApplySchemeColours(model, colours.colours);
         if (!colours.error.empty()) {
-            Say("lumora: " + colours.error);
+            Say(std::string(kProgram) + ": " + colours.error);
         }
     }
     model.ClearStartTexts();
@@ -298,6 +573,17 @@ int Run(const QStringList& arguments) {
                                              : output::Naming::NumberName);
     run.programDir = programDir.toStdString();
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
+
+    if (!run.inPlace) {
+        // Made here, where the reason of a failure is known.
+        std::error_code made;
+        std::filesystem::create_directories(text::PathFromUtf8(run.outputRoot), made);
+        if (made) {
+            Say(std::string(kProgram) + ": " + options.output.toStdString() + ": " +
+                made.message());
+            return 1;
+        }
+    }
 
     ConsoleUi ui(options.clean);
     page::OutputRun output(albums, view, content, model,

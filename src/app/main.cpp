@@ -6,7 +6,8 @@
 #include "gui/dialogs/OpenErrorBox.h"
 
 #include <QApplication>
-#include <QGuiApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -22,12 +23,17 @@ QStringList ArgumentsOf(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     const QStringList arguments = ArgumentsOf(argc, argv);
-    if (batch::IsBatchCommandLine(arguments)) {
-        // No window: the page is drawn off screen, exactly as the window would draw it.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        QGuiApplication::setApplicationName(QStringLiteral("Lumora"));
-        return batch::Run(arguments);
+    const batch::Mode mode = batch::ModeOf(arguments);
+    if (mode == batch::Mode::Help) {
+        batch::PrintHelp(stdout);
+        return 0;
+    }
+    if (mode == batch::Mode::Version) {
+        batch::PrintVersion(stdout);
+        return 0;
+    }
+    if (mode == batch::Mode::Batch) {
+        return batch::Run(argc, argv, arguments);
     }
 
     QApplication app(argc, argv);

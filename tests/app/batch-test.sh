@@ -10,6 +10,8 @@ source "$(dirname "$0")/check.sh"
 # A trash of the test's own, on the same file system as the output, in a data folder that
 # does not exist yet.
 export XDG_DATA_HOME="$work/share"
+# Settings of their own that hold no key: every setting at its default.
+: >"$work/lumora.ini"
 
 "$lumora" "$sample" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
 rc=$?
@@ -25,9 +27,9 @@ check "an MP3 file copied byte for byte" cmp -s "$sample/Abendlieder/02 Abendste
 check "a logo of the player's size" test "$(stat -c %s "$work/out/0001/0004.bin")" -eq 608256
 check "a 24-bit BMP of 704 x 576" \
   test "$(od -An -tu2 -j28 -N2 "$work/out/0001/0004.bmp" | tr -d ' ')" -eq 24
-check "the settings file is only read" test ! -e "$work/lumora.ini"
+check "the settings file is only read" test ! -s "$work/lumora.ini"
 
-"$lumora" "$sample" --output "$work/named" --naming nr-name --no-bmp --no-jpg --layout 3 \
+"$lumora" "$sample" --output "$work/named" --naming=nr-name --no-bmp --no-jpg --layout 3 \
   --settings "$work/lumora.ini" 2>/dev/null
 check "naming by number and name, no pictures" \
   test -f "$work/named/0001-Abendlieder/0004-02 Abendstern.bin" -a \
@@ -62,8 +64,33 @@ printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes
 check "the last scheme colours the pictures" \
   test "$(convert "$work/red/0002.bmp" -format '%[hex:p{5,5}]' info:)" = "FF0000"
 
-"$lumora" "$work/nothing-here" --output "$work/x" --settings "$work/lumora.ini" 2>/dev/null
+# On a terminal the progress is one line, redrawn in place, instead of a line per album.
+printf -v command '%q ' "$lumora" "$sample" --output "$work/tty" --settings "$work/lumora.ini"
+script -qec "$command" /dev/null >"$work/tty.log" </dev/null
+check "on a terminal the run succeeds" test $? -eq 0
+check "on a terminal no line per album" test "$(grep -c 'Album ' "$work/tty.log")" -eq 0
+check "the progress line is redrawn in place up to the last title" \
+  grep -qaE $'\r9 of 9 titles, [0-9.]+ titles/s, 0:00 left' "$work/tty.log"
+check "the summary follows on a line of its own" grep -qa '^Wrote 9 titles in' "$work/tty.log"
+
+# Errors name the file or folder and the system's reason.
+mkdir "$work/empty"
+"$lumora" "$work/empty" --output "$work/x" --settings "$work/lumora.ini" 2>"$work/log"
 check "a folder without albums fails" test $? -eq 1
+check "a folder without albums says so" grep -qx "lumora: no MP3 album in $work/empty/" "$work/log"
+"$lumora" "$work/nothing-here" --output "$work/x" --settings "$work/lumora.ini" 2>"$work/log"
+check "a missing folder fails" test $? -eq 1
+check "a missing folder is named with the reason" \
+  grep -qx "lumora: $work/nothing-here: No such file or directory" "$work/log"
+check "nothing is written for it" test ! -e "$work/x"
+"$lumora" "$sample" --output "$work/x" --settings "$work/none.ini" 2>"$work/log"
+check "a missing settings file fails" test $? -eq 1
+check "a missing settings file is named with the reason" \
+  grep -qx "lumora: $work/none.ini: No such file or directory" "$work/log"
+"$lumora" "$sample" --output "$work/lumora.ini/out" --settings "$work/lumora.ini" 2>"$work/log"
+check "an output folder that cannot be made fails" test $? -eq 1
+check "the output folder is named with the reason" \
+  grep -qx "lumora: $work/lumora.ini/out: Not a directory" "$work/log"
 "$lumora" "$sample" --output "$work/x" --layout 7 2>/dev/null
 check "a bad option is a usage error" test $? -eq 2
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # lumora-info-test.sh LUMORA_INFO SAMPLE_DIR
-# Runs lumora-info on the sample collection and on a missing file.
+# Runs lumora-info on the sample collection and on files it cannot analyse.
 set -uo pipefail
 info="$1"
 sample="$2"
@@ -15,20 +15,37 @@ check "untagged file: texts of the audio object" \
 check "VBR file: bit rate -1, tag texts in UTF-8" \
   grep -q '"bitrate":-1,.*"tagged":true,"title":"Nachtruhe – Gute Nacht","artist":"Chor Élan"' <<<"$out"
 
-out=$("$info" "$sample/01 Morgenrot.mp3" /nonexistent/song.mp3 2>/dev/null)
-rc=$?
-check "a missing file makes the exit code 1" test "$rc" -eq 1
-check "the missing file still gets its line with the reset values" \
-  grep -q '^/nonexistent/song.mp3: Unknown Layer Unknown, Stereo, 0 kBit/s, 0 Hz, 0 s ( 00:00 )' <<<"$out"
-check "the good file before it is reported" grep -q '^.*01 Morgenrot.mp3: 1.0 Layer III, Single-Channel, 32 kBit/s' <<<"$out"
+# Files that cannot be analysed: each is named with the reason on standard error and gets no
+# facts; the files around them are analysed all the same.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf 'no audio in here, only text that goes on for a while\n' >"$tmp/text.mp3"
+"$info" "$sample/01 Morgenrot.mp3" /nonexistent/song.mp3 "$tmp" "$tmp/text.mp3" \
+  "$sample/02 Mittagsglut.mp3" >"$tmp/out" 2>"$tmp/err"
+check "a file that cannot be analysed makes the exit code 1" test $? -eq 1
+check "each failure is named with its reason on stderr" diff - "$tmp/err" <<END
+lumora-info: /nonexistent/song.mp3: No such file or directory
+lumora-info: $tmp: Is a directory
+lumora-info: $tmp/text.mp3: no MPEG audio frame found
+END
+check "the analysed files have their lines" test "$(grep -c \
+  -e 'Morgenrot.mp3: 1.0 Layer III, Single-Channel, 32 kBit/s' \
+  -e 'Mittagsglut.mp3: 2.0 Layer III' "$tmp/out")" -eq 2
+check "and the others none" test "$(wc -l <"$tmp/out")" -eq 2
+out=$("$info" --json "$sample/01 Morgenrot.mp3" /nonexistent/song.mp3 2>/dev/null)
+check "with --json a failed file's line holds its name and the error only" \
+  test "$(sed -n 2p <<<"$out")" = '{"file":"/nonexistent/song.mp3","error":"No such file or directory"}'
+check "with --json the analysed file keeps its facts" \
+  grep -q '^{"file":".*Morgenrot.mp3","version":"1.0"' <<<"$out"
 
 "$info" >/dev/null 2>&1
 check "no file is a usage error" test $? -eq 2
+"$info" -- --json >/dev/null 2>"$tmp/err"
+check "after -- an argument is a file, not an option" \
+  grep -qx 'lumora-info: --json: No such file or directory' "$tmp/err"
 
 # A file name in another encoding and with a line break: JSON stays valid UTF-8 (the byte that
 # is not UTF-8 becomes U+FFFD) and the text line stays one line.
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 odd="$tmp/"$'Gr\xFC\xDFe\nzwei.mp3'
 cp "$sample/01 Morgenrot.mp3" "$odd"
 out=$("$info" --json "$odd")

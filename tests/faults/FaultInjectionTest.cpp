@@ -340,6 +340,7 @@ protected:
     // after an in-place run without a fault: what every failed run is held against.
     static void SetUpTestSuite() {
         suite_ = new TempDir;
+        suite_->Write("lumora.ini", ""); // every setting at its default
         fs::copy(LUMORA_SAMPLE_DIR, suite_->Path() / "collection", fs::copy_options::recursive);
         for (const auto& [name, bytes] : Files(suite_->Path() / "collection")) {
             originals_->insert(bytes);

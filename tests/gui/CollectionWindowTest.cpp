@@ -181,6 +181,19 @@ TEST_F(CollectionWindow, AFolderWithoutAlbumsKeepsThePageAsItWas) {
     EXPECT_FALSE(Visible(*form, QStringLiteral("Shape1")));
 }
 
+TEST_F(CollectionWindow, AMissingFolderIsNamedWithTheReason) {
+    QString notice;
+    WhenModalShows([&notice](QWidget* message) {
+        notice = message->findChild<QLabel*>()->text();
+        message->close();
+    });
+    auto form = Start(dir.File("missing"));
+    EXPECT_EQ(notice.toStdString(),
+              "Cannot open the folder " + dir.File("missing") + "/: No such file or directory");
+    EXPECT_TRUE(form->Albums.IsEmpty());
+    EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());
+}
+
 TEST_F(CollectionWindow, TheRenderedPageShowsTheSelectionBarAndTheFrame) {
     auto form = Start(LUMORA_SAMPLE_DIR);
     const QImage page = form->RenderPage();

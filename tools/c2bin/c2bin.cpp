@@ -1,4 +1,4 @@
-// c2bin SOURCE.c NAME.bin
+// c2bin [--] SOURCE.c NAME.bin
 //
 // Reads a C source that declares a picture as an unsigned char array (as mklogo writes it) and
 // writes the array's bytes to NAME.bin. The source's name is matched without regard to case
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,7 +64,7 @@ std::optional<fs::path> FindSource(const fs::path& given, std::string& error) {
         }
     }
     if (matches.empty()) {
-        error = "no such file";
+        error = "cannot read (" + (ec ? ec.message() : std::string(std::strerror(ENOENT))) + ")";
         return std::nullopt;
     }
     if (matches.size() > 1) {
@@ -80,14 +81,64 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+constexpr const char* kUsage = "Usage: c2bin [--] SOURCE.c NAME.bin\n"
+                               "       c2bin -h | --help\n"
+                               "       c2bin --version\n";
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "c2bin: %s\n%sTry 'c2bin --help' for more information.\n", error.c_str(),
+                 kUsage);
+    return 2;
+}
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Reads a C source that declares a picture as an unsigned char array, as mklogo\n"
+               "writes it, and writes the array's bytes to NAME.bin. When no file is named\n"
+               "SOURCE.c exactly, the one file in its folder whose name differs only in the\n"
+               "case of letters is read. An existing NAME.bin is replaced only once the new\n"
+               "one is complete.\n"
+               "\n"
+               "  --          ends the options: the arguments after it are the files\n"
+               "  -h, --help  show this help and exit\n"
+               "  --version   show the program's version and exit\n"
+               "\n"
+               "Exit status:\n"
+               "  0  NAME.bin was written\n"
+               "  1  the source could not be read or holds no picture array, or NAME.bin\n"
+               "     could not be written\n"
+               "  2  a wrong command line\n",
+               stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "c2bin: wrong arguments; usage: c2bin SOURCE.c NAME.bin\n");
-        return 2;
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            PrintHelp();
+            return 0;
+        }
+        if (!optionsEnded && arg == "--version") {
+            std::printf("c2bin (Lumora) %s\n", LUMORA_VERSION);
+            return 0;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else {
+            names.push_back(arg);
+        }
     }
-    const fs::path given = argv[1];
+    if (names.size() != 2) {
+        return UsageError(names.size() < 2 ? "a source and an output file are needed"
+                                           : "more than two files given");
+    }
+    const fs::path given = names[0];
     std::string error;
     const std::optional<fs::path> sourcePath = FindSource(given, error);
     if (!sourcePath) {
@@ -101,7 +152,7 @@ int main(int argc, char** argv) {
     }
 
     // On any failure the temporary output is removed as it goes out of scope.
-    FileOutput out(argv[2]);
+    FileOutput out(names[1]);
     error = c2bin::ConvertSource(file.get(), sourceName, out);
     if (!error.empty()) {
         return Fail(error);

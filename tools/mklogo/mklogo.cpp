@@ -1,4 +1,4 @@
-// mklogo NAME.bmp
+// mklogo [--] NAME.bmp
 //
 // Turns a 704 x 576 24-bit uncompressed BMP into "e2logo.c" in the current folder: a C source
 // holding the picture in the player's format, planar YCbCr 4:2:0 (BT.601 limited range), the
@@ -89,15 +89,63 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+constexpr const char* kUsage = "Usage: mklogo [--] NAME.bmp\n"
+                               "       mklogo -h | --help\n"
+                               "       mklogo --version\n";
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "mklogo: %s\n%sTry 'mklogo --help' for more information.\n", error.c_str(),
+                 kUsage);
+    return 2;
+}
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Turns a 704 x 576 24-bit uncompressed BMP into e2logo.c in the current folder:\n"
+               "a C source whose unsigned char array holds the picture in the TV player's\n"
+               "format, planar YCbCr 4:2:0 (ITU-R BT.601, limited range), the Y plane, then\n"
+               "Cb, then Cr. An existing e2logo.c is replaced only once the new one is\n"
+               "complete.\n"
+               "\n"
+               "  --          ends the options: the argument after it is the file\n"
+               "  -h, --help  show this help and exit\n"
+               "  --version   show the program's version and exit\n"
+               "\n"
+               "Exit status:\n"
+               "  0  e2logo.c was written\n"
+               "  1  the BMP could not be read or is not one mklogo takes, or e2logo.c could\n"
+               "     not be written\n"
+               "  2  a wrong command line\n",
+               stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "mklogo: wrong arguments; usage: mklogo NAME.bmp\n");
-        return 2;
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            PrintHelp();
+            return 0;
+        }
+        if (!optionsEnded && arg == "--version") {
+            std::printf("mklogo (Lumora) %s\n", LUMORA_VERSION);
+            return 0;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else {
+            names.push_back(arg);
+        }
     }
-    const std::string inputName = argv[1];
-
+    if (names.size() != 1) {
+        return UsageError(names.empty() ? "no BMP file given" : "more than one BMP file given");
+    }
+    const std::string& inputName = names.front();
     errno = 0;
     const tools::FilePtr file(std::fopen(inputName.c_str(), "rb"));
     if (!file) {

@@ -1,5 +1,6 @@
-// Bad input to either tool: a non-zero exit, one line on stderr naming the tool and the fault,
-// and nothing new in the folder (no output, no temporary file).
+// Bad input to either tool: a non-zero exit, one line on stderr naming the tool and the fault
+// (a wrong command line adds the usage below it), and nothing new in the folder (no output,
+// no temporary file).
 
 #include "ToolTestSupport.h"
 
@@ -63,8 +64,12 @@ std::string LongSourceEndingIn(const std::string& tail) {
 std::vector<ErrorCase> Cases() {
     const std::string bmp = Bmp({});
     return {
-        {"MklogoNoArgument", kMklogo, Files({}), {}, "usage: mklogo NAME.bmp"},
-        {"MklogoTwoArguments", kMklogo, Files({{"a.bmp", bmp}}), {"a.bmp", "b.bmp"}, "usage"},
+        {"MklogoNoArgument", kMklogo, Files({}), {}, "mklogo: no BMP file given"},
+        {"MklogoTwoArguments",
+         kMklogo,
+         Files({{"a.bmp", bmp}}),
+         {"a.bmp", "b.bmp"},
+         "more than one BMP file given"},
         {"MklogoMissingFile", kMklogo, Files({}), {"a.bmp"}, "mklogo: a.bmp: cannot read"},
         {"NotABmp",
          kMklogo,
@@ -100,12 +105,12 @@ std::vector<ErrorCase> Cases() {
          kC2bin,
          Source(kGoodSource),
          {"e2logo.c"},
-         "usage: c2bin SOURCE.c NAME.bin"},
+         "a source and an output file are needed"},
         {"C2binMissingFile",
          kC2bin,
          Files({}),
          {"e2Logo.c", "a.bin"},
-         "c2bin: e2Logo.c: no such file"},
+         "c2bin: e2Logo.c: cannot read (No such file or directory)"},
         {"WrongCount",
          kC2bin,
          Source("const unsigned char a[4] = {1, 2, 3};"),
@@ -193,8 +198,13 @@ TEST_P(ToolErrors, FailCleanly) {
     EXPECT_NE(run.exitCode, 0);
     const std::string toolName = fs::path(test.tool).filename().string();
     EXPECT_EQ(run.err.rfind(toolName + ": ", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
-    EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+    const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+    if (run.exitCode == 2) {
+        EXPECT_NE(run.err.find("\nUsage: " + toolName + " "), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(first, run.err) << "not one line";
+    }
+    EXPECT_NE(first.find(test.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(folder.Listing(), before);
 }

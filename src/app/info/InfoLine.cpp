@@ -128,4 +128,8 @@ std::string JsonLine(const std::string& file, const TMPEGAudio& audio) {
            ",\"track\":" + number(data.Track) + "}";
 }
 
+std::string JsonErrorLine(const std::string& file, const std::string& error) {
+    return "{\"file\":" + JsonString(file) + ",\"error\":" + JsonString(error) + "}";
+}
+
 } // namespace info

@@ -10,6 +10,8 @@ namespace info {
 
 std::string TextLine(const std::string& file, const TMPEGAudio& audio);
 std::string JsonLine(const std::string& file, const TMPEGAudio& audio);
+// The JSON line of a file that could not be analysed: its name and the reason, no facts.
+std::string JsonErrorLine(const std::string& file, const std::string& error);
 
 // A JSON string literal of a text: control characters escaped, and each byte that is not
 // part of valid UTF-8 (a file name in another encoding) replaced by U+FFFD.

@@ -5,27 +5,71 @@
 #include "app/info/InfoLine.h"
 #include "core/mpgtools/TMPEGAudio.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
-void PrintUsage(std::FILE* out) {
-    std::fputs("Usage: lumora-info [--json] FILE...\n"
-               "Prints the MPEG audio facts and the ID3v1 tag of each MP3 file, one line per\n"
-               "file.\n"
+constexpr const char* kUsage = "Usage: lumora-info [--json] [--] FILE...\n"
+                               "       lumora-info -h | --help\n"
+                               "       lumora-info --version\n";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Prints the MPEG audio facts and the ID3v1 tag of each MP3 file as Lumora's\n"
+               "analysis finds them, one line per file.\n"
                "\n"
-               "  --json      one JSON object per line; bytes of a name or tag that are not\n"
-               "              valid UTF-8 are shown as U+FFFD\n"
-               "  -h, --help  show this help\n"
+               "  --json      one JSON object per line (default: a line of text); bytes of a\n"
+               "              name or tag that are not valid UTF-8 are shown as U+FFFD\n"
+               "  --          ends the options: every argument after it is a file\n"
+               "  -h, --help  show this help and exit\n"
+               "  --version   show the program's version and exit\n"
                "\n"
                "In the text lines, a backslash and control characters in a file name are\n"
                "escaped (\\\\, \\n, \\r, \\t, \\xNN), so every file takes exactly one line.\n"
-               "Exit status: 0 when every file was analysed, 1 when one could not be, 2 for a\n"
-               "wrong command line.\n",
-               out);
+               "A file that cannot be analysed gets no facts: its name and the reason go to\n"
+               "standard error, and with --json its line is {\"file\":NAME,\"error\":REASON}.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  every file was analysed\n"
+               "  1  a file could not be analysed\n"
+               "  2  a wrong command line\n",
+               stdout);
+}
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "lumora-info: %s\n%sTry 'lumora-info --help' for more information.\n",
+                 error.c_str(), kUsage);
+    return 2;
+}
+
+// Why the analysis of a file failed: the system's reason when it cannot be opened, else that
+// it holds no MPEG audio frame.
+std::string FailureReason(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (error) {
+        return error.message();
+    }
+    if (status.type() == fs::file_type::directory) {
+        return std::strerror(EISDIR);
+    }
+    if (status.type() != fs::file_type::regular) {
+        return "not an ordinary file";
+    }
+    errno = 0;
+    std::FILE* opened = std::fopen(file.c_str(), "rb");
+    if (opened == nullptr) {
+        return std::strerror(errno != 0 ? errno : EIO);
+    }
+    std::fclose(opened);
+    return "no MPEG audio frame found";
 }
 
 } // namespace
@@ -39,37 +83,43 @@ int main(int argc, char* argv[]) {
         if (!optionsEnded && arg == "--json") {
             json = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            PrintUsage(stdout);
+            PrintHelp();
+            return 0;
+        } else if (!optionsEnded && arg == "--version") {
+            std::printf("lumora-info (Lumora) %s\n", LUMORA_VERSION);
             return 0;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "lumora-info: unknown option %s\n", arg.c_str());
-            PrintUsage(stderr);
-            return 2;
+            return UsageError("unknown option " + info::Printable(arg));
         } else {
             files.push_back(arg);
         }
     }
     if (files.empty()) {
-        PrintUsage(stderr);
-        return 2;
+        return UsageError("no file given");
     }
 
     bool anyFailed = false;
     TMPEGAudio audio;
     // No one to ask here: a file that cannot be analysed is reported and skipped.
-    audio.OnOpenError = [](const TMPEGFileInfo& data) {
-        std::fprintf(stderr, "lumora-info: cannot analyse %s\n",
-                     info::Printable(data.FileName).c_str());
-        return TMPEGAudio::kCancel;
-    };
+    audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
     for (const std::string& file : files) {
         audio.Data.FileName = file;
+        std::string line;
         if (audio.Load() != 0) {
             anyFailed = true;
+            const std::string reason = FailureReason(file);
+            std::fflush(stdout); // the lines before it come first where both are one stream
+            std::fprintf(stderr, "lumora-info: %s: %s\n", info::Printable(file).c_str(),
+                         reason.c_str());
+            if (!json) {
+                continue;
+            }
+            line = info::JsonErrorLine(file, reason);
+        } else {
+            line = json ? info::JsonLine(file, audio) : info::TextLine(file, audio);
         }
-        const std::string line = json ? info::JsonLine(file, audio) : info::TextLine(file, audio);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }

@@ -1,7 +1,13 @@
 #include "core/app/CommandLine.h"
 
+#include "core/text/Utf8Path.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 std::string CommandLine::Folder() const {
     if (arguments.empty()) {
@@ -22,4 +28,20 @@ bool CommandLine::AutoPlay() const {
     std::transform(second.begin(), second.end(), second.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return second == "/A";
+}
+
+std::string CommandLine::FolderError(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(text::PathFromUtf8(folder), error);
+    if (error) {
+        return error.message();
+    }
+    if (status.type() == fs::file_type::not_found) {
+        return std::strerror(ENOENT);
+    }
+    if (status.type() != fs::file_type::directory) {
+        return std::strerror(ENOTDIR);
+    }
+    return {};
 }

@@ -11,4 +11,9 @@ struct CommandLine {
     // The folder to load, ending in "/"; empty without arguments.
     std::string Folder() const;
     bool AutoPlay() const;
+
+    // Why a folder named on a command line cannot be loaded at all: the system's text for a
+    // path that does not exist or is no folder ("No such file or directory", "Not a
+    // directory"); empty for a folder.
+    static std::string FolderError(const std::string& folder);
 };

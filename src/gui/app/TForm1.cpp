@@ -288,7 +288,15 @@ void TForm1::FormShow() {
     SetUpLanguage();
     const CommandLine& commandLine = options_.commandLine;
     if (!commandLine.arguments.empty()) {
-        LoadMP3Dir(commandLine.Folder());
+        // A folder that is not there gets its own message: "holds no MP3 album" would send
+        // the user looking inside it.
+        const std::string folder = commandLine.Folder();
+        const std::string error = CommandLine::FolderError(folder);
+        if (error.empty()) {
+            LoadMP3Dir(folder);
+        } else {
+            MsgDlg->Execute(FromUtf8("Cannot open the folder " + folder + ": " + error), 0);
+        }
     }
     if (commandLine.AutoPlay()) {
         ClickItem("MP3abspielen1");
