@@ -2,6 +2,7 @@
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
+#include "core/app/ProgramFolders.h"
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
@@ -221,7 +222,8 @@ int Run(const QStringList& arguments) {
         return 2;
     }
     const BatchOptions& options = *parsed;
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const ProgramFolders programFolders =
+        ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString());
     const SettingsFile settings(
         options.settings.isEmpty()
             ? SettingsFile::DefaultPath(QCoreApplication::applicationFilePath().toStdString())
@@ -262,7 +264,7 @@ int Run(const QStringList& arguments) {
         }
     }
     model.ClearStartTexts();
-    const i18n::LanguageFile language((programDir + QStringLiteral("/language.cfg")).toStdString());
+    const i18n::LanguageFile language(programFolders.LanguageFile());
     const std::string languageName = settings.ReadText(Setting::Language);
     if (language.Exists() && languageName != i18n::kNoLanguage) {
         for (int n = 1; n <= 5; ++n) {
@@ -296,7 +298,7 @@ int Run(const QStringList& arguments) {
     run.naming = options.naming.value_or(settings.ReadInteger(Setting::SaveName) == 1
                                              ? output::Naming::Number
                                              : output::Naming::NumberName);
-    run.programDir = programDir.toStdString();
+    run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
 
     ConsoleUi ui(options.clean);
