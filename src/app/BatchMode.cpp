@@ -3,6 +3,7 @@
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
 #include "core/app/CommandLine.h"
+#include "core/app/ProgramFolders.h"
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
@@ -495,7 +496,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lumora"));
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const ProgramFolders programFolders =
+        ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString());
     const SettingsFile settings(
         options.settings.isEmpty()
             ? SettingsFile::DefaultPath(QCoreApplication::applicationFilePath().toStdString())
@@ -537,7 +539,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         }
     }
     model.ClearStartTexts();
-    const i18n::LanguageFile language((programDir + QStringLiteral("/language.cfg")).toStdString());
+    const i18n::LanguageFile language(programFolders.LanguageFile());
     const std::string languageName = settings.ReadText(Setting::Language);
     if (language.Exists() && languageName != i18n::kNoLanguage) {
         for (int n = 1; n <= 5; ++n) {
@@ -571,7 +573,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     run.naming = options.naming.value_or(settings.ReadInteger(Setting::SaveName) == 1
                                              ? output::Naming::Number
                                              : output::Naming::NumberName);
-    run.programDir = programDir.toStdString();
+    run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
 
     if (!run.inPlace) {

@@ -1,6 +1,7 @@
 // Lumora: prepares MP3 collections for playback on a television.
 
 #include "app/BatchMode.h"
+#include "core/app/ProgramFolders.h"
 #include "core/app/SettingsFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/OpenErrorBox.h"
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
     options.settingsFile =
         SettingsFile::DefaultPath(QCoreApplication::applicationFilePath().toStdString());
     options.languageFile =
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/language.cfg")).toStdString();
+        ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).LanguageFile();
     for (const QString& argument : arguments) {
         options.commandLine.arguments.push_back(argument.toStdString());
     }

@@ -4,14 +4,19 @@
 #include "core/app/CommandLine.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
+#include "core/app/ProgramFolders.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageKeys.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +107,80 @@ TEST(SettingsTable, NumbersOutOfRangeReadAsTheirDefault) {
 TEST(SettingsTable, FileBesideAWritableExecutable) {
     TempDir dir;
     EXPECT_EQ(SettingsFile::DefaultPath(dir.File("lumora")), dir.File("lumora.ini"));
+}
+
+TEST(SettingsTable, FileInTheConfigFolderBesideAReadOnlyExecutable) {
+    // An installed program: its folder belongs to someone else.
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const fs::path bin = dir.Path() / "bin";
+    const fs::path config = dir.Path() / "config";
+    fs::create_directories(bin);
+    fs::create_directories(config);
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(bin, fs::perms::all, fs::perm_options::remove);
+    fs::permissions(bin,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(config, fs::perms::all, fs::perm_options::add);
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+
+    EXPECT_EXIT(
+        {
+            BecomeOrdinaryUser();
+            const std::string path = SettingsFile::DefaultPath((bin / "lumora").string());
+            std::_Exit(path == (config / "lumora/lumora.ini").string() &&
+                               fs::is_directory(config / "lumora")
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramFoldersTest, BesideTheExecutableOrInTheInstalledFolders) {
+    namespace fs = std::filesystem;
+    const std::string data = kInstalledDataFolder; // "../share/lumora" by default
+    const std::string library = kInstalledLibraryFolder;
+    struct Case {
+        const char* name;
+        std::vector<std::string> files; // relative to the executable's folder
+        std::string data;               // the folders expected, relative to the same
+        std::string library;
+    };
+    const Case cases[] = {
+        {"the build tree", {"language.cfg", kDecoderLibraryFile, "mklogo"}, ".", "."},
+        {"installed", {data + "/language.cfg", library + "/" + kDecoderLibraryFile}, data, library},
+        {"neither", {}, ".", "."},
+        {"both: the files beside win",
+         {"language.cfg", kDecoderLibraryFile, data + "/language.cfg",
+          library + "/" + kDecoderLibraryFile},
+         ".",
+         "."},
+        {"a folder of the file's name", {data + "/language.cfg/x"}, ".", "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path bin = dir.Path() / "usr/bin";
+        fs::create_directories(bin);
+        for (const std::string& file : c.files) {
+            fs::create_directories((bin / file).parent_path());
+            std::ofstream(bin / file) << "x";
+        }
+        const auto folder = [&bin](const std::string& relative) {
+            return relative == "." ? bin.string() : (bin / relative).lexically_normal().string();
+        };
+        // A trailing "/" names the same folder.
+        for (const std::string& executableDir : {bin.string(), bin.string() + "/"}) {
+            const ProgramFolders found = ProgramFolders::Of(executableDir);
+            EXPECT_EQ(found.data, folder(c.data));
+            EXPECT_EQ(found.library, folder(c.library));
+            EXPECT_EQ(found.tools, bin.string());
+            EXPECT_EQ(found.LanguageFile(), folder(c.data) + "/language.cfg");
+        }
+    }
 }
 
 TEST(CommandLineTest, FolderAndAutoPlay) {

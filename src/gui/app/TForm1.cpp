@@ -5,6 +5,7 @@
 #include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
+#include "core/app/ProgramFolders.h"
 #include "core/app/WindowPlacement.h"
 #include "core/colours/ElementColours.h"
 #include "core/output/OutputNaming.h"
@@ -787,7 +788,8 @@ void TForm1::SaveBitmap1Click() {
     options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
     options.naming = Settings.ReadInteger(Setting::SaveName) == 1 ? output::Naming::Number
                                                                   : output::Naming::NumberName;
-    options.programDir = QCoreApplication::applicationDirPath().toStdString();
+    options.programDir =
+        ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).tools;
     options.searchPath = qEnvironmentVariable("PATH").toStdString();
 
     WindowOutputUi ui(*this);

@@ -1,5 +1,7 @@
 #include "page/player/TMPEGPlayer.h"
 
+#include "core/app/ProgramFolders.h"
+
 #include <QCoreApplication>
 #include <QLibrary>
 
@@ -129,9 +131,13 @@ void TMPEGPlayer::Check() {
 
 void TMPEGPlayer::InitLibrary() {
     auto library = std::make_unique<Library>();
-    // The program's own folder first, then the system's search.
+    // The program's own library folder first, then the system's search.
     const QString name = QStringLiteral("mpegdll");
-    const QString folder = PathToDLL.isEmpty() ? QCoreApplication::applicationDirPath() : PathToDLL;
+    const QString folder =
+        PathToDLL.isEmpty()
+            ? QString::fromStdString(
+                  ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).library)
+            : PathToDLL;
     library->handle.setFileName(folder + QLatin1Char('/') + name);
     if (!library->handle.load()) {
         library->handle.setFileName(name);

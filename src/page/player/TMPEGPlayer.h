@@ -37,7 +37,8 @@ public:
     std::string OutFilename;
     int StartPos = 0;
     int EndPos = 0;
-    // Folder of the library; empty: the program's folder, then the system's library search.
+    // Folder of the library; empty: the program's library folder (beside it, or the installed
+    // one), then the system's library search.
     QString PathToDLL;
 
     const std::string& StreamName() const { return streamName_; }
