@@ -17,13 +17,14 @@
 set -euo pipefail
 
 if [ "${1:-}" = "--docs" ]; then
-  cd "$(dirname "$0")/.."
+  self=$(realpath "$0")
+  cd "$(dirname "$self")/.."
   if [ ! -x build/bin/lumora ]; then
     echo "screenshot.sh: build/bin/lumora is missing; build it first (./run.sh)" >&2
     exit 1
   fi
   # Title 4 of the sample, "Abendstern", has a background picture of its own.
-  exec xvfb-run -a -s "-screen 0 800x700x24" "$0" build/bin/lumora sample \
+  exec xvfb-run -a -s "-screen 0 800x700x24" "$self" build/bin/lumora sample \
     docs/lumora-window.png docs/lumora-page.png 4
 fi
 
