@@ -74,8 +74,11 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     const auto nameOf = [](const std::string& path) {
         return QString::fromStdString(text::Utf8FromPath(text::PathFromUtf8(path).filename()));
     };
+    // The logo and its source of the title before must never pass for this one's when a tool
+    // fails.
     std::error_code ignored;
-    fs::remove(text::PathFromUtf8(bin), ignored); // a stale logo must never pass for a new one
+    fs::remove(text::PathFromUtf8(bin), ignored);
+    fs::remove(text::PathFromUtf8(workDir + "e2logo.c"), ignored);
     RunTool(writing.mklogo, {nameOf(bmp)}, workDir);
     RunTool(writing.c2bin, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir);
     times.tools += Since(step);

@@ -452,6 +452,27 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
     }
 }
 
+// A tool that fails leaves its title without a logo; the logo of the title before, which the
+// same working folder held, never passes for it.
+TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
+    // mklogo as built for the first title, failing for every later one.
+    const fs::path tools = dir.Path() / "tools";
+    fs::create_directory(tools);
+    fs::create_symlink(fs::path(LUMORA_TOOL_DIR) / "c2bin", tools / "c2bin");
+    dir.Write("tools/mklogo", "#!/bin/sh\n"
+                              "[ -e \"$0.ran\" ] && exit 1\n"
+                              ": > \"$0.ran\"\n"
+                              "exec '" LUMORA_TOOL_DIR "/mklogo' \"$@\"\n");
+    fs::permissions(tools / "mklogo", fs::perms::owner_all);
+    options.programDir = tools.string();
+    options.jobs = 1;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 6", "finished"}));
+    EXPECT_TRUE(Exists("out/0001.bin"));
+    EXPECT_EQ(Files("out", ".bin"), std::set<std::string>{"0001.bin"});
+    EXPECT_EQ(Files("out", ".mp3"), std::set<std::string>{"0001.mp3"});
+}
+
 // Several workers write every file with the bytes that one worker writes, into a separate
 // folder and in place, where each page shows the new names of the titles moved before it.
 TEST_F(OutputRunTest, EveryNumberOfWorkersWritesTheSameBytes) {
