@@ -24,7 +24,9 @@ namespace {
 constexpr const char* kUsage =
     "Usage: lumora FOLDER --output DIR [--layout 1-4] [--naming nr|nr-name] [--no-bmp]\n"
     "              [--no-jpg] [--jpg-quality Q] [--in-place] [--clean] [--settings FILE]\n"
+    "              [--jobs N]\n"
     "Loads the albums of FOLDER and writes the output for the player without a window.\n"
+    "--jobs N writes N titles at the same time (default: one for each processor core).\n"
     "--clean moves what an earlier output left in DIR, and this run does not write, to the\n"
     "trash; without it such a folder is refused.\n";
 
@@ -39,6 +41,7 @@ struct BatchOptions {
     std::optional<int> layout;
     std::optional<output::Naming> naming;
     std::optional<int> jpgQuality;
+    int jobs = 0; // one for each core
     bool noBmp = false;
     bool noJpg = false;
     bool inPlace = false;
@@ -85,6 +88,16 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
             }
         } else if (arg == QStringLiteral("--jpg-quality")) {
             if (!(text = value(i, arg)) || !(options.jpgQuality = number(*text, arg, 1, 100))) {
+                return std::nullopt;
+            }
+        } else if (arg == QStringLiteral("--jobs")) {
+            if (!(text = value(i, arg))) {
+                return std::nullopt;
+            }
+            bool ok = false;
+            options.jobs = text->toInt(&ok);
+            if (!ok || options.jobs < 1) {
+                error = "--jobs must be a positive whole number";
                 return std::nullopt;
             }
         } else if (arg == QStringLiteral("--naming")) {
@@ -298,6 +311,7 @@ int Run(const QStringList& arguments) {
                                              : output::Naming::NumberName);
     run.programDir = programDir.toStdString();
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
+    run.jobs = options.jobs;
 
     ConsoleUi ui(options.clean);
     page::OutputRun output(albums, view, content, model,

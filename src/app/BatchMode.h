@@ -4,7 +4,7 @@
 
 // The headless batch mode: loads a folder and runs the output without showing a window.
 //   lumora FOLDER --output DIR [--layout 1-4] [--naming nr|nr-name] [--no-bmp] [--no-jpg]
-//          [--jpg-quality Q] [--in-place] [--settings FILE]
+//          [--jpg-quality Q] [--in-place] [--settings FILE] [--jobs N]
 namespace batch {
 
 // True for a batch command line: one with an option ("--..."). The window's own command
