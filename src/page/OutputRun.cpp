@@ -65,6 +65,14 @@ std::string WithoutSlash(std::string folder) {
     return folder;
 }
 
+// A name that is the same for every path of a file: links and "." and ".." followed as far as
+// the file or its folders exist.
+std::string SameFileName(const std::string& path) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(text::PathFromUtf8(path), error);
+    return error ? path : text::Utf8FromPath(canonical);
+}
+
 // Working folders are named so that those of runs that were killed can be found again, and
 // each holds a lock for as long as its run lives.
 const QString kWorkDirPrefix = QStringLiteral("lumora-output-");
@@ -250,12 +258,17 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     // Titles finish in any order and are told done in title order.
     std::map<int, TitleResult> finished;
     int nextDone = 0;
+    // Into the folder the collection was read from, a title's MP3 file may be written where a
+    // title after it is read from: a title whose file is read or written by a title in hand
+    // waits for it, so each file is read and written in title order. Index: source, target.
+    std::map<int, std::pair<std::string, std::string>> copying;
     const auto collect = [&] {
         std::optional<TitleResult> result = pool.Take(std::chrono::milliseconds(50));
         if (!result) {
             return;
         }
         const int index = result->index;
+        copying.erase(index);
         finished.emplace(index, std::move(*result));
         for (auto next = finished.find(nextDone); next != finished.end();
              next = finished.find(nextDone)) {
@@ -336,6 +349,17 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                 times_.mp3 += Since(move);
             } else {
                 job.mp3Source = record.AlbumDir + record.FileName;
+                const std::string source = SameFileName(job.mp3Source);
+                const std::string target = SameFileName(mp3);
+                const auto clashes = [&] {
+                    return std::any_of(copying.begin(), copying.end(), [&](const auto& other) {
+                        return other.second.first == target || other.second.second == source;
+                    });
+                };
+                while (clashes()) {
+                    collect();
+                }
+                copying.emplace(index, std::make_pair(source, target));
             }
             pool.Submit(std::move(job));
             view_.NextTitle();

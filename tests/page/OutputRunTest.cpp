@@ -384,6 +384,27 @@ TEST_F(OutputRunTest, TheCollectionsOwnFilesNeverGoToTheTrash) {
     EXPECT_FALSE(Exists("out/0002/0007.bin"));
 }
 
+// Read back from its own output without a title, each title's MP3 file is written over the
+// one that the title after it is read from, with several workers too: every title is read
+// before the title before it replaces its file, as one after another.
+TEST_F(OutputRunTest, TitlesReadFromTheOutputAreReadBeforeTheirFilesAreReplaced) {
+    MoreTitles(12);
+    Load();
+    options.wantBmp = false;
+    options.wantJpg = false;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    fs::remove(dir.Path() / "out/0003/0008.mp3"); // album C's first title
+    Load("out");
+    options.jobs = 4;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    for (int title = 8; title <= 18; ++title) {
+        EXPECT_TRUE(ReadFileBytes(
+                        dir.File("out/0003/" + std::to_string(10000 + title).substr(1) + ".mp3")) ==
+                    songs["C/c" + std::to_string(94 + title) + ".mp3"])
+            << "title " << title;
+    }
+}
+
 TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
     options.outputRoot = dir.File("new/deeper/out") + "/";
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
