@@ -252,7 +252,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     Clock::time_point lastDone = start;
 
     // One worker has one title in hand at a time, as the run always had; several take pages
-    // rendered ahead from a short queue, which keeps them busy and the memory small.
+    // rendered ahead from a short queue, which keeps them busy and the memory small. A title is
+    // in hand from its rendering until it is told done.
     OutputWorkers pool(workNames, std::move(writing));
     const int inHand = workers == 1 ? 1 : 2 * workers;
     // Titles finish in any order and are told done in title order.
@@ -316,7 +317,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         const int titles = albums_.TrackCount(album);
         for (int title = 0; title < titles; ++title, ++index) {
             bool cancelled = false;
-            while (!cancelled && pool.InFlight() >= inHand) {
+            while (!cancelled && index - nextDone >= inHand) {
                 collect();
                 cancelled = ui.CancelRequested();
             }

@@ -551,7 +551,7 @@ TEST_F(OutputRunTest, CancelWithSeveralWorkersKeepsOnlyCompleteTitles) {
         EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
         EXPECT_EQ(ui.events.back(), "cancelled");
         EXPECT_GE(ui.done, 5);
-        EXPECT_LE(ui.done, 5 + 2 * jobs) << "no more than the titles in hand";
+        EXPECT_LE(ui.done, 4 + 2 * jobs) << "no more than the titles in hand";
 
         std::map<int, std::set<std::string>> titles; // running number: extensions
         for (const auto& [name, bytes] : Contents(out)) {
