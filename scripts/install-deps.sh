@@ -16,6 +16,7 @@ packages=(
   libgtest-dev            # unit tests
   xvfb xauth xdotool imagemagick   # real window under a virtual display, screenshots
   lame sox                # test fixtures made by an independent encoder
+  ffmpeg                  # the scripted page of bench/imagemagick-page.sh, for comparison
   clang libclang-rt-14-dev  # fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)
 )
 
