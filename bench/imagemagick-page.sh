@@ -15,7 +15,6 @@ lumora="${2:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
 per_title_ms() { awk -v a="$1" -v b="$2" -v n="$titles" 'BEGIN { print (b - a) * 1000 / n }'; }
 
 font=$(fc-match -f '%{file}' Arial)
@@ -32,44 +31,55 @@ for ((i = 0; i < titles; i++)); do
   [ $((i % 20)) -eq 0 ] && cp "$work/cover.jpg" "$album/ALBUM.JPG"
 done
 
-mkdir -p "$work/im" "$work/logo"
-start=$(now)
-for ((i = 0; i < titles; i++)); do
-  album=$((i / 20 + 1))
-  first=$((i / 20 * 20))
-  row=$((i % 20 % 14)) # 14 rows on a page
-  page_first=$((first + i % 20 / 14 * 14))
-  args=()
-  for ((r = 0; r < 14 && page_first + r < first + 20 && page_first + r < titles; r++)); do
-    y=$((90 + 25 * r))
-    args+=(-annotate "+40+$y" "$(printf '%04d' $((page_first + r + 1)))"
-      -annotate "+110+$y" "Title $((page_first + r + 1))"
-      -annotate "+560+$y" "0:01")
+mkdir -p "$work/im"
+# Wall-clock, user and system seconds of a command and the processes it waited for.
+TIMEFORMAT='%R %U %S'
+im_pages() {
+  for ((i = 0; i < titles; i++)); do
+    album=$((i / 20 + 1))
+    first=$((i / 20 * 20))
+    row=$((i % 20 % 14)) # 14 rows on a page
+    page_first=$((first + i % 20 / 14 * 14))
+    args=()
+    for ((r = 0; r < 14 && page_first + r < first + 20 && page_first + r < titles; r++)); do
+      y=$((90 + 25 * r))
+      args+=(-annotate "+40+$y" "$(printf '%04d' $((page_first + r + 1)))"
+        -annotate "+110+$y" "Title $((page_first + r + 1))"
+        -annotate "+560+$y" "0:01")
+    done
+    bar=$((72 + 25 * row))
+    base="$work/im/$(printf '%04d' $((i + 1)))"
+    convert -size 704x576 xc:'#202060' \
+      \( "$work/music/Album $album/ALBUM.JPG" -resize 160x160 \) -geometry +500+400 -composite \
+      -fill '#0000ff' -draw "rectangle 30,$bar 620,$((bar + 23))" \
+      -font "$font" -fill white -pointsize 35 -annotate +40+50 "Album $album" \
+      -pointsize 19 "${args[@]}" \
+      -type TrueColor -write "BMP3:$base.bmp" -quality 75 "$base.jpg"
+    ffmpeg -loglevel error -y -i "$base.bmp" -pix_fmt yuv420p -f rawvideo "$base.bin"
+    cp "$work/music/Album $album/Title $((i + 1)).mp3" "$base.mp3"
   done
-  bar=$((72 + 25 * row))
-  base="$work/im/$(printf '%04d' $((i + 1)))"
-  convert -size 704x576 xc:'#202060' \
-    \( "$work/music/Album $album/ALBUM.JPG" -resize 160x160 \) -geometry +500+400 -composite \
-    -fill '#0000ff' -draw "rectangle 30,$bar 620,$((bar + 23))" \
-    -font "$font" -fill white -pointsize 35 -annotate +40+50 "Album $album" \
-    -pointsize 19 "${args[@]}" \
-    -type TrueColor -write "BMP3:$base.bmp" -quality 75 "$base.jpg"
-  ffmpeg -loglevel error -y -i "$base.bmp" -pix_fmt yuv420p -f rawvideo "$base.bin"
-  cp "$work/music/Album $album/Title $((i + 1)).mp3" "$base.mp3"
-done
-end=$(now)
-im=$(per_title_ms "$start" "$end")
-printf 'ImageMagick and ffmpeg: %d titles, %.1f ms per title\n' "$titles" "$im"
+}
+{ time im_pages 2>&3; } 3>&2 2>"$work/im.time"
+read -r wall user sys <"$work/im.time"
+im=$(per_title_ms 0 "$wall")
+im_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+printf 'ImageMagick and ffmpeg: %d titles, %.1f ms per title (processor time %.1f ms)\n' \
+  "$titles" "$im" "$im_cpu"
 
 if [ -n "$lumora" ]; then
-  start=$(now)
-  "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log" || {
+  batch_run() {
+    "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
+  }
+  if ! { time batch_run; } 2>"$work/batch.time"; then
     cat "$work/log" >&2
     exit 1
-  }
-  end=$(now)
-  batch=$(per_title_ms "$start" "$end")
-  printf 'lumora batch mode:      %d titles, %.1f ms per title (%s)\n' "$titles" "$batch" \
-    "$(tail -1 "$work/log")"
-  printf 'batch mode is %.1f x faster per title (goal >= 30)\n' "$(awk -v a="$im" -v b="$batch" 'BEGIN { print a / b }')"
+  fi
+  read -r wall user sys <"$work/batch.time"
+  batch=$(per_title_ms 0 "$wall")
+  batch_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+  printf 'lumora batch mode:      %d titles, %.1f ms per title (processor time %.1f ms; %s)\n' \
+    "$titles" "$batch" "$batch_cpu" "$(tail -1 "$work/log")"
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+  printf 'batch mode is %s x faster per title (goal >= 30), %s x less processor time\n' \
+    "$(ratio "$im" "$batch")" "$(ratio "$im_cpu" "$batch_cpu")"
 fi
