@@ -1,7 +1,8 @@
 // lumora-bench-output [TITLES]
 // Makes a collection of TITLES titles (500 by default) from the sample collection's files,
-// runs the output into a temporary folder with BMP and JPEG on, and prints titles per
-// second and the time of each step.
+// runs the output into a temporary folder with BMP and JPEG on, once with one worker and once
+// with one worker for each core, and prints titles per second of both, their ratio and the
+// time of each step.
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,8 +79,6 @@ int main(int argc, char* argv[]) {
             fs::copy_file(sample / "Café Sonnenschein" / "ALBUM.JPG", album / "ALBUM.JPG");
         }
     }
-    const fs::path out = fs::path(work.path().toStdString()) / "out";
-    fs::create_directories(out);
 
     page::FilePictureLoader pictures;
     AlbumList albums = *album::LoadCollection(music.string() + "/", pictures, {});
@@ -90,24 +90,52 @@ int main(int argc, char* argv[]) {
     page::ApplyContent(model, content);
     content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
 
-    page::OutputOptions options;
-    options.outputRoot = out.string() + "/";
-    options.programDir = QCoreApplication::applicationDirPath().toStdString();
-    QuietUi ui;
-    page::OutputRun run(albums, view, content, model,
-                        [&model, &content] { page::ApplyContent(model, content); });
-    if (run.Run(options, ui) != page::OutputRun::Result::Done || ui.failures != 0) {
-        std::fputs("lumora-bench-output: the run failed\n", stderr);
+    // One run with `jobs` workers into a folder of its own, removed afterwards; its titles per
+    // second, or 0 when it failed.
+    page::OutputStepTimes steps;
+    double total = 0;
+    const auto run = [&](int jobs) -> double {
+        const fs::path out = fs::path(work.path().toStdString()) / ("out-" + std::to_string(jobs));
+        fs::create_directories(out);
+        page::OutputOptions options;
+        options.outputRoot = out.string() + "/";
+        options.programDir = QCoreApplication::applicationDirPath().toStdString();
+        options.jobs = jobs;
+        QuietUi ui;
+        page::OutputRun output(albums, view, content, model,
+                               [&model, &content] { page::ApplyContent(model, content); });
+        const bool done = output.Run(options, ui) == page::OutputRun::Result::Done;
+        fs::remove_all(out);
+        if (!done || ui.failures != 0) {
+            std::fputs("lumora-bench-output: the run failed\n", stderr);
+            return 0;
+        }
+        steps = output.StepTimes();
+        total = ui.total;
+        return titles / ui.total;
+    };
+
+    const int cores = QThread::idealThreadCount();
+    const double one = run(1);
+    if (one == 0) {
         return 1;
     }
-    const page::OutputStepTimes& steps = run.StepTimes();
-    const double sum = steps.render + steps.bmp + steps.tools + steps.jpeg + steps.mp3;
+    const page::OutputStepTimes oneSteps = steps;
+    const double oneTotal = total;
+    const double all = run(cores);
+    if (all == 0) {
+        return 1;
+    }
+    const double sum =
+        oneSteps.render + oneSteps.bmp + oneSteps.tools + oneSteps.jpeg + oneSteps.mp3;
     const auto perTitle = [titles](double seconds) { return seconds * 1000.0 / titles; };
-    std::printf("titles:            %d (BMP and JPEG on)\n", titles);
-    std::printf("titles per second: %.1f (goal >= 50)\n", titles / ui.total);
-    std::printf("per title, ms:     render %.2f, BMP %.2f, tools %.2f, JPEG %.2f, MP3 %.2f\n",
-                perTitle(steps.render), perTitle(steps.bmp), perTitle(steps.tools),
-                perTitle(steps.jpeg), perTitle(steps.mp3));
-    std::printf("whole run / sum of steps: %.2f (goal <= 1.5)\n", ui.total / sum);
+    std::printf("titles:              %d (BMP and JPEG on)\n", titles);
+    std::printf("titles per second:   %.1f with 1 worker, %.1f with %d workers (one per core)\n",
+                one, all, cores);
+    std::printf("speed-up:            %.2f x (goal >= 1.7 on 2 cores)\n", all / one);
+    std::printf("per title, 1 worker: render %.2f ms, BMP %.2f, tools %.2f, JPEG %.2f, MP3 %.2f\n",
+                perTitle(oneSteps.render), perTitle(oneSteps.bmp), perTitle(oneSteps.tools),
+                perTitle(oneSteps.jpeg), perTitle(oneSteps.mp3));
+    std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5)\n", oneTotal / sum);
     return 0;
 }

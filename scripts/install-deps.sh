@@ -17,6 +17,7 @@ packages=(
   xvfb xauth xdotool imagemagick   # real window under a virtual display, screenshots
   lame sox                # test fixtures made by an independent encoder
   groff-base              # the manual pages are checked by rendering them
+  ffmpeg                  # the scripted page of bench/imagemagick-page.sh, for comparison
   clang libclang-rt-14-dev  # fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)
   dpkg-dev                # cpack's Debian package: dpkg-shlibdeps finds the dependencies
   desktop-file-utils appstream libxml2-utils   # validators of the installed desktop files

@@ -64,6 +64,7 @@ struct BatchOptions {
     std::optional<int> layout;
     std::optional<output::Naming> naming;
     std::optional<int> jpgQuality;
+    int jobs = 0; // one for each core
     bool noBmp = false;
     bool noJpg = false;
     bool inPlace = false;
@@ -135,6 +136,14 @@ const Option kOptions[] = {
     {"--jpg-quality", "Q", "JPEG quality 1 to 100\n(default: the setting JPGQuality, 75)",
      [](BatchOptions& o, const QString& v) {
          return ReadNumber(v, "--jpg-quality", 1, 100, o.jpgQuality);
+     }},
+    {"--jobs", "N",
+     "write N titles at the same time\n(default: one for each processor core)",
+     [](BatchOptions& o, const QString& v) {
+         bool ok = false;
+         o.jobs = v.toInt(&ok);
+         return ok && o.jobs >= 1 ? std::string()
+                                  : std::string("--jobs must be a positive whole number");
      }},
     {"--clean", nullptr,
      "move what an earlier output left in DIR, and this run\n"
@@ -575,6 +584,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
                                              : output::Naming::NumberName);
     run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
+    run.jobs = options.jobs;
 
     if (!run.inPlace) {
         // Made here, where the reason of a failure is known.

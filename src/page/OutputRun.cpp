@@ -3,7 +3,7 @@
 #include "core/output/OutputTree.h"
 #include "core/output/StaleOutput.h"
 #include "core/text/Utf8Path.h"
-#include "page/JpegFile.h"
+#include "page/OutputWorkers.h"
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
 
@@ -12,13 +12,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -57,36 +58,19 @@ bool MoveToTrash(const std::string& path) {
            (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
 }
 
-// A file copied onto itself (a collection read from its own output) is already in place;
-// `copied` tells whether a file was written. The copy is written beside the target and renamed
-// over it when complete, so a failed copy (a full disk) leaves no part of a file behind.
-bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
-    std::error_code error;
-    const fs::path source = text::PathFromUtf8(from);
-    const fs::path target = text::PathFromUtf8(to);
-    copied = false;
-    if (fs::equivalent(source, target, error)) {
-        return true;
-    }
-    fs::path part = target;
-    part += ".part";
-    fs::copy_file(source, part, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-        fs::rename(part, target, error);
-    }
-    if (error) {
-        fs::remove(part, error);
-        return false;
-    }
-    copied = true;
-    return true;
-}
-
 std::string WithoutSlash(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
     return folder;
+}
+
+// A name that is the same for every path of a file: links and "." and ".." followed as far as
+// the file or its folders exist.
+std::string SameFileName(const std::string& path) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(text::PathFromUtf8(path), error);
+    return error ? path : text::Utf8FromPath(canonical);
 }
 
 // Working folders are named so that those of runs that were killed can be found again, and
@@ -147,6 +131,25 @@ std::string ReserveWorkName(const std::string& workDir) {
     return {};
 }
 
+// A folder of its own and a working name in it for each of `count` workers; empty when one
+// cannot be made.
+std::vector<std::string> MakeWorkerNames(const std::string& workDir, int count) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= count; ++n) {
+        const std::string folder = workDir + std::to_string(n) + "/";
+        std::error_code error;
+        if (!fs::create_directory(text::PathFromUtf8(folder), error)) {
+            return {};
+        }
+        std::string name = ReserveWorkName(folder);
+        if (name.empty()) {
+            return {};
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 // What an earlier output left in a separate output folder and this run will not replace.
 // The collection's own MP3 files and folders are kept, also when it was read from there.
 std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptions& options) {
@@ -162,17 +165,6 @@ std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptio
         }
     }
     return output::FindStaleOutput(options.outputRoot, kept);
-}
-
-void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QString::fromStdString(program), arguments);
-    if (process.waitForStarted(-1)) {
-        process.waitForFinished(-1);
-    }
 }
 
 } // namespace
@@ -202,13 +194,17 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (albums_.IsEmpty()) {
         return Result::NotStarted;
     }
+    int remaining = 0;
+    for (const std::vector<TrackRecord>& tracks : albums_.Tracks) {
+        remaining += static_cast<int>(tracks.size());
+    }
 
     // The working folder: private, in the system's temporary folder or one the user names.
     RemoveStaleWorkDirs(QDir::tempPath());
-    workDir_ = MakeWorkDir(QDir::tempPath().toStdString());
-    if (workDir_.empty()) {
+    std::string workDir = MakeWorkDir(QDir::tempPath().toStdString());
+    if (workDir.empty()) {
         const std::optional<std::string> chosen = ui.ChooseWorkFolder();
-        if (!chosen || (workDir_ = MakeWorkDir(*chosen)).empty()) {
+        if (!chosen || (workDir = MakeWorkDir(*chosen)).empty()) {
             return Result::NotStarted;
         }
     }
@@ -222,14 +218,20 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             std::error_code error;
             fs::remove_all(text::PathFromUtf8(dir), error);
         }
-    } cleanup{workDir_, QString::fromStdString(workDir_) + kRunLockName};
+    } cleanup{workDir, QString::fromStdString(workDir) + kRunLockName};
     cleanup.lock.setStaleLockTime(0);
     cleanup.lock.tryLock(0);
 
-    workName_ = ReserveWorkName(workDir_);
-    mklogo_ = output::FindTool("mklogo", options.programDir, options.searchPath);
-    c2bin_ = output::FindTool("c2bin", options.programDir, options.searchPath);
-    if (workName_.empty() || mklogo_.empty() || c2bin_.empty()) {
+    const int workers = std::clamp(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(), 1,
+                                   std::max(1, remaining));
+    const std::vector<std::string> workNames = MakeWorkerNames(workDir, workers);
+    TitleWriting writing;
+    writing.mklogo = output::FindTool("mklogo", options.programDir, options.searchPath);
+    writing.c2bin = output::FindTool("c2bin", options.programDir, options.searchPath);
+    writing.wantBmp = options.wantBmp;
+    writing.wantJpg = options.wantJpg;
+    writing.jpgQuality = options.jpgQuality;
+    if (workNames.empty() || writing.mklogo.empty() || writing.c2bin.empty()) {
         ui.ToolsMissing();
         return Result::NotStarted;
     }
@@ -241,24 +243,67 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         return Result::Failed;
     }
 
-    int remaining = 0;
-    for (const std::vector<TrackRecord>& tracks : albums_.Tracks) {
-        remaining += static_cast<int>(tracks.size());
-    }
     ui.Started(remaining);
     content_.SelectedRow = 1;
     albums_.CurrentAlbum = 0;
     view_.ShowFirstPage();
     refreshPage_();
     const Clock::time_point start = Clock::now();
+    Clock::time_point lastDone = start;
+
+    // One worker has one title in hand at a time, as the run always had; several take pages
+    // rendered ahead from a short queue, which keeps them busy and the memory small. A title is
+    // in hand from its rendering until it is told done.
+    OutputWorkers pool(workNames, std::move(writing));
+    const int inHand = workers == 1 ? 1 : 2 * workers;
+    // Titles finish in any order and are told done in title order.
+    std::map<int, TitleResult> finished;
+    int nextDone = 0;
+    // Into the folder the collection was read from, a title's MP3 file may be written where a
+    // title after it is read from: a title whose file is read or written by a title in hand
+    // waits for it, so each file is read and written in title order. Index: source, target.
+    std::map<int, std::pair<std::string, std::string>> copying;
+    const auto collect = [&] {
+        std::optional<TitleResult> result = pool.Take(std::chrono::milliseconds(50));
+        if (!result) {
+            return;
+        }
+        const int index = result->index;
+        copying.erase(index);
+        finished.emplace(index, std::move(*result));
+        for (auto next = finished.find(nextDone); next != finished.end();
+             next = finished.find(nextDone)) {
+            const TitleResult& done = next->second;
+            copyFailures_.insert(copyFailures_.end(), done.failures.begin(), done.failures.end());
+            times_.bmp += done.times.bmp;
+            times_.tools += done.times.tools;
+            times_.jpeg += done.times.jpeg;
+            times_.mp3 += done.times.mp3;
+            finished.erase(next);
+            ++nextDone;
+            --remaining;
+            const double sinceLast = Since(lastDone);
+            lastDone = Clock::now();
+            ui.TitleDone(remaining, Since(start), sinceLast);
+        }
+    };
+    // Every title handed on is completed before the run returns, however it ends.
+    const auto drain = [&] {
+        while (pool.InFlight() > 0) {
+            collect();
+        }
+    };
 
     const std::vector<std::string> albumDirs =
         output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
+    int index = 0;
     for (int album = 0; album < albums_.AlbumCount(); ++album) {
         albums_.CurrentAlbum = album;
         const std::string& albumDir = albumDirs[static_cast<std::size_t>(album)];
         ui.AlbumStarted(album, albums_.AlbumCount(), albumDir);
         if (options.inPlace) {
+            // A folder is renamed only when every title before it is complete.
+            drain();
             if (!MoveAlbumFolder(album, options.outputRoot, albumDir, ui)) {
                 return Result::Failed;
             }
@@ -270,25 +315,59 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         }
 
         const int titles = albums_.TrackCount(album);
-        for (int title = 0; title < titles; ++title) {
-            const Clock::time_point titleStart = Clock::now();
-            if (ui.CancelRequested()) {
+        for (int title = 0; title < titles; ++title, ++index) {
+            bool cancelled = false;
+            while (!cancelled && index - nextDone >= inHand) {
+                collect();
+                cancelled = ui.CancelRequested();
+            }
+            if (cancelled || ui.CancelRequested()) {
+                drain();
                 ui.Cancelled();
                 return Result::Cancelled;
             }
-            const TrackRecord& record =
+            TitleJob job;
+            job.index = index;
+            const Clock::time_point step = Clock::now();
+            job.page = RenderPage(model_);
+            times_.render += Since(step);
+
+            TrackRecord& record =
                 albums_.Current()[static_cast<std::size_t>(std::max(0, view_.SelectedTrack()))];
-            const std::string base = output::TitleBasePath(albumDir, record.RunningNumber,
-                                                           record.FileName, options.naming);
-            if (!WriteTitle(options, base, ui)) {
-                return Result::Failed;
+            job.base = output::TitleBasePath(albumDir, record.RunningNumber, record.FileName,
+                                             options.naming);
+            const std::string mp3 = job.base + ".mp3";
+            if (options.inPlace) {
+                // Moved before the next page is rendered, which shows the title's new name.
+                const Clock::time_point move = Clock::now();
+                if (!Move(record.AlbumDir + record.FileName, mp3)) {
+                    drain();
+                    ui.Failed("The file " + record.AlbumDir + record.FileName +
+                              " could not be moved to " + mp3 + "; the output stopped there.");
+                    return Result::Failed;
+                }
+                record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
+                times_.mp3 += Since(move);
+            } else {
+                job.mp3Source = record.AlbumDir + record.FileName;
+                const std::string source = SameFileName(job.mp3Source);
+                const std::string target = SameFileName(mp3);
+                const auto clashes = [&] {
+                    return std::any_of(copying.begin(), copying.end(), [&](const auto& other) {
+                        return other.second.first == target || other.second.second == source;
+                    });
+                };
+                while (clashes()) {
+                    collect();
+                }
+                copying.emplace(index, std::make_pair(source, target));
             }
+            pool.Submit(std::move(job));
             view_.NextTitle();
             refreshPage_();
-            --remaining;
-            ui.TitleDone(remaining, Since(start), Since(titleStart));
         }
     }
+    drain();
     if (!copyFailures_.empty()) {
         ui.CopyFailures(copyFailures_);
     }
@@ -333,84 +412,6 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot, const 
     for (TrackRecord& record : tracks) {
         record.AlbumDir = target;
         record.SubDir = subDir;
-    }
-    return true;
-}
-
-bool OutputRun::WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui) {
-    Clock::time_point step = Clock::now();
-    const QImage page = RenderPage(model_);
-    times_.render += Since(step);
-
-    step = Clock::now();
-    const std::string bmp = workName_ + ".bmp";
-    const std::string bin = workName_ + ".bin";
-    const bool captured = page.save(QString::fromStdString(bmp), "BMP");
-    times_.bmp += Since(step);
-
-    step = Clock::now();
-    const auto nameOf = [](const std::string& path) {
-        return QString::fromStdString(text::Utf8FromPath(text::PathFromUtf8(path).filename()));
-    };
-    std::error_code ignored;
-    fs::remove(text::PathFromUtf8(bin), ignored); // a stale logo must never pass for a new one
-    RunTool(mklogo_, {nameOf(bmp)}, workDir_);
-    RunTool(c2bin_, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir_);
-    times_.tools += Since(step);
-
-    // Every file of the title is checked. A title with a file that failed (a full disk, say)
-    // keeps none of the files it wrote, so no half-written title reaches the player.
-    std::vector<std::string> written;
-    bool failed = false;
-    const auto check = [&](bool ok, bool wrote, const std::string& file) {
-        if (wrote) {
-            written.push_back(file);
-        }
-        if (!ok) {
-            failed = true;
-            copyFailures_.push_back(file);
-        }
-    };
-    const auto copy = [&](bool source, const std::string& from, const std::string& to) {
-        bool copied = false;
-        const bool ok = source && CopyOver(from, to, copied);
-        check(ok, copied, to);
-    };
-    step = Clock::now();
-    copy(captured, bin, base + ".bin");
-    if (options.wantBmp) {
-        copy(captured, bmp, base + ".bmp");
-    }
-    times_.bmp += Since(step);
-
-    if (options.wantJpg) {
-        step = Clock::now();
-        std::string error;
-        const std::string jpg = base + ".jpg";
-        const bool ok = WriteJpeg(page, jpg, std::clamp(options.jpgQuality, 1, 100), error);
-        check(ok, ok, jpg);
-        times_.jpeg += Since(step);
-    }
-
-    step = Clock::now();
-    TrackRecord& record = albums_.Current()[static_cast<std::size_t>(view_.SelectedTrack())];
-    const std::string mp3 = base + ".mp3";
-    if (options.inPlace) {
-        if (!Move(record.AlbumDir + record.FileName, mp3)) {
-            ui.Failed("The file " + record.AlbumDir + record.FileName + " could not be moved to " +
-                      mp3 + "; the output stopped there.");
-            return false;
-        }
-        record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
-    } else {
-        copy(true, record.AlbumDir + record.FileName, mp3);
-    }
-    times_.mp3 += Since(step);
-    if (failed) {
-        for (const std::string& file : written) {
-            std::error_code error;
-            fs::remove(text::PathFromUtf8(file), error);
-        }
     }
     return true;
 }

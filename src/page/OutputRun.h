@@ -23,6 +23,7 @@ struct OutputOptions {
     output::Naming naming = output::Naming::Number;
     std::string programDir; // searched first for the two tools
     std::string searchPath; // then these folders (the PATH)
+    int jobs = 0;           // titles written at the same time; 0 for one per core
 };
 
 // What a run tells and asks the one who started it: the window answers with its dialogs,
@@ -40,6 +41,8 @@ public:
     virtual void AlbumStarted(int album, int albums, const std::string& outputDir) = 0;
     // Serves pending events (the cancel button among them) and says whether to stop.
     virtual bool CancelRequested() = 0;
+    // A title's files are complete; titles are done in their order. lastTitleSeconds is the
+    // time since the title before was done.
     virtual void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) = 0;
     virtual void Cancelled() = 0;
     // The run stopped because a file or folder could not be made, moved or put in the trash;
@@ -51,7 +54,8 @@ public:
     virtual void Finished(double seconds) = 0;
 };
 
-// Seconds spent in each step of a run, summed over its titles.
+// Seconds spent in each step of a run, summed over its titles (and so over the workers that
+// write titles at the same time).
 struct OutputStepTimes {
     double render = 0;
     double bmp = 0;
@@ -62,10 +66,14 @@ struct OutputStepTimes {
 
 // The output run: for every title of every album it selects the title, renders its page,
 // has the two tools turn the picture into the player's ".bin", keeps BMP and JPEG as wanted
-// and puts the MP3 file beside them, in numbered album folders. The tools run in a private
-// working folder that is removed at the end, also on cancel. Into a separate output folder,
-// what an earlier output left there and this run does not write goes to the trash first, so
-// the player never mixes two collections.
+// and puts the MP3 file beside them, in numbered album folders. Pages are rendered in title
+// order on the calling thread; a pool of workers writes the files of several titles at the
+// same time, each with the tools running in a folder of its own inside a private working
+// folder that is removed at the end, also on cancel. Cancel and a failed move stop the run
+// once the titles already rendered are complete. In place, album folders and MP3 files are
+// moved on the calling thread, in order. Into a separate output folder, what an earlier output
+// left there and this run does not write goes to the trash first, so the player never mixes
+// two collections.
 class OutputRun {
 public:
     enum class Result { NotStarted, Done, Cancelled, Failed };
@@ -86,7 +94,6 @@ private:
                              OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
                          OutputUi& ui);
-    bool WriteTitle(const OutputOptions& options, const std::string& base, OutputUi& ui);
 
     AlbumList& albums_;
     PageView& view_;
@@ -94,10 +101,6 @@ private:
     PageModel& model_;
     std::function<void()> refreshPage_;
     OutputStepTimes times_;
-    std::string workDir_;
-    std::string workName_; // without extension
-    std::string mklogo_;
-    std::string c2bin_;
     std::vector<std::string> copyFailures_;
 };
 

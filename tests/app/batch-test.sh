@@ -29,6 +29,19 @@ check "a 24-bit BMP of 704 x 576" \
   test "$(od -An -tu2 -j28 -N2 "$work/out/0001/0004.bmp" | tr -d ' ')" -eq 24
 check "the settings file is only read" test ! -s "$work/lumora.ini"
 
+# One worker and more workers than cores write the same bytes as the default run.
+for jobs in 1 3; do
+  "$lumora" "$sample" --output "$work/jobs-$jobs" --jobs "$jobs" --settings "$work/lumora.ini" 2>/dev/null
+  check "--jobs $jobs succeeds" test $? -eq 0
+  check "--jobs $jobs writes the same files" diff -r "$work/out" "$work/jobs-$jobs"
+done
+for jobs in 0 -2 x ""; do
+  "$lumora" "$sample" --output "$work/x" --jobs "$jobs" 2>"$work/log"
+  check "--jobs '$jobs' is a usage error" test $? -eq 2
+  check "--jobs '$jobs' is named" grep -q -- "--jobs must be a positive whole number" "$work/log"
+done
+check "a usage error writes nothing" test ! -e "$work/x"
+
 "$lumora" "$sample" --output "$work/named" --naming=nr-name --no-bmp --no-jpg --layout 3 \
   --settings "$work/lumora.ini" 2>/dev/null
 check "naming by number and name, no pictures" \

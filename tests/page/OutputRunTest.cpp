@@ -45,11 +45,15 @@ public:
     void Started(int titles) override { events.push_back("started " + std::to_string(titles)); }
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return cancelAfter >= 0 && done >= cancelAfter; }
-    void TitleDone(int, double, double) override { ++done; }
+    void TitleDone(int remaining, double, double) override {
+        ++done;
+        remainingSeen.push_back(remaining);
+    }
     void Cancelled() override { events.push_back("cancelled"); }
     void Failed(const std::string& message) override { events.push_back("failed: " + message); }
     void CopyFailures(const std::vector<std::string>& files) override {
         events.push_back("copy failures " + std::to_string(files.size()));
+        failures = files;
     }
     void Finished(double) override { events.push_back("finished"); }
 
@@ -57,7 +61,9 @@ public:
     int stale = -1; // as the question said
     int cancelAfter = -1;
     int done = 0;
+    std::vector<int> remainingSeen; // as each title was done
     std::vector<std::string> events;
+    std::vector<std::string> failures; // as the run listed them
 };
 
 // What the temporary folder holds: the run's working files, while it runs.
@@ -104,6 +110,13 @@ protected:
             Mp3Builder().Frame(Mpeg1Layer3(), 417, filler).Frames(Mpeg1Layer3(), 2).Bytes();
         dir.Write("music/" + folder + name, bytes);
         songs[folder + name] = bytes;
+    }
+
+    // An album C of n more titles, after A and B.
+    void MoreTitles(int n) {
+        for (int i = 1; i <= n; ++i) {
+            Song("C/", "c" + std::to_string(100 + i) + ".mp3", static_cast<char>('h' + i));
+        }
     }
 
     void Load(const std::string& folder = "music") {
@@ -155,6 +168,19 @@ protected:
             }
         }
         return times;
+    }
+
+    // Each file below a folder with its bytes.
+    std::map<std::string, std::string> Contents(const std::string& relative) const {
+        std::map<std::string, std::string> contents;
+        const fs::path folder = dir.Path() / relative;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                contents[entry.path().lexically_relative(folder).string()] =
+                    ReadFileBytes(entry.path().string());
+            }
+        }
+        return contents;
     }
 
     // What a run into "out" says it writes, relative to "out".
@@ -358,6 +384,27 @@ TEST_F(OutputRunTest, TheCollectionsOwnFilesNeverGoToTheTrash) {
     EXPECT_FALSE(Exists("out/0002/0007.bin"));
 }
 
+// Read back from its own output without a title, each title's MP3 file is written over the
+// one that the title after it is read from, with several workers too: every title is read
+// before the title before it replaces its file, as one after another.
+TEST_F(OutputRunTest, TitlesReadFromTheOutputAreReadBeforeTheirFilesAreReplaced) {
+    MoreTitles(12);
+    Load();
+    options.wantBmp = false;
+    options.wantJpg = false;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    fs::remove(dir.Path() / "out/0003/0008.mp3"); // album C's first title
+    Load("out");
+    options.jobs = 4;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    for (int title = 8; title <= 18; ++title) {
+        EXPECT_TRUE(ReadFileBytes(
+                        dir.File("out/0003/" + std::to_string(10000 + title).substr(1) + ".mp3")) ==
+                    songs["C/c" + std::to_string(94 + title) + ".mp3"])
+            << "title " << title;
+    }
+}
+
 TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
     options.outputRoot = dir.File("new/deeper/out") + "/";
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
@@ -378,6 +425,7 @@ TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
 }
 
 TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
+    options.jobs = 1; // one title in hand at a time
     ui.cancelAfter = 5;
     EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
     EXPECT_EQ(ui.events.back(), "cancelled");
@@ -392,19 +440,133 @@ TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
 }
 
 TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
-    // The JPEG of title 4 cannot be written: a folder stands in its place.
-    fs::create_directories(dir.Path() / "out/0001/0004.jpg");
+    for (const int jobs : {1, 2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const std::string out = "out-" + std::to_string(jobs) + "/";
+        options.jobs = jobs;
+        options.outputRoot = dir.File(out);
+        ui = ScriptedUi{};
+        // The JPEG of title 4 and the BMP of title 6 cannot be written: folders stand in
+        // their place.
+        fs::create_directories(dir.Path() / (out + "0001/0004.jpg"));
+        fs::create_directories(dir.Path() / (out + "0002/0006.bmp"));
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        EXPECT_EQ(ui.events,
+                  (std::vector<std::string>{"started 7", "copy failures 2", "finished"}));
+        EXPECT_EQ(ui.failures, (std::vector<std::string>{dir.File(out + "0001/0004.jpg"),
+                                                         dir.File(out + "0002/0006.bmp")}));
+        for (const char* extension : {".bin", ".bmp", ".mp3"}) {
+            EXPECT_FALSE(Exists(out + "0001/0004" + extension)) << extension;
+        }
+        for (const char* extension : {".bin", ".jpg", ".mp3"}) {
+            EXPECT_FALSE(Exists(out + "0002/0006" + extension)) << extension;
+        }
+        EXPECT_TRUE(fs::is_directory(dir.Path() / (out + "0001/0004.jpg")))
+            << "not the program's to take";
+        for (const char* base : {"0001/0003", "0001/0005", "0002/0007"}) {
+            for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
+                EXPECT_TRUE(Exists(out + base + extension)) << base << extension;
+            }
+        }
+        EXPECT_EQ(ReadFileBytes(dir.File("music/A/Song.mp3")), songs["A/Song.mp3"])
+            << "the source stays";
+    }
+}
+
+// A tool that fails leaves its title without a logo; the logo of the title before, which the
+// same working folder held, never passes for it.
+TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
+    // mklogo as built for the first title, failing for every later one.
+    const fs::path tools = dir.Path() / "tools";
+    fs::create_directory(tools);
+    fs::create_symlink(fs::path(LUMORA_TOOL_DIR) / "c2bin", tools / "c2bin");
+    dir.Write("tools/mklogo", "#!/bin/sh\n"
+                              "[ -e \"$0.ran\" ] && exit 1\n"
+                              ": > \"$0.ran\"\n"
+                              "exec '" LUMORA_TOOL_DIR "/mklogo' \"$@\"\n");
+    fs::permissions(tools / "mklogo", fs::perms::owner_all);
+    options.programDir = tools.string();
+    options.jobs = 1;
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 1", "finished"}));
-    for (const char* extension : {".bin", ".bmp", ".mp3"}) {
-        EXPECT_FALSE(Exists(std::string("out/0001/0004") + extension)) << extension;
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 6", "finished"}));
+    EXPECT_TRUE(Exists("out/0001.bin"));
+    EXPECT_EQ(Files("out", ".bin"), std::set<std::string>{"0001.bin"});
+    EXPECT_EQ(Files("out", ".mp3"), std::set<std::string>{"0001.mp3"});
+}
+
+// Several workers write every file with the bytes that one worker writes, into a separate
+// folder and in place, where each page shows the new names of the titles moved before it.
+TEST_F(OutputRunTest, EveryNumberOfWorkersWritesTheSameBytes) {
+    MoreTitles(12);
+    std::map<std::string, std::string> reference[2];
+    std::vector<int> countdown;
+    for (int remaining = 18; remaining >= 0; --remaining) {
+        countdown.push_back(remaining);
     }
-    EXPECT_TRUE(fs::is_directory(dir.Path() / "out/0001/0004.jpg")) << "not the program's to take";
-    for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
-        EXPECT_TRUE(Exists(std::string("out/0001/0005") + extension)) << extension;
+    for (const int jobs : {1, 2, 4}) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs) + (inPlace ? ", in place" : ""));
+            const std::string out = (inPlace ? "music-" : "out-") + std::to_string(jobs);
+            if (inPlace) {
+                fs::copy(dir.Path() / "music", dir.Path() / out, fs::copy_options::recursive);
+            }
+            Load(inPlace ? out : "music");
+            options.inPlace = inPlace;
+            options.outputRoot = dir.File(out) + "/";
+            options.jobs = jobs;
+            ui = ScriptedUi{};
+            ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+            EXPECT_EQ(ui.events, (std::vector<std::string>{"started 19", "finished"}));
+            EXPECT_EQ(ui.remainingSeen, countdown);
+
+            const std::map<std::string, std::string> files = Contents(out);
+            std::map<std::string, std::string>& first = reference[inPlace ? 1 : 0];
+            if (jobs == 1) {
+                EXPECT_EQ(files.size(), 19u * 4);
+                first = files;
+                continue;
+            }
+            ASSERT_EQ(files.size(), first.size());
+            for (const auto& [name, bytes] : files) {
+                EXPECT_TRUE(first.count(name) == 1 && first.at(name) == bytes)
+                    << name << " differs from the one-worker run";
+            }
+        }
     }
-    EXPECT_EQ(ReadFileBytes(dir.File("music/A/Song.mp3")), songs["A/Song.mp3"])
-        << "the source stays";
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+// Cancel with several workers completes the titles already rendered: the first titles are
+// there, each with all its files, and none after them.
+TEST_F(OutputRunTest, CancelWithSeveralWorkersKeepsOnlyCompleteTitles) {
+    MoreTitles(12);
+    Load();
+    for (const int jobs : {2, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const std::string out = "out-" + std::to_string(jobs);
+        options.outputRoot = dir.File(out) + "/";
+        options.jobs = jobs;
+        ui = ScriptedUi{};
+        ui.cancelAfter = 5;
+        EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
+        EXPECT_EQ(ui.events.back(), "cancelled");
+        EXPECT_GE(ui.done, 5);
+        EXPECT_LE(ui.done, 4 + 2 * jobs) << "no more than the titles in hand";
+
+        std::map<int, std::set<std::string>> titles; // running number: extensions
+        for (const auto& [name, bytes] : Contents(out)) {
+            const fs::path file(name);
+            titles[std::stoi(file.stem().string())].insert(file.extension().string());
+        }
+        EXPECT_EQ(static_cast<int>(titles.size()), ui.done);
+        int number = 0;
+        for (const auto& [title, extensions] : titles) {
+            EXPECT_EQ(title, ++number) << "the titles done are the first ones";
+            EXPECT_EQ(extensions, (std::set<std::string>{".bin", ".bmp", ".jpg", ".mp3"}))
+                << "title " << title;
+        }
+        EXPECT_EQ(WorkFolders(), workFoldersBefore);
+    }
 }
 
 TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# imagemagick-page.sh [TITLES] [LUMORA]
+# The yardstick for the output run: the same kind of page (a background, a cover picture, a
+# header and rows of numbered titles with their times and a selection bar, 704 x 576) scripted
+# with ImageMagick's convert for each of TITLES titles (20 by default), written as BMP and
+# JPEG, turned into the player's planar yuv420p file by ffmpeg, and the MP3 file copied beside
+# them. Prints the time per title.
+# Given the path of the lumora program, it also runs the batch mode on a generated collection
+# of TITLES short silent MP3 files (albums of 20, with a cover each) and prints its time per
+# title, loading included, and how many times faster it is.
+# Needs imagemagick, ffmpeg and fontconfig (scripts/install-deps.sh).
+set -euo pipefail
+titles="${1:-20}"
+lumora="${2:-}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+per_title_ms() { awk -v a="$1" -v b="$2" -v n="$titles" 'BEGIN { print (b - a) * 1000 / n }'; }
+
+font=$(fc-match -f '%{file}' Arial)
+
+# The collection: one second of silence as an MP3 file, copied for every title, and a cover.
+ffmpeg -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 1 -c:a libmp3lame -b:a 128k \
+  "$work/silence.mp3"
+convert -size 300x300 gradient:'#c04020-#204080' -font "$font" -fill white -pointsize 60 -gravity center \
+  -annotate +0+0 'Cover' -quality 90 "$work/cover.jpg"
+for ((i = 0; i < titles; i++)); do
+  album="$work/music/Album $((i / 20 + 1))"
+  mkdir -p "$album"
+  cp "$work/silence.mp3" "$album/Title $((i + 1)).mp3"
+  [ $((i % 20)) -eq 0 ] && cp "$work/cover.jpg" "$album/ALBUM.JPG"
+done
+
+mkdir -p "$work/im"
+# Wall-clock, user and system seconds of a command and the processes it waited for.
+TIMEFORMAT='%R %U %S'
+im_pages() {
+  for ((i = 0; i < titles; i++)); do
+    album=$((i / 20 + 1))
+    first=$((i / 20 * 20))
+    row=$((i % 20 % 14)) # 14 rows on a page
+    page_first=$((first + i % 20 / 14 * 14))
+    args=()
+    for ((r = 0; r < 14 && page_first + r < first + 20 && page_first + r < titles; r++)); do
+      y=$((90 + 25 * r))
+      args+=(-annotate "+40+$y" "$(printf '%04d' $((page_first + r + 1)))"
+        -annotate "+110+$y" "Title $((page_first + r + 1))"
+        -annotate "+560+$y" "0:01")
+    done
+    bar=$((72 + 25 * row))
+    base="$work/im/$(printf '%04d' $((i + 1)))"
+    convert -size 704x576 xc:'#202060' \
+      \( "$work/music/Album $album/ALBUM.JPG" -resize 160x160 \) -geometry +500+400 -composite \
+      -fill '#0000ff' -draw "rectangle 30,$bar 620,$((bar + 23))" \
+      -font "$font" -fill white -pointsize 35 -annotate +40+50 "Album $album" \
+      -pointsize 19 "${args[@]}" \
+      -type TrueColor -write "BMP3:$base.bmp" -quality 75 "$base.jpg"
+    ffmpeg -loglevel error -y -i "$base.bmp" -pix_fmt yuv420p -f rawvideo "$base.bin"
+    cp "$work/music/Album $album/Title $((i + 1)).mp3" "$base.mp3"
+  done
+}
+{ time im_pages 2>&3; } 3>&2 2>"$work/im.time"
+read -r wall user sys <"$work/im.time"
+im=$(per_title_ms 0 "$wall")
+im_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+printf 'ImageMagick and ffmpeg: %d titles, %.1f ms per title (processor time %.1f ms)\n' \
+  "$titles" "$im" "$im_cpu"
+
+if [ -n "$lumora" ]; then
+  batch_run() {
+    "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
+  }
+  if ! { time batch_run; } 2>"$work/batch.time"; then
+    cat "$work/log" >&2
+    exit 1
+  fi
+  read -r wall user sys <"$work/batch.time"
+  batch=$(per_title_ms 0 "$wall")
+  batch_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+  printf 'lumora batch mode:      %d titles, %.1f ms per title (processor time %.1f ms; %s)\n' \
+    "$titles" "$batch" "$batch_cpu" "$(tail -1 "$work/log")"
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+  printf 'batch mode is %s x faster per title (goal >= 30), %s x less processor time\n' \
+    "$(ratio "$im" "$batch")" "$(ratio "$im_cpu" "$batch_cpu")"
+fi

@@ -1,0 +1,199 @@
+#include "page/OutputWorkers.h"
+
+#include "core/text/Utf8Path.h"
+#include "page/JpegFile.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace page {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A file copied onto itself (a collection read from its own output) is already in place;
+// `copied` tells whether a file was written. The copy is written beside the target and renamed
+// over it when complete, so a failed copy (a full disk) leaves no part of a file behind.
+bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
+    std::error_code error;
+    const fs::path source = text::PathFromUtf8(from);
+    const fs::path target = text::PathFromUtf8(to);
+    copied = false;
+    if (fs::equivalent(source, target, error)) {
+        return true;
+    }
+    fs::path part = target;
+    part += ".part";
+    fs::copy_file(source, part, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::rename(part, target, error);
+    }
+    if (error) {
+        fs::remove(part, error);
+        return false;
+    }
+    copied = true;
+    return true;
+}
+
+void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QString::fromStdString(program), arguments);
+    if (process.waitForStarted(-1)) {
+        process.waitForFinished(-1);
+    }
+}
+
+TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
+                            const std::string& workName) {
+    TitleResult result;
+    result.index = job.index;
+    OutputStepTimes& times = result.times;
+    const std::string workDir =
+        text::Utf8FromPath(text::PathFromUtf8(workName).parent_path()) + "/";
+
+    Clock::time_point step = Clock::now();
+    const std::string bmp = workName + ".bmp";
+    const std::string bin = workName + ".bin";
+    const bool captured = job.page.save(QString::fromStdString(bmp), "BMP");
+    times.bmp += Since(step);
+
+    step = Clock::now();
+    const auto nameOf = [](const std::string& path) {
+        return QString::fromStdString(text::Utf8FromPath(text::PathFromUtf8(path).filename()));
+    };
+    // The logo and its source of the title before must never pass for this one's when a tool
+    // fails.
+    std::error_code ignored;
+    fs::remove(text::PathFromUtf8(bin), ignored);
+    fs::remove(text::PathFromUtf8(workDir + "e2logo.c"), ignored);
+    RunTool(writing.mklogo, {nameOf(bmp)}, workDir);
+    RunTool(writing.c2bin, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir);
+    times.tools += Since(step);
+
+    // Every file of the title is checked. A title with a file that failed (a full disk, say)
+    // keeps none of the files it wrote, so no half-written title reaches the player.
+    std::vector<std::string> written;
+    const auto check = [&](bool ok, bool wrote, const std::string& file) {
+        if (wrote) {
+            written.push_back(file);
+        }
+        if (!ok) {
+            result.failures.push_back(file);
+        }
+    };
+    const auto copy = [&](bool source, const std::string& from, const std::string& to) {
+        bool copied = false;
+        const bool ok = source && CopyOver(from, to, copied);
+        check(ok, copied, to);
+    };
+    step = Clock::now();
+    copy(captured, bin, job.base + ".bin");
+    if (writing.wantBmp) {
+        copy(captured, bmp, job.base + ".bmp");
+    }
+    times.bmp += Since(step);
+
+    if (writing.wantJpg) {
+        step = Clock::now();
+        std::string error;
+        const std::string jpg = job.base + ".jpg";
+        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error);
+        check(ok, ok, jpg);
+        times.jpeg += Since(step);
+    }
+
+    if (!job.mp3Source.empty()) {
+        step = Clock::now();
+        copy(true, job.mp3Source, job.base + ".mp3");
+        times.mp3 += Since(step);
+    }
+    if (!result.failures.empty()) {
+        for (const std::string& file : written) {
+            fs::remove(text::PathFromUtf8(file), ignored);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+OutputWorkers::OutputWorkers(const std::vector<std::string>& workNames, TitleWriting writing)
+    : writing_(std::move(writing)) {
+    for (const std::string& workName : workNames) {
+        threads_.emplace_back(QThread::create([this, workName] { Work(workName); }));
+        threads_.back()->start();
+    }
+}
+
+OutputWorkers::~OutputWorkers() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    jobReady_.notify_all();
+    for (const std::unique_ptr<QThread>& thread : threads_) {
+        thread->wait();
+    }
+}
+
+void OutputWorkers::Submit(TitleJob job) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        ++inFlight_;
+    }
+    jobReady_.notify_one();
+}
+
+std::optional<TitleResult> OutputWorkers::Take(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!resultReady_.wait_for(lock, wait, [this] { return !results_.empty(); })) {
+        return std::nullopt;
+    }
+    TitleResult result = std::move(results_.front());
+    results_.pop_front();
+    --inFlight_;
+    return result;
+}
+
+int OutputWorkers::InFlight() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inFlight_;
+}
+
+// A worker ends only when no title is left to write, so every title handed on is complete.
+void OutputWorkers::Work(const std::string& workName) {
+    for (;;) {
+        TitleJob job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        TitleResult result = WriteTitleFiles(job, writing_, workName);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            results_.push_back(std::move(result));
+        }
+        resultReady_.notify_all();
+    }
+}
+
+} // namespace page
