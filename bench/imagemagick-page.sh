@@ -67,6 +67,7 @@ printf 'ImageMagick and ffmpeg: %d titles, %.1f ms per title (processor time %.1
   "$titles" "$im" "$im_cpu"
 
 if [ -n "$lumora" ]; then
+  : >"$work/lumora.ini" # an empty settings file: every setting at its default
   batch_run() {
     "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
   }
