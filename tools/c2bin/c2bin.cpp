@@ -7,6 +7,7 @@
 // The program runs once per title, so it streams: the source is read through a window of a
 // few kilobytes and the bytes go to the output in pieces.
 
+#include "../common/ToolCommandLine.h"
 #include "../common/ToolFiles.h"
 #include "CSourceReader.h"
 
@@ -114,26 +115,20 @@ void PrintHelp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            PrintHelp();
-            return 0;
-        }
-        if (!optionsEnded && arg == "--version") {
-            std::printf("c2bin (Lumora) %s\n", LUMORA_VERSION);
-            return 0;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
-        } else {
-            names.push_back(arg);
-        }
+    const tools::ToolCommandLine line = tools::ReadToolCommandLine(argc, argv);
+    switch (line.ask) {
+    case tools::ToolCommandLine::Ask::Help:
+        PrintHelp();
+        return 0;
+    case tools::ToolCommandLine::Ask::Version:
+        std::printf("c2bin (Lumora) %s\n", LUMORA_VERSION);
+        return 0;
+    case tools::ToolCommandLine::Ask::WrongOption:
+        return UsageError("unknown option " + line.wrongOption);
+    case tools::ToolCommandLine::Ask::Run:
+        break;
     }
+    const std::vector<std::string>& names = line.names;
     if (names.size() != 2) {
         return UsageError(names.size() < 2 ? "a source and an output file are needed"
                                            : "more than two files given");

@@ -8,6 +8,7 @@
 // The program runs once per title, so it stays lean: the BMP is read a band of rows at a time,
 // and the output text is formatted by hand from a table into a buffer written whenever full.
 
+#include "../common/ToolCommandLine.h"
 #include "../common/ToolFiles.h"
 #include "BmpReader.h"
 
@@ -122,26 +123,20 @@ void PrintHelp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            PrintHelp();
-            return 0;
-        }
-        if (!optionsEnded && arg == "--version") {
-            std::printf("mklogo (Lumora) %s\n", LUMORA_VERSION);
-            return 0;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
-        } else {
-            names.push_back(arg);
-        }
+    const tools::ToolCommandLine line = tools::ReadToolCommandLine(argc, argv);
+    switch (line.ask) {
+    case tools::ToolCommandLine::Ask::Help:
+        PrintHelp();
+        return 0;
+    case tools::ToolCommandLine::Ask::Version:
+        std::printf("mklogo (Lumora) %s\n", LUMORA_VERSION);
+        return 0;
+    case tools::ToolCommandLine::Ask::WrongOption:
+        return UsageError("unknown option " + line.wrongOption);
+    case tools::ToolCommandLine::Ask::Run:
+        break;
     }
+    const std::vector<std::string>& names = line.names;
     if (names.size() != 1) {
         return UsageError(names.empty() ? "no BMP file given" : "more than one BMP file given");
     }
