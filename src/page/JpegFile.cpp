@@ -143,6 +143,20 @@ bool Compress(jpeg_compress_struct& info, ErrorManager& errors, std::FILE* file,
     jpeg_stdio_dest(&info, file);
     info.image_width = static_cast<JDIMENSION>(rgb.width());
     info.image_height = static_cast<JDIMENSION>(rgb.height());
+#if defined(JCS_EXTENSIONS) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The rows of a 32-bit picture are blue, green, red, unused in memory: libjpeg-turbo
+    // takes them as they are.
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(reinterpret_cast<const JSAMPLE*>(
+            rgb.constScanLine(static_cast<int>(info.next_scanline))));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+#else
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
@@ -150,17 +164,19 @@ bool Compress(jpeg_compress_struct& info, ErrorManager& errors, std::FILE* file,
     jpeg_start_compress(&info, TRUE);
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                info.image_width * 3, 1);
+    const int width = rgb.width();
     while (info.next_scanline < info.image_height) {
         const auto* in =
             reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
         JSAMPLE* out = row[0];
-        for (int x = 0; x < rgb.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             out[3 * x] = static_cast<JSAMPLE>(qRed(in[x]));
             out[3 * x + 1] = static_cast<JSAMPLE>(qGreen(in[x]));
             out[3 * x + 2] = static_cast<JSAMPLE>(qBlue(in[x]));
         }
         jpeg_write_scanlines(&info, row, 1);
     }
+#endif
     jpeg_finish_compress(&info);
     return true;
 }

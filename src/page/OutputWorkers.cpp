@@ -3,10 +3,15 @@
 #include "core/text/Utf8Path.h"
 #include "page/JpegFile.h"
 
-#include <QProcess>
 #include <QThread>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -45,14 +50,51 @@ bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     return true;
 }
 
-void RunTool(const std::string& program, const QStringList& arguments, const std::string& dir) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QString::fromStdString(program), arguments);
-    if (process.waitForStarted(-1)) {
-        process.waitForFinished(-1);
+// A file of the working folder moved to its place in the output: renamed when both are on one
+// file system, otherwise copied. `moved` tells whether a file was written at `to`.
+bool MoveOver(const std::string& from, const std::string& to, bool& moved) {
+    std::error_code error;
+    fs::rename(text::PathFromUtf8(from), text::PathFromUtf8(to), error);
+    if (error == std::errc::cross_device_link) {
+        return CopyOver(from, to, moved);
+    }
+    moved = !error;
+    return moved;
+}
+
+// Runs a tool with `dir` as its current folder and waits for it to end; its output is thrown
+// away and its messages go to our standard error. The tool is started from an argument list,
+// never through a shell, with the program's environment and no open file but the standard
+// ones. A tool that cannot be started is skipped: its missing file tells.
+void RunTool(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& dir) {
+    const std::string programPath = text::PathFromUtf8(program).native();
+    const std::string dirPath = text::PathFromUtf8(dir).native();
+    std::vector<std::string> args{programPath};
+    for (const std::string& argument : arguments) {
+        args.push_back(text::PathFromUtf8(argument).native());
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addchdir_np(&actions, dirPath.c_str());
+    pid_t pid = 0;
+    const int started =
+        posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -72,7 +114,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
 
     step = Clock::now();
     const auto nameOf = [](const std::string& path) {
-        return QString::fromStdString(text::Utf8FromPath(text::PathFromUtf8(path).filename()));
+        return text::Utf8FromPath(text::PathFromUtf8(path).filename());
     };
     // The logo and its source of the title before must never pass for this one's when a tool
     // fails.
@@ -80,7 +122,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     fs::remove(text::PathFromUtf8(bin), ignored);
     fs::remove(text::PathFromUtf8(workDir + "e2logo.c"), ignored);
     RunTool(writing.mklogo, {nameOf(bmp)}, workDir);
-    RunTool(writing.c2bin, {QStringLiteral("e2Logo.c"), nameOf(bin)}, workDir);
+    RunTool(writing.c2bin, {"e2Logo.c", nameOf(bin)}, workDir);
     times.tools += Since(step);
 
     // Every file of the title is checked. A title with a file that failed (a full disk, say)
@@ -99,10 +141,16 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
         const bool ok = source && CopyOver(from, to, copied);
         check(ok, copied, to);
     };
+    // The logo and the BMP are not needed in the working folder once the tools have run.
+    const auto move = [&](bool source, const std::string& from, const std::string& to) {
+        bool moved = false;
+        const bool ok = source && MoveOver(from, to, moved);
+        check(ok, moved, to);
+    };
     step = Clock::now();
-    copy(captured, bin, job.base + ".bin");
+    move(captured, bin, job.base + ".bin");
     if (writing.wantBmp) {
-        copy(captured, bmp, job.base + ".bmp");
+        move(captured, bmp, job.base + ".bmp");
     }
     times.bmp += Since(step);
 

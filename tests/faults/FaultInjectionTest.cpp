@@ -360,6 +360,20 @@ protected:
 
     static fs::path At(const std::string& name) { return suite_->Path() / name; }
 
+    // The bytes a run without a fault writes into the output itself, in the files with these
+    // extensions; the pictures made in the working folder are moved there.
+    static long long WrittenIntoOutput(const std::vector<std::string>& extensions) {
+        long long total = 0;
+        for (const auto& [name, bytes] : *reference_) {
+            for (const std::string& extension : extensions) {
+                if (fs::path(name).extension() == extension) {
+                    total += static_cast<long long>(bytes.size());
+                }
+            }
+        }
+        return total;
+    }
+
     // The batch mode on a folder of the suite, into another one or (output empty) in place.
     static Outcome RunOutput(const std::string& collection, const std::string& output,
                              std::vector<std::string> options, const std::optional<Fault>& fault,
@@ -457,13 +471,10 @@ struct OutputCase {
 };
 
 TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
-    long long total = 0;
-    for (const auto& [name, bytes] : *reference_) {
-        total += static_cast<long long>(bytes.size());
-    }
+    const long long total = WrittenIntoOutput({".jpg", ".mp3"});
     const std::vector<OutputCase> cases = {
         {"disk full at the first byte", {"write", 0}},
-        {"disk full in the first logo", {"write", 300000}},
+        {"disk full in an early title", {"write", total / 10}},
         {"disk full half-way", {"write", total / 2}},
         {"disk full in the last bytes", {"write", total - 100}},
         {"the device fails on a later write", {"write", std::nullopt, 40, "EIO"}},
@@ -484,9 +495,28 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
     }
 }
 
+// The logos and BMP pictures are moved from the working folder into the output. When the two
+// are on different file systems the move fails, and the pictures are copied instead.
+TEST_F(OutputFault, PicturesAreCopiedWhenTheWorkingFolderIsOnAnotherFileSystem) {
+    int run = 0;
+    for (const std::string extension : {".bin", ".bmp"}) {
+        SCOPED_TRACE(extension);
+        const std::string output = "other-disk-" + std::to_string(++run);
+        // Only the move names the working file's own name before the arrow; the renames of a
+        // completed copy (".part ->") and of the tools' own files do not.
+        const Outcome outcome =
+            RunOutput("collection", output, {}, Fault{"rename", std::nullopt, 1, "EXDEV"},
+                      extension + " -> " + At(output).string() + "/");
+        ASSERT_FALSE(outcome.faults.empty()) << "no move was refused\n" << Describe(outcome);
+        EXPECT_EQ(outcome.exitCode, 0) << Describe(outcome);
+        EXPECT_TRUE(Files(At(output)) == *reference_) << "the output differs from a plain run";
+    }
+}
+
 // A run over an earlier output: each file is the earlier one or the new one, whole.
 TEST_F(OutputFault, OverAnEarlierOutputEveryFileIsAsItWasOrComplete) {
-    for (const long long free : {300000LL, 4000000LL, 12000000LL}) {
+    const long long total = WrittenIntoOutput({".jpg", ".mp3"});
+    for (const long long free : {total / 10, total / 2, total * 9 / 10}) {
         SCOPED_TRACE("disk full after " + std::to_string(free) + " bytes");
         const std::string output = "earlier-" + std::to_string(free);
         const Outcome earlier =
@@ -523,8 +553,9 @@ TEST_F(OutputFault, InPlaceAFailedMoveAtAnyStepLosesNothing) {
 
 TEST_F(OutputFault, InPlaceWithAFullDiskTheTitlesMoveAndLoseNothing) {
     fs::copy(LUMORA_SAMPLE_DIR, At("full"), fs::copy_options::recursive);
-    const Outcome outcome =
-        RunOutput("full", "", {}, Fault{"write", 1500000}, At("full").string() + "/");
+    // In place, the MP3 files are moved too: the JPEG pictures are all the run writes itself.
+    const Outcome outcome = RunOutput(
+        "full", "", {}, Fault{"write", WrittenIntoOutput({".jpg"}) / 2}, At("full").string() + "/");
     ExpectReportedFailure(outcome, kInPlaceWritten);
     ExpectNothingLost("full");
 }

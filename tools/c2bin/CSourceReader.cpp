@@ -185,7 +185,7 @@ public:
     }
 
     // Reads the values of a { } initializer whose '{' has been read, up to its '}', and hands
-    // each to add. Returns their number.
+    // them to add(bytes, count) in pieces. Returns their number.
     template <typename Add>
     std::uint64_t Bytes(Add&& add) {
         std::uint64_t count = 0;
@@ -198,16 +198,48 @@ public:
             if (*p_ == '}') {
                 break; // an empty list, or after a trailing comma
             }
-            // The usual value, "0xHH,", read at once.
-            if (end_ - p_ >= 5 && p_[0] == '0' && (p_[1] == 'x' || p_[1] == 'X') && p_[4] == ',') {
-                const int high = kHexDigits[static_cast<unsigned char>(p_[2])];
-                const int low = kHexDigits[static_cast<unsigned char>(p_[3])];
-                if ((high | low) >= 0) {
-                    add(static_cast<unsigned char>(high << 4 | low));
-                    ++count;
-                    p_ += 5;
+            // The usual values, "0xHH," with line ends between them, read in one sweep up to
+            // the look-ahead margin (or the end of the file).
+            // The values are gathered in a local array and handed on together; the line ends
+            // passed are counted on the way.
+            const char* const sweepEnd = eof_ ? end_ : end_ - kLookahead;
+            const char* q = p_;
+            unsigned char values[512];
+            std::size_t gathered = 0;
+            std::size_t lineEnds = 0;
+            Line(p_);
+            for (;;) {
+                if (q + 5 > sweepEnd) {
+                    break;
+                }
+                if (*q == '\n') {
+                    ++lineEnds;
+                    ++q;
                     continue;
                 }
+                if (q[0] != '0' || (q[1] != 'x' && q[1] != 'X') || q[4] != ',') {
+                    break;
+                }
+                const int high = kHexDigits[static_cast<unsigned char>(q[2])];
+                const int low = kHexDigits[static_cast<unsigned char>(q[3])];
+                if ((high | low) < 0) {
+                    break;
+                }
+                values[gathered++] = static_cast<unsigned char>(high << 4 | low);
+                q += 5;
+                if (gathered == sizeof values) {
+                    add(values, gathered);
+                    count += gathered;
+                    gathered = 0;
+                }
+            }
+            add(values, gathered);
+            count += gathered;
+            line_ += lineEnds;
+            lineMark_ = q;
+            if (q != p_) {
+                p_ += q - p_;
+                continue;
             }
             if (!IsDigit(*p_)) {
                 throw SourceError{Line(), "expected a byte value, found " + Excerpt()};
@@ -218,7 +250,8 @@ public:
                 throw SourceError{Line(start),
                                   "value " + std::string(start, p_) + " does not fit in a byte"};
             }
-            add(static_cast<unsigned char>(value));
+            const unsigned char byte = static_cast<unsigned char>(value);
+            add(&byte, 1);
             ++count;
             SkipSpace();
             if (More() && *p_ == ',') {
@@ -370,11 +403,17 @@ public:
         }
         buffer_.resize(kBufferSize);
     }
-    void Add(unsigned char byte) {
-        buffer_[used_++] = byte;
-        if (used_ == buffer_.size()) {
-            out_.Write(buffer_.data(), used_);
-            used_ = 0;
+    void Add(const unsigned char* bytes, std::size_t size) {
+        while (size > 0) {
+            const std::size_t piece = std::min(size, buffer_.size() - used_);
+            std::copy(bytes, bytes + piece, buffer_.data() + used_);
+            used_ += piece;
+            bytes += piece;
+            size -= piece;
+            if (used_ == buffer_.size()) {
+                out_.Write(buffer_.data(), used_);
+                used_ = 0;
+            }
         }
     }
     void Commit() {
@@ -511,7 +550,8 @@ void ReadInitializer(Scanner& scanner, const std::vector<Token>& head, Picture& 
         picture.arrayLine = line;
         picture.declaredSize = size;
         sink.Open();
-        picture.count = scanner.Bytes([&sink](unsigned char byte) { sink.Add(byte); });
+        picture.count = scanner.Bytes(
+            [&sink](const unsigned char* bytes, std::size_t size) { sink.Add(bytes, size); });
         ExpectSemicolon(scanner, "the array");
         return;
     }

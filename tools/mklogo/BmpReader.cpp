@@ -3,6 +3,7 @@
 #include "../common/Bt601.h"
 #include "../common/ToolFiles.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -122,16 +123,16 @@ void ConvertRowPair(const unsigned char* top, const unsigned char* bottom, unsig
     }
 }
 
-// Reads the checked BMP's rows a band at a time and converts them into picture. Returns an
+// Reads the checked BMP's rows a band at a time, top to bottom, and converts them. Returns an
 // empty string on success, otherwise what went wrong.
-std::string ConvertRows(std::FILE* file, const BmpLayout& layout,
-                        std::vector<unsigned char>& picture) {
-    constexpr int kBandRows = 32; // even, and a divisor of the height
+std::string ConvertRows(std::FILE* file, const BmpLayout& layout, const LumaRows& luma,
+                        std::vector<unsigned char>& chroma) {
+    constexpr int kBandRows = 8; // even, and a divisor of the height
     static_assert(kHeight % kBandRows == 0 && kBandRows % 2 == 0);
-    std::vector<unsigned char> band(kStride * kBandRows);
-    picture.resize(kPictureSize);
-    unsigned char* const lumaPlane = picture.data();
-    unsigned char* const cbPlane = lumaPlane + kLumaSize;
+    std::array<unsigned char, kStride * kBandRows> band;
+    std::array<unsigned char, 2 * kWidth> lumaRows;
+    chroma.resize(2 * kChromaSize);
+    unsigned char* const cbPlane = chroma.data();
     unsigned char* const crPlane = cbPlane + kChromaSize;
 
     for (int first = 0; first < kHeight; first += kBandRows) {
@@ -150,10 +151,10 @@ std::string ConvertRows(std::FILE* file, const BmpLayout& layout,
                                                layout.topDown ? index : kBandRows - 1 - index);
         };
         for (int index = 0; index < kBandRows; index += 2) {
-            const std::size_t y = static_cast<std::size_t>(first + index);
-            ConvertRowPair(row(index), row(index + 1), lumaPlane + kWidth * y,
-                           lumaPlane + kWidth * (y + 1), cbPlane + kWidth / 2 * (y / 2),
-                           crPlane + kWidth / 2 * (y / 2));
+            const std::size_t pair = static_cast<std::size_t>(first + index) / 2;
+            ConvertRowPair(row(index), row(index + 1), lumaRows.data(), lumaRows.data() + kWidth,
+                           cbPlane + kWidth / 2 * pair, crPlane + kWidth / 2 * pair);
+            luma(lumaRows.data(), lumaRows.size());
         }
     }
     return {};
@@ -161,7 +162,8 @@ std::string ConvertRows(std::FILE* file, const BmpLayout& layout,
 
 } // namespace
 
-std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, std::vector<unsigned char>& picture) {
+std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, const LumaRows& luma,
+                    std::vector<unsigned char>& chroma) {
     unsigned char header[kHeadersSize];
     errno = 0;
     const std::size_t got = std::fread(header, 1, sizeof header, file);
@@ -171,9 +173,27 @@ std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, std::vector<unsigne
     BmpLayout layout;
     std::string error = CheckHeaders(header, got, fileSize, layout);
     if (error.empty()) {
-        error = ConvertRows(file, layout, picture);
+        error = ConvertRows(file, layout, luma, chroma);
     }
     return error;
+}
+
+std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, std::vector<unsigned char>& picture) {
+    picture.clear();
+    picture.reserve(kPictureSize);
+    std::vector<unsigned char> chroma;
+    const std::string error = ReadBmp(
+        file, fileSize,
+        [&picture](const unsigned char* rows, std::size_t size) {
+            picture.insert(picture.end(), rows, rows + size);
+        },
+        chroma);
+    if (!error.empty()) {
+        picture.clear();
+        return error;
+    }
+    picture.insert(picture.end(), chroma.begin(), chroma.end());
+    return {};
 }
 
 } // namespace mklogo

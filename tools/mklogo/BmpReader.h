@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,18 @@ inline constexpr std::size_t kLumaSize = std::size_t{kWidth} * kHeight;
 inline constexpr std::size_t kChromaSize = kLumaSize / 4;
 inline constexpr std::size_t kPictureSize = kLumaSize + 2 * kChromaSize;
 
+// Takes the Y plane as it is converted: two rows (2 x 704 bytes) at a time, top to bottom.
+using LumaRows = std::function<void(const unsigned char* rows, std::size_t size)>;
+
 // Reads the BMP open in file, fileSize bytes long (UINTMAX_MAX when the size is unknown: a
-// short file then shows when its rows are read), into picture. Returns an empty string on
-// success, otherwise what is wrong with the file.
+// short file then shows when its rows are read). The Y plane goes to luma as it is converted,
+// so that it never needs to be held whole; chroma is given the Cb plane followed by the Cr
+// plane. Returns an empty string on success, otherwise what is wrong with the file; luma may
+// then have had some of the rows.
+std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, const LumaRows& luma,
+                    std::vector<unsigned char>& chroma);
+
+// The same, the whole picture (Y, Cb, Cr) into picture.
 std::string ReadBmp(std::FILE* file, std::uint64_t fileSize, std::vector<unsigned char>& picture);
 
 } // namespace mklogo

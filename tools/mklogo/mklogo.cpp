@@ -6,7 +6,8 @@
 // the colour of the mean RGB of its 2 x 2 block of pixels.
 //
 // The program runs once per title, so it stays lean: the BMP is read a band of rows at a time,
-// and the output text is formatted by hand from a table into a buffer written whenever full.
+// the Y plane is written out as it is converted (only the chroma planes are held), and the
+// output text is formatted by hand from a table into a buffer written whenever full.
 
 #include "../common/ToolCommandLine.h"
 #include "../common/ToolFiles.h"
@@ -54,36 +55,65 @@ std::string CommentSafe(const std::string& text) {
     return safe;
 }
 
-// Writes the C source: the declarations, then the bytes, kBytesPerLine to a line, formatted
-// into a buffer that goes out whenever it is full.
-void WriteSource(tools::AtomicFile& out, const std::string& inputName,
-                 const std::vector<unsigned char>& picture) {
-    const std::string head = "/* Made by mklogo from " + CommentSafe(inputName) +
-                             ": 704 x 576, YCbCr 4:2:0 (BT.601), Y then Cb then Cr. */\n"
-                             "const unsigned int e2logo_width = 704;\n"
-                             "const unsigned int e2logo_height = 576;\n"
-                             "const unsigned char e2logo[" +
-                             std::to_string(picture.size()) + "] = {\n";
-    out.Write(head.data(), head.size());
-
-    constexpr std::size_t kLineSize = kBytesPerLine * 5 + 1;
-    constexpr std::size_t kBufferSize = 400 * kLineSize;
-    std::array<char, kBufferSize> buffer;
-    char* text = buffer.data();
-    for (std::size_t start = 0; start < picture.size(); start += kBytesPerLine) {
-        if (text + kLineSize > buffer.data() + buffer.size()) {
-            out.Write(buffer.data(), static_cast<std::size_t>(text - buffer.data()));
-            text = buffer.data();
-        }
-        const std::size_t end = std::min(start + kBytesPerLine, picture.size());
-        for (std::size_t i = start; i < end; ++i, text += 5) {
-            std::memcpy(text, kHexBytes[picture[i]].data(), 5);
-        }
-        *text++ = '\n';
+// Writes the C source as the picture is converted: the declarations, then the bytes,
+// kBytesPerLine to a line, formatted into a buffer that goes out whenever it is full.
+class SourceWriter {
+public:
+    SourceWriter(tools::AtomicFile& out, const std::string& inputName)
+        : out_(out) {
+        const std::string head = "/* Made by mklogo from " + CommentSafe(inputName) +
+                                 ": 704 x 576, YCbCr 4:2:0 (BT.601), Y then Cb then Cr. */\n"
+                                 "const unsigned int e2logo_width = 704;\n"
+                                 "const unsigned int e2logo_height = 576;\n"
+                                 "const unsigned char e2logo[" +
+                                 std::to_string(mklogo::kPictureSize) + "] = {\n";
+        out_.Write(head.data(), head.size());
     }
-    out.Write(buffer.data(), static_cast<std::size_t>(text - buffer.data()));
-    out.Write("};\n", 3);
-}
+
+    void Bytes(const unsigned char* bytes, std::size_t size) {
+        // Locals, not members, in the loop: the compiler must assume that a store through a
+        // char pointer changes any member.
+        char* text = text_;
+        std::size_t column = column_;
+        char* const full = buffer_.data() + buffer_.size() - kLineSize;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (text > full) {
+                text_ = text;
+                Flush();
+                text = text_;
+            }
+            std::memcpy(text, kHexBytes[bytes[i]].data(), 5);
+            text += 5;
+            if (++column == kBytesPerLine) {
+                *text++ = '\n';
+                column = 0;
+            }
+        }
+        text_ = text;
+        column_ = column;
+    }
+
+    void End() {
+        if (column_ != 0) {
+            *text_++ = '\n';
+        }
+        Flush();
+        out_.Write("};\n", 3);
+    }
+
+private:
+    static constexpr std::size_t kLineSize = kBytesPerLine * 5 + 1;
+
+    void Flush() {
+        out_.Write(buffer_.data(), static_cast<std::size_t>(text_ - buffer_.data()));
+        text_ = buffer_.data();
+    }
+
+    tools::AtomicFile& out_;
+    std::array<char, 400 * kLineSize> buffer_;
+    char* text_ = buffer_.data();
+    std::size_t column_ = 0;
+};
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mklogo: %s\n", message.c_str());
@@ -148,17 +178,24 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     const std::uintmax_t fileSize = std::filesystem::file_size(inputName, ec);
-    std::vector<unsigned char> picture;
-    std::string error = mklogo::ReadBmp(file.get(), ec ? UINTMAX_MAX : fileSize, picture);
-    if (!error.empty()) {
-        return Fail(inputName + ": " + error);
-    }
-
+    // The output is opened first, so that the Y plane can be written as it is converted; a
+    // BMP found wrong on the way leaves no output behind.
+    std::string error;
     tools::AtomicFile out(kOutputName);
     if (!out.Open(error)) {
         return Fail(error);
     }
-    WriteSource(out, inputName, picture);
+    SourceWriter source(out, inputName);
+    std::vector<unsigned char> chroma;
+    error = mklogo::ReadBmp(
+        file.get(), ec ? UINTMAX_MAX : fileSize,
+        [&source](const unsigned char* rows, std::size_t size) { source.Bytes(rows, size); },
+        chroma);
+    if (!error.empty()) {
+        return Fail(inputName + ": " + error);
+    }
+    source.Bytes(chroma.data(), chroma.size());
+    source.End();
     if (!out.Commit(error)) {
         return Fail(error);
     }
