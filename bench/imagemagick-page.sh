@@ -59,6 +59,8 @@ im_pages() {
     cp "$work/music/Album $album/Title $((i + 1)).mp3" "$base.mp3"
   done
 }
+# Each timed part starts with nothing left to write back from the part before it.
+sync
 { time im_pages 2>&3; } 3>&2 2>"$work/im.time"
 read -r wall user sys <"$work/im.time"
 im=$(per_title_ms 0 "$wall")
@@ -71,6 +73,7 @@ if [ -n "$lumora" ]; then
   batch_run() {
     "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
   }
+  sync
   if ! { time batch_run; } 2>"$work/batch.time"; then
     cat "$work/log" >&2
     exit 1

@@ -224,6 +224,9 @@ bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::s
         error = WriteFailure(path, std::strerror(errno));
         return false;
     }
+    // libjpeg hands its output on in pieces of 4 KB; a bigger buffer writes the file in a
+    // few calls.
+    std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16);
     ErrorManager errors{};
     InitErrors(errors);
     jpeg_compress_struct info{};

@@ -263,11 +263,14 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     // title after it is read from: a title whose file is read or written by a title in hand
     // waits for it, so each file is read and written in title order. Index: source, target.
     std::map<int, std::pair<std::string, std::string>> copying;
+    // Pictures of written titles, painted again for the titles after them.
+    std::vector<QImage> sparePages;
     const auto collect = [&] {
         std::optional<TitleResult> result = pool.Take(std::chrono::milliseconds(50));
         if (!result) {
             return;
         }
+        sparePages.push_back(std::move(result->page));
         const int index = result->index;
         copying.erase(index);
         finished.emplace(index, std::move(*result));
@@ -329,7 +332,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             TitleJob job;
             job.index = index;
             const Clock::time_point step = Clock::now();
-            job.page = RenderPage(model_);
+            if (!sparePages.empty()) {
+                job.page = std::move(sparePages.back());
+                sparePages.pop_back();
+            }
+            RenderPage(model_, job.page);
             times_.render += Since(step);
 
             TrackRecord& record =

@@ -1,6 +1,7 @@
 #include "page/OutputWorkers.h"
 
 #include "core/text/Utf8Path.h"
+#include "page/BmpFile.h"
 #include "page/JpegFile.h"
 
 #include <QThread>
@@ -99,7 +100,7 @@ void RunTool(const std::string& program, const std::vector<std::string>& argumen
 }
 
 TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
-                            const std::string& workName) {
+                            const std::string& workName, std::vector<unsigned char>& bmpBuffer) {
     TitleResult result;
     result.index = job.index;
     OutputStepTimes& times = result.times;
@@ -109,7 +110,8 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     Clock::time_point step = Clock::now();
     const std::string bmp = workName + ".bmp";
     const std::string bin = workName + ".bin";
-    const bool captured = job.page.save(QString::fromStdString(bmp), "BMP");
+    std::string bmpError;
+    const bool captured = WriteBmp(job.page, bmp, bmpBuffer, bmpError);
     times.bmp += Since(step);
 
     step = Clock::now();
@@ -224,6 +226,7 @@ int OutputWorkers::InFlight() const {
 
 // A worker ends only when no title is left to write, so every title handed on is complete.
 void OutputWorkers::Work(const std::string& workName) {
+    std::vector<unsigned char> bmpBuffer; // the BMP file of each title is made in it
     for (;;) {
         TitleJob job;
         {
@@ -235,7 +238,8 @@ void OutputWorkers::Work(const std::string& workName) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        TitleResult result = WriteTitleFiles(job, writing_, workName);
+        TitleResult result = WriteTitleFiles(job, writing_, workName, bmpBuffer);
+        result.page = std::move(job.page);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             results_.push_back(std::move(result));

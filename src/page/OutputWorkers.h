@@ -30,6 +30,7 @@ struct TitleResult {
     int index = 0;
     std::vector<std::string> failures; // files that could not be written
     OutputStepTimes times;
+    QImage page; // the job's picture, handed back for the next page to be painted into
 };
 
 // What every worker needs to write a title.

@@ -65,11 +65,21 @@ void PaintPage(QPainter& painter, const PageModel& model) {
 }
 
 QImage RenderPage(const PageModel& model) {
-    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    QImage image;
+    RenderPage(model, image);
+    return image;
+}
+
+// The page paints every pixel (it starts with the overscan colour), so a reused picture keeps
+// nothing of the page before.
+void RenderPage(const PageModel& model, QImage& image) {
+    if (image.width() != kPageWidth || image.height() != kPageHeight ||
+        image.format() != QImage::Format_RGB32 || !image.isDetached()) {
+        image = QImage(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    }
     QPainter painter(&image);
     PaintPage(painter, model);
     painter.end();
-    return image;
 }
 
 } // namespace page

@@ -201,6 +201,29 @@ TEST_F(PageRenderTest, AValueTooWideForItsBoxIsDrawnSmallerAndWhole) {
     EXPECT_EQ(mode.pixelSize, PageModel::kInfoPixels);
 }
 
+// Output paints each page into the picture of a page written before it.
+TEST_F(PageRenderTest, APicturePaintedAgainShowsOnlyTheNewPage) {
+    const QImage first = Render();
+    content.SelectedRow = 1;
+    content.Rows[0].Title = "Another title";
+    page::ApplyContent(model, content);
+    const QImage second = page::RenderPage(model);
+    ASSERT_NE(first, second);
+
+    QImage reused = first.copy();
+    const uchar* memory = reused.constBits();
+    page::RenderPage(model, reused);
+    EXPECT_EQ(reused, second);
+    EXPECT_EQ(reused.constBits(), memory) << "the picture's memory was not reused";
+
+    // A picture that someone else still holds is left as it is.
+    const QImage firstPage = first.copy();
+    QImage shared = first;
+    page::RenderPage(model, shared);
+    EXPECT_EQ(shared, second);
+    EXPECT_EQ(first, firstPage) << "the other holder's picture was painted over";
+}
+
 TEST_F(PageRenderTest, WindowAndCapturePaintTheSamePage) {
     content.Cover = Filled(Qt::red);
     const QImage captured = Render();

@@ -1,4 +1,5 @@
 #include "page/PictureFiles.h"
+#include "page/BmpFile.h"
 #include "page/JpegFile.h"
 
 #include "support/TempDir.h"
@@ -124,6 +125,46 @@ TEST(JpegFileTest, FailedWriteLeavesNoFile) {
     EXPECT_FALSE(page::WriteJpeg(QImage(), path, 75, error));
     EXPECT_NE(error.find(path), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// The logo tool reads the BMP files, and the user may keep them: they are what Qt's own
+// writer makes, for the page and for widths whose rows need padding.
+TEST(BmpFileTest, WritesWhatQtWrites) {
+    TempDir dir;
+    QImage page(704, 576, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            page.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * y) & 0xFF));
+        }
+    }
+    QImage dotty = Busy().scaled(5, 3);
+    dotty.setDotsPerMeterX(1000);
+    dotty.setDotsPerMeterY(2000);
+    const std::vector<QImage> pictures = {page, Quarters().copy(0, 0, 3, 2), dotty,
+                                          Busy().convertToFormat(QImage::Format_ARGB32)};
+    std::vector<unsigned char> buffer; // kept from one picture to the next, as output does
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string ours = dir.File("ours.bmp");
+        const std::string qts = dir.File("qt.bmp");
+        std::string error;
+        ASSERT_TRUE(page::WriteBmp(pictures[i], ours, buffer, error)) << error;
+        ASSERT_TRUE(pictures[i]
+                        .convertToFormat(QImage::Format_RGB32)
+                        .save(QString::fromStdString(qts), "BMP"));
+        EXPECT_TRUE(ReadFileBytes(ours) == ReadFileBytes(qts));
+    }
+}
+
+TEST(BmpFileTest, FailedWriteNamesTheFile) {
+    TempDir dir;
+    std::vector<unsigned char> buffer;
+    std::string error;
+    const std::string inMissingFolder = dir.File("missing/page.bmp");
+    EXPECT_FALSE(page::WriteBmp(Quarters(), inMissingFolder, buffer, error));
+    EXPECT_EQ(error, "Cannot write the picture " + inMissingFolder + ": No such file or directory");
+    EXPECT_FALSE(page::WriteBmp(QImage(), dir.File("empty.bmp"), buffer, error));
+    EXPECT_NE(error.find("empty.bmp"), std::string::npos);
 }
 
 TEST(FilePictureLoaderTest, ReadsBmpAndJpegOfEveryColourKind) {

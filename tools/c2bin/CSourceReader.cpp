@@ -198,8 +198,8 @@ public:
             if (*p_ == '}') {
                 break; // an empty list, or after a trailing comma
             }
-            // The usual values, "0xHH," with line ends between them, read in one sweep up to
-            // the look-ahead margin (or the end of the file).
+            // The usual values, with line ends between them, read in one sweep up to the
+            // look-ahead margin (or the end of the file).
             // The values are gathered in a local array and handed on together; the line ends
             // passed are counted on the way.
             const char* const sweepEnd = eof_ ? end_ : end_ - kLookahead;
@@ -217,16 +217,36 @@ public:
                     ++q;
                     continue;
                 }
-                if (q[0] != '0' || (q[1] != 'x' && q[1] != 'X') || q[4] != ',') {
+                // Decimal ("16," or "255,", as mklogo writes them) or "0xHH,". Anything else
+                // (octal, a suffix, space before the comma) is left to the general reader.
+                const unsigned first = static_cast<unsigned>(q[0] - '0');
+                if (first > 9) {
                     break;
                 }
-                const int high = kHexDigits[static_cast<unsigned char>(q[2])];
-                const int low = kHexDigits[static_cast<unsigned char>(q[3])];
-                if ((high | low) < 0) {
-                    break;
+                if (first == 0 && (q[1] == 'x' || q[1] == 'X')) {
+                    const int high = kHexDigits[static_cast<unsigned char>(q[2])];
+                    const int low = kHexDigits[static_cast<unsigned char>(q[3])];
+                    if ((high | low) < 0 || q[4] != ',') {
+                        break;
+                    }
+                    values[gathered++] = static_cast<unsigned char>(high << 4 | low);
+                    q += 5;
+                } else {
+                    unsigned value = first;
+                    const char* digit = q + 1;
+                    for (int more = 0; more < 2; ++more, ++digit) {
+                        const unsigned next = static_cast<unsigned>(*digit - '0');
+                        if (next > 9) {
+                            break;
+                        }
+                        value = value * 10 + next;
+                    }
+                    if (*digit != ',' || value > 255 || (first == 0 && digit != q + 1)) {
+                        break;
+                    }
+                    values[gathered++] = static_cast<unsigned char>(value);
+                    q = digit + 1;
                 }
-                values[gathered++] = static_cast<unsigned char>(high << 4 | low);
-                q += 5;
                 if (gathered == sizeof values) {
                     add(values, gathered);
                     count += gathered;

@@ -29,12 +29,26 @@ namespace {
 constexpr const char* kOutputName = "e2logo.c";
 constexpr std::size_t kBytesPerLine = 32;
 
-// "0xHH," for every byte value.
-constexpr std::array<std::array<char, 5>, 256> kHexBytes = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<std::array<char, 5>, 256> table{};
+// Every byte value as it is written: its decimal digits and a comma ("16," or "255,"), the
+// shortest form of a C integer for the values of a picture.
+struct ByteText {
+    std::array<char, 4> text;
+    std::size_t size;
+};
+constexpr std::array<ByteText, 256> kByteTexts = [] {
+    std::array<ByteText, 256> table{};
     for (std::size_t value = 0; value < table.size(); ++value) {
-        table[value] = {'0', 'x', kDigits[value >> 4], kDigits[value & 15], ','};
+        ByteText& entry = table[value];
+        std::size_t size = 0;
+        if (value >= 100) {
+            entry.text[size++] = static_cast<char>('0' + value / 100);
+        }
+        if (value >= 10) {
+            entry.text[size++] = static_cast<char>('0' + value / 10 % 10);
+        }
+        entry.text[size++] = static_cast<char>('0' + value % 10);
+        entry.text[size++] = ',';
+        entry.size = size;
     }
     return table;
 }();
@@ -82,8 +96,9 @@ public:
                 Flush();
                 text = text_;
             }
-            std::memcpy(text, kHexBytes[bytes[i]].data(), 5);
-            text += 5;
+            const ByteText& entry = kByteTexts[bytes[i]];
+            std::memcpy(text, entry.text.data(), 4); // the line has room for four
+            text += entry.size;
             if (++column == kBytesPerLine) {
                 *text++ = '\n';
                 column = 0;
@@ -102,7 +117,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLineSize = kBytesPerLine * 5 + 1;
+    static constexpr std::size_t kLineSize = kBytesPerLine * 4 + 1;
 
     void Flush() {
         out_.Write(buffer_.data(), static_cast<std::size_t>(text_ - buffer_.data()));

@@ -16,7 +16,7 @@ std::string Convert(const ToolFolder& folder, const RgbImage& image, const BmpLa
     const RunResult run = folder.Run(kMklogo, {"page.bmp"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out + run.err, ""); // silent on success
-    return HexArrayBytes(folder.Read("e2logo.c"));
+    return ArrayBytes(folder.Read("e2logo.c"));
 }
 
 enum class Pattern { Flat, Checker, Stripes };

@@ -178,7 +178,7 @@ TEST(Pipeline, RenderedPageSurvivesBmpToBin) {
 
     const std::string bin = folder.Read("Title 01.bin");
     ASSERT_EQ(bin.size(), kPictureSize);
-    EXPECT_TRUE(bin == HexArrayBytes(folder.Read("e2logo.c"))) << "the .bin is not the array";
+    EXPECT_TRUE(bin == ArrayBytes(folder.Read("e2logo.c"))) << "the .bin is not the array";
 
     const Quality quality = Measure(page, YuvView(bin));
     const std::string exactBytes = ExactConversion(page);
@@ -256,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SourceCase{"NumberForms", "unsigned char p[] = {0x0a, 0XfF, 10, 010, 0, 255u, 0x7,};",
                    std::string("\x0a\xff\x0a\x08\x00\xff\x07", 7)},
+        SourceCase{"NumberFormsSideBySide", "unsigned char p[] = {10,010,0,00,255,0x0a,7,255u,99};",
+                   std::string("\x0a\x08\x00\x00\xff\x0a\x07\xff\x63", 9)},
         SourceCase{"CommentsEverywhere",
                    "// logo\n/* {9} */ const /* x */ unsigned char\r\n p /**/[3] = {\n"
                    "1, // one\n/* two: */ 2 /* , */,\n3 };\n",

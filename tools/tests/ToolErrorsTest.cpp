@@ -53,10 +53,11 @@ std::function<void(const ToolFolder&)> Source(const std::string& text) {
 }
 
 // 30000 lines of values, a comment longer than any buffer on line 30002, then tail.
-std::string LongSourceEndingIn(const std::string& tail) {
+std::string LongSourceEndingIn(const std::string& tail,
+                               const std::string& values = "0x10,0x10,0x10,0x10,") {
     std::string source = "const unsigned char a[] = {\n";
     for (int line = 0; line < 30000; ++line) {
-        source += "0x10,0x10,0x10,0x10,\n";
+        source += values + "\n";
     }
     return source + "/*" + std::string(200000, '*') + "*/\n" + tail;
 }
@@ -138,6 +139,11 @@ std::vector<ErrorCase> Cases() {
          Source("const unsigned char a[] = {1, 256};"),
          {"e2logo.c", "a.bin"},
          "value 256 does not fit in a byte"},
+        {"ValueTooLargeAmongCloseValues",
+         kC2bin,
+         Source("const unsigned char a[] = {1,2,\n255,1234,3};"),
+         {"e2logo.c", "a.bin"},
+         "e2logo.c:2: value 1234 does not fit in a byte"},
         {"BadNumber",
          kC2bin,
          Source("const unsigned char a[] = {1, 0x1g};"),
@@ -164,6 +170,11 @@ std::vector<ErrorCase> Cases() {
          Source(LongSourceEndingIn("zz};")),
          {"e2logo.c", "a.bin"},
          "e2logo.c:30003: expected a byte value, found 'zz};'"},
+        {"FaultDeepInALongDecimalSource",
+         kC2bin,
+         Source(LongSourceEndingIn("255,\n256};", "16,128,7,240,")),
+         {"e2logo.c", "a.bin"},
+         "e2logo.c:30004: value 256 does not fit in a byte"},
         {"UnterminatedComment",
          kC2bin,
          Source("/* made by hand\nconst unsigned char a[] = {1};"),

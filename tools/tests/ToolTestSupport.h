@@ -143,17 +143,30 @@ private:
     }
 };
 
-// The values of the { } list in a C source, read without c2bin: every 0x.. value between the
-// first '{' and the '}' after it.
-inline std::string HexArrayBytes(const std::string& source) {
+// The values of the { } list in a C source, read without c2bin: every integer (decimal,
+// hexadecimal or octal) between the first '{' and the '}' after it.
+inline std::string ArrayBytes(const std::string& source) {
     std::string bytes;
     const std::size_t open = source.find('{');
     const std::size_t close = source.find('}', open);
     if (open == std::string::npos || close == std::string::npos) {
         return bytes;
     }
-    for (std::size_t at = source.find("0x", open); at < close; at = source.find("0x", at + 2)) {
-        bytes += static_cast<char>(std::stoi(source.substr(at + 2, 2), nullptr, 16));
+    const std::string list = source.substr(open + 1, close - open - 1);
+    const char* at = list.c_str();
+    for (;;) {
+        while (*at == ' ' || *at == '\n' || *at == ',') {
+            ++at;
+        }
+        if (*at == '\0') {
+            break;
+        }
+        char* end = nullptr;
+        bytes += static_cast<char>(std::strtol(at, &end, 0)); // decimal, 0x.. or octal
+        if (end == at) {
+            break;
+        }
+        at = end;
     }
     return bytes;
 }
