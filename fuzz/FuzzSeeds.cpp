@@ -192,7 +192,9 @@ void CSourceSeeds(const fs::path& root) {
                             "const unsigned int e2logo_width = 4;\n"
                             "const unsigned int e2logo_height = 2;\n"
                             "const unsigned char e2logo[12] = {\n"
-                            "0x10,0x20,0x30,0x40,0x50,0x60,0x70,0x80,0x90,0xa0,0xb0,0xc0,\n};\n");
+                            "16,32,48,64,80,96,112,128,144,160,176,192,\n};\n");
+    seeds.Write("hex.c", "const unsigned char e2logo[12] = {\n"
+                         "0x10,0x20,0x30,0x40,0x50,0x60,0x70,0x80,0x90,0xa0,0xb0,0xc0,\n};\n");
     seeds.Write("mixed.c", "#include <stdint.h>\n#define X \\\n  1\n// line\n"
                            "static const char* s = \"a;b\\\"{\";\nchar c = '}';\n"
                            "int f(void) { return 0; }\nstruct s { int a; };\n"

@@ -43,8 +43,9 @@ struct TitleWriting {
 };
 
 // The threads that write the titles of an output run once their pages are rendered: each
-// saves the BMP, runs the two tools in a working folder of its own, writes the JPEG and copies
-// the MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are
+// saves the BMP, runs the two tools in a working folder of its own, moves the logo and the BMP
+// into the output (copies them when the output is on another file system), writes the JPEG
+// and copies the MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are
 // taken in the order they are handed on; their results come back in the order they finish.
 class OutputWorkers {
 public:
