@@ -108,8 +108,10 @@ std::string CheckHeaders(const unsigned char* header, std::size_t got, std::uint
 
 // Converts two picture rows (BMP pixels: blue, green, red) into two rows of Y and one row of
 // Cb and of Cr.
-void ConvertRowPair(const unsigned char* top, const unsigned char* bottom, unsigned char* luma0,
-                    unsigned char* luma1, unsigned char* cb, unsigned char* cr) {
+// The rows never overlap: the compiler may keep what it has read.
+void ConvertRowPair(const unsigned char* __restrict top, const unsigned char* __restrict bottom,
+                    unsigned char* __restrict luma0, unsigned char* __restrict luma1,
+                    unsigned char* __restrict cb, unsigned char* __restrict cr) {
     for (int x = 0; x < kWidth; x += 2, top += 6, bottom += 6) {
         luma0[x] = bt601::Luma(top[2], top[1], top[0]);
         luma0[x + 1] = bt601::Luma(top[5], top[4], top[3]);
