@@ -29,10 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A file or folder that already has the target name stays as it is: a run over its own
 // output moves every title onto the name it already has.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -285,9 +281,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             finished.erase(next);
             ++nextDone;
             --remaining;
-            const double sinceLast = Since(lastDone);
+            const double sinceLast = SecondsSince(lastDone);
             lastDone = Clock::now();
-            ui.TitleDone(remaining, Since(start), sinceLast);
+            ui.TitleDone(remaining, SecondsSince(start), sinceLast);
         }
     };
     // Every title handed on is completed before the run returns, however it ends.
@@ -337,7 +333,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                 sparePages.pop_back();
             }
             RenderPage(model_, job.page);
-            times_.render += Since(step);
+            times_.render += SecondsSince(step);
 
             TrackRecord& record =
                 albums_.Current()[static_cast<std::size_t>(std::max(0, view_.SelectedTrack()))];
@@ -354,7 +350,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                     return Result::Failed;
                 }
                 record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
-                times_.mp3 += Since(move);
+                times_.mp3 += SecondsSince(move);
             } else {
                 job.mp3Source = record.AlbumDir + record.FileName;
                 const std::string source = SameFileName(job.mp3Source);
@@ -378,7 +374,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (!copyFailures_.empty()) {
         ui.CopyFailures(copyFailures_);
     }
-    ui.Finished(Since(start));
+    ui.Finished(SecondsSince(start));
     return Result::Done;
 }
 

@@ -5,6 +5,7 @@
 #include "core/album/PageView.h"
 #include "core/output/OutputNaming.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ struct OutputStepTimes {
     double jpeg = 0;
     double mp3 = 0;
 };
+
+// Seconds since a moment of the steady clock, for the step times.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The output run: for every title of every album it selects the title, renders its page,
 // has the two tools turn the picture into the player's ".bin", keeps BMP and JPEG as wanted

@@ -22,10 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A file copied onto itself (a collection read from its own output) is already in place;
 // `copied` tells whether a file was written. The copy is written beside the target and renamed
 // over it when complete, so a failed copy (a full disk) leaves no part of a file behind.
@@ -112,7 +108,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     const std::string bin = workName + ".bin";
     std::string bmpError;
     const bool captured = WriteBmp(job.page, bmp, bmpBuffer, bmpError);
-    times.bmp += Since(step);
+    times.bmp += SecondsSince(step);
 
     step = Clock::now();
     const auto nameOf = [](const std::string& path) {
@@ -125,7 +121,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     fs::remove(text::PathFromUtf8(workDir + "e2logo.c"), ignored);
     RunTool(writing.mklogo, {nameOf(bmp)}, workDir);
     RunTool(writing.c2bin, {"e2Logo.c", nameOf(bin)}, workDir);
-    times.tools += Since(step);
+    times.tools += SecondsSince(step);
 
     // Every file of the title is checked. A title with a file that failed (a full disk, say)
     // keeps none of the files it wrote, so no half-written title reaches the player.
@@ -154,7 +150,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     if (writing.wantBmp) {
         move(captured, bmp, job.base + ".bmp");
     }
-    times.bmp += Since(step);
+    times.bmp += SecondsSince(step);
 
     if (writing.wantJpg) {
         step = Clock::now();
@@ -162,13 +158,13 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
         const std::string jpg = job.base + ".jpg";
         const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error);
         check(ok, ok, jpg);
-        times.jpeg += Since(step);
+        times.jpeg += SecondsSince(step);
     }
 
     if (!job.mp3Source.empty()) {
         step = Clock::now();
         copy(true, job.mp3Source, job.base + ".mp3");
-        times.mp3 += Since(step);
+        times.mp3 += SecondsSince(step);
     }
     if (!result.failures.empty()) {
         for (const std::string& file : written) {
