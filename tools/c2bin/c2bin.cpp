@@ -77,20 +77,11 @@ std::optional<fs::path> FindSource(const fs::path& given, std::string& error) {
     return matches.front();
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "c2bin: %s\n", message.c_str());
-    return 1;
-}
-
 constexpr const char* kUsage = "Usage: c2bin [--] SOURCE.c NAME.bin\n"
                                "       c2bin -h | --help\n"
                                "       c2bin --version\n";
 
-int UsageError(const std::string& error) {
-    std::fprintf(stderr, "c2bin: %s\n%sTry 'c2bin --help' for more information.\n", error.c_str(),
-                 kUsage);
-    return 2;
-}
+constexpr tools::ToolMessages kMessages{"c2bin", kUsage};
 
 void PrintHelp() {
     std::fputs(kUsage, stdout);
@@ -124,33 +115,33 @@ int main(int argc, char** argv) {
         std::printf("c2bin (Lumora) %s\n", LUMORA_VERSION);
         return 0;
     case tools::ToolCommandLine::Ask::WrongOption:
-        return UsageError("unknown option " + line.wrongOption);
+        return kMessages.UsageError("unknown option " + line.wrongOption);
     case tools::ToolCommandLine::Ask::Run:
         break;
     }
     const std::vector<std::string>& names = line.names;
     if (names.size() != 2) {
-        return UsageError(names.size() < 2 ? "a source and an output file are needed"
-                                           : "more than two files given");
+        return kMessages.UsageError(names.size() < 2 ? "a source and an output file are needed"
+                                                     : "more than two files given");
     }
     const fs::path given = names[0];
     std::string error;
     const std::optional<fs::path> sourcePath = FindSource(given, error);
     if (!sourcePath) {
-        return Fail(given.string() + ": " + error);
+        return kMessages.Fail(given.string() + ": " + error);
     }
     const std::string sourceName = sourcePath->string();
     errno = 0;
     const tools::FilePtr file(std::fopen(sourceName.c_str(), "rb"));
     if (!file) {
-        return Fail(sourceName + ": cannot read (" + tools::ErrnoText(errno) + ")");
+        return kMessages.Fail(sourceName + ": cannot read (" + tools::ErrnoText(errno) + ")");
     }
 
     // On any failure the temporary output is removed as it goes out of scope.
     FileOutput out(names[1]);
     error = c2bin::ConvertSource(file.get(), sourceName, out);
     if (!error.empty()) {
-        return Fail(error);
+        return kMessages.Fail(error);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,25 @@ struct ToolCommandLine {
     Ask ask = Ask::Run;
     std::vector<std::string> names; // for Run
     std::string wrongOption;        // for WrongOption
+};
+
+// How a tool reports on standard error: every message starts with its name.
+struct ToolMessages {
+    const char* name;
+    const char* usage; // the "Usage: ..." lines
+
+    // A failure while running; the exit status 1.
+    int Fail(const std::string& message) const {
+        std::fprintf(stderr, "%s: %s\n", name, message.c_str());
+        return 1;
+    }
+
+    // A wrong command line, with the usage; the exit status 2.
+    int UsageError(const std::string& error) const {
+        std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", name,
+                     error.c_str(), usage, name);
+        return 2;
+    }
 };
 
 inline ToolCommandLine ReadToolCommandLine(int argc, char** argv) {

@@ -130,20 +130,11 @@ private:
     std::size_t column_ = 0;
 };
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "mklogo: %s\n", message.c_str());
-    return 1;
-}
-
 constexpr const char* kUsage = "Usage: mklogo [--] NAME.bmp\n"
                                "       mklogo -h | --help\n"
                                "       mklogo --version\n";
 
-int UsageError(const std::string& error) {
-    std::fprintf(stderr, "mklogo: %s\n%sTry 'mklogo --help' for more information.\n", error.c_str(),
-                 kUsage);
-    return 2;
-}
+constexpr tools::ToolMessages kMessages{"mklogo", kUsage};
 
 void PrintHelp() {
     std::fputs(kUsage, stdout);
@@ -177,19 +168,20 @@ int main(int argc, char** argv) {
         std::printf("mklogo (Lumora) %s\n", LUMORA_VERSION);
         return 0;
     case tools::ToolCommandLine::Ask::WrongOption:
-        return UsageError("unknown option " + line.wrongOption);
+        return kMessages.UsageError("unknown option " + line.wrongOption);
     case tools::ToolCommandLine::Ask::Run:
         break;
     }
     const std::vector<std::string>& names = line.names;
     if (names.size() != 1) {
-        return UsageError(names.empty() ? "no BMP file given" : "more than one BMP file given");
+        return kMessages.UsageError(names.empty() ? "no BMP file given"
+                                                  : "more than one BMP file given");
     }
     const std::string& inputName = names.front();
     errno = 0;
     const tools::FilePtr file(std::fopen(inputName.c_str(), "rb"));
     if (!file) {
-        return Fail(inputName + ": cannot read (" + tools::ErrnoText(errno) + ")");
+        return kMessages.Fail(inputName + ": cannot read (" + tools::ErrnoText(errno) + ")");
     }
     std::error_code ec;
     const std::uintmax_t fileSize = std::filesystem::file_size(inputName, ec);
@@ -198,7 +190,7 @@ int main(int argc, char** argv) {
     std::string error;
     tools::AtomicFile out(kOutputName);
     if (!out.Open(error)) {
-        return Fail(error);
+        return kMessages.Fail(error);
     }
     SourceWriter source(out, inputName);
     std::vector<unsigned char> chroma;
@@ -207,12 +199,12 @@ int main(int argc, char** argv) {
         [&source](const unsigned char* rows, std::size_t size) { source.Bytes(rows, size); },
         chroma);
     if (!error.empty()) {
-        return Fail(inputName + ": " + error);
+        return kMessages.Fail(inputName + ": " + error);
     }
     source.Bytes(chroma.data(), chroma.size());
     source.End();
     if (!out.Commit(error)) {
-        return Fail(error);
+        return kMessages.Fail(error);
     }
     return 0;
 }
