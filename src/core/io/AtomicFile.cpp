@@ -1,0 +1,214 @@
+#include "core/io/AtomicFile.h"
+
+#include "core/text/Utf8Path.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace io {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+int OpenNew(const std::string& path, int mode) {
+    return ::_wopen(text::PathFromUtf8(path).c_str(),
+                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, mode);
+}
+long WriteSome(int fd, const void* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+}
+int Sync(int fd) {
+    return ::_commit(fd);
+}
+int Close(int fd) {
+    return ::_close(fd);
+}
+int ModeOf(const std::string&) {
+    return _S_IREAD | _S_IWRITE;
+}
+#else
+int OpenNew(const std::string& path, int mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+long WriteSome(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+int Sync(int fd) {
+    return ::fsync(fd);
+}
+int Close(int fd) {
+    return ::close(fd);
+}
+// A file that replaces another keeps its permissions; a new one gets the usual ones.
+int ModeOf(const std::string& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return static_cast<int>(info.st_mode & 07777);
+    }
+    return 0666;
+}
+#endif
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Six characters that differ between calls, processes and runs.
+std::string RandomPart() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    std::minstd_rand random(seed ^ (counter.fetch_add(1) * 2654435761u) ^
+                            static_cast<unsigned>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()));
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string part(6, 'a');
+    for (char& c : part) {
+        c = kChars[random() % (sizeof kChars - 1)];
+    }
+    return part;
+}
+
+} // namespace
+
+std::string TemporaryNameBeside(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    for (;;) {
+        std::string name = folder + ".lum" + RandomPart() + ".part";
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(text::PathFromUtf8(name), error))) {
+            return name;
+        }
+    }
+}
+
+bool SyncAndClose(int fd) {
+    const int synced = Sync(fd);
+    const int syncError = errno;
+    const int closed = Close(fd);
+    if (synced != 0) {
+        errno = syncError;
+        return false;
+    }
+    return closed == 0;
+}
+
+AtomicFile::AtomicFile(std::string target)
+    : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() {
+    Cancel();
+}
+
+bool AtomicFile::Fail(const std::string& step) {
+    if (!failed_) {
+        error_ = step + ": " + std::strerror(errno != 0 ? errno : EIO);
+    }
+    failed_ = true;
+    return false;
+}
+
+bool AtomicFile::Open() {
+    Cancel();
+    failed_ = false;
+    error_.clear();
+    const int mode = ModeOf(target_);
+    for (int tries = 0; tries < 100; ++tries) {
+        temporary_ = TemporaryNameBeside(target_);
+        errno = 0;
+        fd_ = OpenNew(temporary_, mode);
+        if (fd_ >= 0) {
+#ifndef _WIN32
+            ::fchmod(fd_, static_cast<mode_t>(mode)); // the umask does not narrow a replacement
+#endif
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    temporary_.clear();
+    return Fail("cannot create a file in " + (FolderOf(target_).empty() ? "." : FolderOf(target_)));
+}
+
+bool AtomicFile::Write(const void* data, std::size_t size) {
+    if (failed_ || fd_ < 0) {
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        errno = 0;
+        const long written = WriteSome(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return Fail("cannot write");
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit() {
+    if (failed_ || fd_ < 0) {
+        if (!failed_) {
+            errno = EBADF;
+            Fail("not open");
+        }
+        Cancel();
+        return false;
+    }
+    errno = 0;
+    const int fd = fd_;
+    fd_ = -1;
+    if (!SyncAndClose(fd)) {
+        Fail("cannot complete the file on its device");
+        Cancel();
+        return false;
+    }
+    std::error_code renamed;
+    fs::rename(text::PathFromUtf8(temporary_), text::PathFromUtf8(target_), renamed);
+    if (renamed) {
+        errno = renamed.value();
+        Fail("cannot replace " + target_);
+        Cancel();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void AtomicFile::Cancel() {
+    if (fd_ >= 0) {
+        Close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(text::PathFromUtf8(temporary_), ignored);
+        temporary_.clear();
+    }
+}
+
+} // namespace io

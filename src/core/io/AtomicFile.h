@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Writes a file so that its target is either the old file or the new one, whole: the bytes go
+// to a temporary file beside the target, which is flushed to the device, closed and renamed
+// over the target only when every one of these steps succeeded. Unlike QSaveFile, a device
+// that fails the flush or the close at the end is reported, never taken for a success.
+//
+// The temporary name is short and of fixed length (".lum" + six characters + ".part"), so it
+// fits wherever the target's name fits, and starts with a dot, so that a temporary file left
+// by a killed process is hidden from the album scan.
+namespace io {
+
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string target);
+    ~AtomicFile(); // a file neither committed nor failed is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Makes the temporary file. False with the reason in Error().
+    bool Open();
+    // Appends bytes; false with the reason once any write failed (later calls do nothing).
+    bool Write(const void* data, std::size_t size);
+    bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+    // Flushes, closes and renames over the target; false with the reason, and the target
+    // untouched, when a step failed.
+    bool Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Cancel();
+
+    const std::string& Error() const { return error_; }
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    bool Fail(const std::string& step);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// A temporary name beside target of the form AtomicFile uses, not yet taken when asked.
+std::string TemporaryNameBeside(const std::string& target);
+
+// Flushes an open file descriptor to its device, then closes it; false (with errno set)
+// when either step failed. The descriptor is closed in any case.
+bool SyncAndClose(int fd);
+
+} // namespace io
