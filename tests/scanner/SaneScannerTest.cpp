@@ -1,15 +1,20 @@
 // The scanner layer against SANE's virtual test scanner: every kind of frame it can send
 // turns into the expected picture, errors come back as text, and a scan can be cancelled
-// from another thread.
+// from another thread. Scripted devices show the faults of drivers that the virtual scanner
+// never makes.
 
 #include "page/scanner/SaneScanner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +243,71 @@ TEST_F(SaneScannerTest, CancelFromAnotherThreadEndsTheScan) {
     const auto again = scanner.Scan(
         kDevice, {{"resolution", QStringLiteral("50")}, {"read-delay", QStringLiteral("false")}});
     EXPECT_EQ(again.picture.size(), kArea) << again.error.toStdString();
+}
+
+// One grey frame of `bytes` bytes in reads as large as allowed, then the end of data; each
+// read claims the length that `claim` makes of the bytes written and the buffer's size.
+struct ScriptedDevice : page::FrameSource {
+    SANE_Parameters frame{};
+    std::int64_t bytes = 0;
+    std::function<SANE_Int(SANE_Int written, SANE_Int maxLength)> claim =
+        [](SANE_Int written, SANE_Int) { return written; };
+
+    SANE_Status Start() override { return SANE_STATUS_GOOD; }
+    SANE_Status GetParameters(SANE_Parameters* parameters) override {
+        *parameters = frame;
+        return SANE_STATUS_GOOD;
+    }
+    SANE_Status Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) override {
+        if (bytes <= 0) {
+            *length = 0;
+            return SANE_STATUS_EOF;
+        }
+        const auto written = static_cast<SANE_Int>(std::min<std::int64_t>(bytes, maxLength));
+        std::memset(data, 0x80, static_cast<std::size_t>(written));
+        bytes -= written;
+        *length = claim(written, maxLength);
+        return SANE_STATUS_GOOD;
+    }
+};
+
+TEST(SaneScannerFaultyDriver, FramesBeyondThePageAndReadsBeyondTheBufferFailTheScan) {
+    // Two reads that fill the scanner's buffer of 64 KiB.
+    const SANE_Parameters grey = {SANE_FRAME_GRAY, SANE_TRUE, 32, 32, 4096, 8};
+    const SANE_Parameters handScanner = {SANE_FRAME_GRAY, SANE_TRUE, 1, 1, -1, 8};
+    const auto asWritten = [](SANE_Int written, SANE_Int) { return written; };
+    const QSize none(0, 0); // the size of no picture
+    const struct {
+        const char* what;
+        SANE_Parameters frame;
+        std::int64_t bytes;
+        std::function<SANE_Int(SANE_Int, SANE_Int)> claim;
+        QSize picture;
+    } cases[] = {
+        {"full reads", grey, 32 * 4096, asWritten, QSize(32, 4096)},
+        {"reads one byte longer than the buffer", grey, 32 * 4096,
+         [](SANE_Int, SANE_Int maxLength) { return maxLength + 1; }, none},
+        {"a first read of -1 bytes", grey, 32 * 4096,
+         [first = true](SANE_Int written, SANE_Int) mutable {
+             return std::exchange(first, false) ? -1 : written;
+         },
+         none},
+        // The height of A4 at 600 dpi is the most a frame one pixel wide may have.
+        {"unknown height up to the page", handScanner, 7016, asWritten, QSize(1, 7016)},
+        {"unknown height beyond the page", handScanner, 7017, asWritten, none},
+    };
+    for (const auto& c : cases) {
+        ScriptedDevice device;
+        device.frame = c.frame;
+        device.bytes = c.bytes;
+        device.claim = c.claim;
+        page::SaneScanner scanner;
+        const auto result = scanner.ReadFrames(device);
+        EXPECT_FALSE(result.cancelled) << c.what;
+        EXPECT_EQ(result.picture.size(), c.picture) << c.what;
+        EXPECT_EQ(result.error.isEmpty(), !c.picture.isEmpty())
+            << c.what << ": " << result.error.toStdString();
+    }
 }
 
 TEST(SaneScannerUnloaded, ScansNothing) {

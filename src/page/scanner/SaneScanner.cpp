@@ -72,6 +72,23 @@ bool SingleChannel(SANE_Frame format) {
     return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN || format == SANE_FRAME_BLUE;
 }
 
+// The frames of an opened SANE device.
+class SaneFrames final : public FrameSource {
+public:
+    explicit SaneFrames(SANE_Handle handle)
+        : handle_(handle) {}
+    SANE_Status Start() override { return sane_start(handle_); }
+    SANE_Status GetParameters(SANE_Parameters* parameters) override {
+        return sane_get_parameters(handle_, parameters);
+    }
+    SANE_Status Read(SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) override {
+        return sane_read(handle_, data, maxLength, length);
+    }
+
+private:
+    SANE_Handle handle_;
+};
+
 } // namespace
 
 SaneScanner::~SaneScanner() {
@@ -140,7 +157,8 @@ SaneScanner::Result SaneScanner::Scan(const QString& device, const std::vector<O
     Result result;
     result.error = SetOptions(handle, options);
     if (result.error.isEmpty()) {
-        result = ReadFrames(handle, progress);
+        SaneFrames frames(handle);
+        result = ReadFrames(frames, progress);
     }
 
     // Cancelling also ends a scan that went well: the device is then ready for the next one.
@@ -182,7 +200,7 @@ QString SaneScanner::SetOptions(void* handle, const std::vector<Option>& options
     return {};
 }
 
-SaneScanner::Result SaneScanner::ReadFrames(void* handle, const Progress& progress) {
+SaneScanner::Result SaneScanner::ReadFrames(FrameSource& source, const Progress& progress) {
     const Result cancelled{{}, true, {}};
     const auto failed = [](const QString& text) { return Result{{}, false, text}; };
     ScanImageBuilder builder;
@@ -196,7 +214,7 @@ SaneScanner::Result SaneScanner::ReadFrames(void* handle, const Progress& progre
         if (cancel_) {
             return cancelled;
         }
-        SANE_Status status = sane_start(handle);
+        SANE_Status status = source.Start();
         if (cancel_ || status == SANE_STATUS_CANCELLED) {
             return cancelled;
         }
@@ -204,7 +222,7 @@ SaneScanner::Result SaneScanner::ReadFrames(void* handle, const Progress& progre
             return failed(QStringLiteral("The scan could not start: %1").arg(StatusText(status)));
         }
         SANE_Parameters parameters{};
-        status = sane_get_parameters(handle, &parameters);
+        status = source.GetParameters(&parameters);
         if (status != SANE_STATUS_GOOD) {
             return failed(
                 QStringLiteral("The scanner gave no picture size: %1").arg(StatusText(status)));
@@ -224,8 +242,8 @@ SaneScanner::Result SaneScanner::ReadFrames(void* handle, const Progress& progre
                 return cancelled;
             }
             SANE_Int length = 0;
-            status =
-                sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
+            const auto bufferSize = static_cast<SANE_Int>(buffer.size());
+            status = source.Read(buffer.data(), bufferSize, &length);
             if (status == SANE_STATUS_EOF) {
                 break;
             }
@@ -236,11 +254,21 @@ SaneScanner::Result SaneScanner::ReadFrames(void* handle, const Progress& progre
                 return failed(
                     QStringLiteral("Reading from the scanner failed: %1").arg(StatusText(status)));
             }
-            if (length <= 0) {
+            // A length outside the buffer is a fault of the scanner's driver: nothing of it is
+            // read.
+            if (length < 0 || length > bufferSize) {
+                return failed(QStringLiteral("The scanner's frame was refused: the scanner "
+                                             "reported %1 bytes read into a buffer of %2 bytes.")
+                                  .arg(length)
+                                  .arg(bufferSize));
+            }
+            if (length == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            builder.Append(buffer.data(), static_cast<std::size_t>(length));
+            if (!builder.Append(buffer.data(), static_cast<std::size_t>(length), &error)) {
+                return failed(error);
+            }
             done += length;
             if (progress) {
                 progress(done, expected);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/scanner/FrameSource.h"
 #include "page/scanner/ScannerDevice.h"
 
 #include <QByteArray>
@@ -56,9 +57,13 @@ public:
     // Ends a running scan as soon as the scanner allows; any thread may call it.
     void Cancel();
 
+    // Reads the picture of one scan from a device whose options are set; Scan() gives it the
+    // opened SANE device. A frame larger than a page, or a read that claims more than the
+    // buffer it was given, fails the scan.
+    Result ReadFrames(FrameSource& source, const Progress& progress = {});
+
 private:
     QString SetOptions(void* handle, const std::vector<Option>& options) const;
-    Result ReadFrames(void* handle, const Progress& progress);
 
     bool initialised_ = false;
     std::atomic_bool cancel_{false};

@@ -30,6 +30,10 @@ int Sample(const unsigned char* line, int depth, int index) {
 
 } // namespace
 
+std::int64_t ScanImageBuilder::Limits::Lines(std::int64_t width) const {
+    return width <= 0 ? 0 : std::min<std::int64_t>(longSide, Pixels() / width);
+}
+
 bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* error) {
     const auto fail = [error](const QString& text) {
         if (error != nullptr) {
@@ -47,15 +51,29 @@ bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* er
                         .arg(parameters.depth));
     }
     const int channels = format == SANE_FRAME_RGB ? 3 : 1;
-    const long long needed =
-        (static_cast<long long>(parameters.pixels_per_line) * channels * parameters.depth + 7) / 8;
-    if (parameters.pixels_per_line <= 0 || parameters.bytes_per_line < needed ||
-        parameters.lines == 0 || parameters.lines < -1) {
+    const std::int64_t width = parameters.pixels_per_line;
+    const std::int64_t needed = (width * channels * parameters.depth + 7) / 8;
+    if (width <= 0 || parameters.bytes_per_line < needed || parameters.lines == 0 ||
+        parameters.lines < -1) {
         return fail(QStringLiteral("The scanner reports an invalid picture size (%1 × %2 pixels, "
                                    "%3 bytes per line).")
                         .arg(parameters.pixels_per_line)
                         .arg(parameters.lines)
                         .arg(parameters.bytes_per_line));
+    }
+    // Checked before anything is allocated: a frame of unknown height is held to its width
+    // here and to the lines that fit that width as its data come.
+    if (width > limits_.longSide || parameters.lines > limits_.Lines(width) ||
+        parameters.bytes_per_line > limits_.LineBytes()) {
+        return fail(
+            QStringLiteral("The scanner's frame was refused: %1 × %2 pixels with %3 bytes "
+                           "per line is larger than the largest page that can be "
+                           "scanned (%4 × %5 pixels).")
+                .arg(parameters.pixels_per_line)
+                .arg(parameters.lines > 0 ? QString::number(parameters.lines) : QStringLiteral("?"))
+                .arg(parameters.bytes_per_line)
+                .arg(limits_.shortSide)
+                .arg(limits_.longSide));
     }
 
     // A red, green or blue frame adds its channel to the picture of the frames before it.
@@ -64,10 +82,12 @@ bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* er
                              image_.width() == parameters.pixels_per_line;
     frame_ = parameters;
     pending_.clear();
+    maxLines_ = static_cast<int>(limits_.Lines(width));
+    frameLines_ = 0;
     frameRows_ = 0;
     if (!addsChannel) {
         rows_ = 0;
-        const int height = parameters.lines > 0 ? parameters.lines : 64;
+        const int height = parameters.lines > 0 ? parameters.lines : std::min(64, maxLines_);
         image_ = QImage(parameters.pixels_per_line, height, QImage::Format_RGB32);
         if (image_.isNull()) {
             return fail(QStringLiteral("There is not enough memory for the scanned picture."));
@@ -77,10 +97,10 @@ bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* er
     return true;
 }
 
-void ScanImageBuilder::Append(const unsigned char* data, std::size_t length) {
+bool ScanImageBuilder::Append(const unsigned char* data, std::size_t length, QString* error) {
     const auto lineBytes = static_cast<std::size_t>(frame_.bytes_per_line);
     if (image_.isNull() || lineBytes == 0) {
-        return;
+        return true;
     }
     // Complete the line that the last piece began.
     if (!pending_.isEmpty()) {
@@ -90,19 +110,24 @@ void ScanImageBuilder::Append(const unsigned char* data, std::size_t length) {
         data += take;
         length -= take;
         if (static_cast<std::size_t>(pending_.size()) < lineBytes) {
-            return;
+            return true;
         }
-        StoreLine(reinterpret_cast<const unsigned char*>(pending_.constData()));
+        if (!TakeLine(reinterpret_cast<const unsigned char*>(pending_.constData()), error)) {
+            return false;
+        }
         pending_.clear();
     }
     while (length >= lineBytes) {
-        StoreLine(data);
+        if (!TakeLine(data, error)) {
+            return false;
+        }
         data += lineBytes;
         length -= lineBytes;
     }
     if (length > 0) {
         pending_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
     }
+    return true;
 }
 
 QImage ScanImageBuilder::Picture() const {
@@ -110,6 +135,26 @@ QImage ScanImageBuilder::Picture() const {
         return {};
     }
     return rows_ < image_.height() ? image_.copy(0, 0, image_.width(), rows_) : image_;
+}
+
+bool ScanImageBuilder::TakeLine(const unsigned char* line, QString* error) {
+    // Also the lines beyond those announced count: a scanner that never ends a frame is
+    // refused as well.
+    if (frameLines_ >= maxLines_) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The scanner's frame was refused: it sent more than %1 lines "
+                                    "of %2 pixels, more than the largest page that can be "
+                                    "scanned (%3 × %4 pixels).")
+                         .arg(maxLines_)
+                         .arg(frame_.pixels_per_line)
+                         .arg(limits_.shortSide)
+                         .arg(limits_.longSide);
+        }
+        return false;
+    }
+    ++frameLines_;
+    StoreLine(line);
+    return true;
 }
 
 void ScanImageBuilder::StoreLine(const unsigned char* line) {
@@ -155,7 +200,9 @@ void ScanImageBuilder::EnsureRows(int rows) {
     if (rows <= image_.height()) {
         return;
     }
-    QImage larger(image_.width(), std::max(rows, 2 * image_.height()), QImage::Format_RGB32);
+    // Doubling keeps the copies few; the frame's limit caps the last step.
+    QImage larger(image_.width(), std::min(maxLines_, std::max(rows, 2 * image_.height())),
+                  QImage::Format_RGB32);
     if (larger.isNull()) {
         return;
     }
