@@ -31,7 +31,10 @@ class QuietUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
-    bool Confirm(const page::OutputOptions&, int) override { return true; }
+    bool Confirm(const page::OutputOptions&, int, const std::vector<std::string>&) override {
+        return true;
+    }
+    void Trashed(int, const std::string&) override {}
     void Started(int) override {}
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return false; }
@@ -41,7 +44,7 @@ public:
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     void CopyFailures(const std::vector<std::string>& files) override { failures += files.size(); }
-    void Finished(double seconds) override { total = seconds; }
+    void Finished(double seconds, int, int) override { total = seconds; }
 
     double total = 0;
     std::size_t failures = 0;

@@ -1,5 +1,6 @@
 #include "page/OutputRun.h"
 
+#include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
 #include "core/output/StaleOutput.h"
 #include "core/text/Utf8Path.h"
@@ -21,6 +22,10 @@
 #include <filesystem>
 #include <map>
 #include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -47,11 +52,16 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 // Qt takes a missing data folder for a trash in the current folder and says it succeeded;
 // with the data folder made first, the desktop's own trash holds what is moved there.
-bool MoveToTrash(const std::string& path) {
+bool MoveToTrash(const std::string& path, std::string& trashFolder) {
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QString inTrash;
-    return QFile::moveToTrash(QString::fromStdString(path), &inTrash) &&
-           (inTrash.isEmpty() || QDir::isAbsolutePath(inTrash));
+    if (!QFile::moveToTrash(QString::fromStdString(path), &inTrash) ||
+        (!inTrash.isEmpty() && !QDir::isAbsolutePath(inTrash))) {
+        return false;
+    }
+    // The trash is the folder that holds "files/<entry>".
+    trashFolder = QFileInfo(QFileInfo(inTrash).absolutePath()).absolutePath().toStdString();
+    return true;
 }
 
 std::string WithoutSlash(std::string folder) {
@@ -148,7 +158,7 @@ std::vector<std::string> MakeWorkerNames(const std::string& workDir, int count) 
 
 // What an earlier output left in a separate output folder and this run will not replace.
 // The collection's own MP3 files and folders are kept, also when it was read from there.
-std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptions& options) {
+output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& options) {
     if (options.inPlace) {
         return {};
     }
@@ -161,6 +171,104 @@ std::vector<std::string> StaleEntries(const AlbumList& albums, const OutputOptio
         }
     }
     return output::FindStaleOutput(options.outputRoot, kept);
+}
+
+// What makes two paths the same file: on this platform its device and inode, so that links
+// and a file system that ignores case (a USB stick) are seen through. Empty when the file
+// does not exist.
+std::string FileIdentity(const std::string& path) {
+#ifdef _WIN32
+    std::error_code error;
+    const fs::path canonical = fs::canonical(text::PathFromUtf8(path), error);
+    return error ? std::string() : text::Utf8FromPath(canonical);
+#else
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+#endif
+}
+
+// Into a separate output folder, titles are read and written in their order: a title whose
+// MP3 file would be written over the file that a title after it is read from would lose that
+// title's song. These are the sources that would be overwritten so, in title order.
+std::vector<std::string> SourcesOverwrittenBeforeRead(const AlbumList& albums,
+                                                      const OutputOptions& options) {
+    if (options.inPlace) {
+        return {};
+    }
+    std::map<std::string, int> sources; // identity, title index
+    int index = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            const std::string identity = FileIdentity(record.AlbumDir + record.FileName);
+            if (!identity.empty()) {
+                sources.emplace(identity, index);
+            }
+            ++index;
+        }
+    }
+    const std::vector<std::string> dirs =
+        output::AlbumOutputDirs(albums, options.outputRoot, options.naming);
+    std::set<int> overwritten;
+    index = 0;
+    for (std::size_t album = 0; album < dirs.size(); ++album) {
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            const std::string identity = FileIdentity(
+                output::TitleBasePath(dirs[album], record.RunningNumber, record.FileName,
+                                      options.naming) +
+                ".mp3");
+            const auto source = identity.empty() ? sources.end() : sources.find(identity);
+            if (source != sources.end() && source->second > index) {
+                overwritten.insert(source->second);
+            }
+            ++index;
+        }
+    }
+    std::vector<std::string> paths;
+    index = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            if (overwritten.count(index++) != 0) {
+                paths.push_back(record.AlbumDir + record.FileName);
+            }
+        }
+    }
+    return paths;
+}
+
+// In place, the run moves folders and files: the first path of the collection that does not
+// lie below the root its question names (a ".." step, a folder elsewhere, a "/" in a file
+// name); empty when every one does.
+std::string PathOutsideRoot(const AlbumList& albums, const std::string& root) {
+    const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
+    const auto below = [&](const std::string& path) {
+        if (base.empty() || base.front() != '/' || !path.starts_with(base)) {
+            return false;
+        }
+        const fs::path relative = text::PathFromUtf8(path.substr(base.size()));
+        for (const fs::path& part : relative) {
+            if (part == ".." || part == ".") {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+        if (!below(albums.AlbumDirs[album])) {
+            return albums.AlbumDirs[album];
+        }
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            if (!below(record.AlbumDir) ||
+                WithoutSlash(record.AlbumDir) != WithoutSlash(albums.AlbumDirs[album]) ||
+                record.FileName.empty() || record.FileName.find('/') != std::string::npos ||
+                record.FileName == "." || record.FileName == "..") {
+                return record.AlbumDir + record.FileName;
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -187,6 +295,7 @@ OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, Pa
 OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     times_ = {};
     copyFailures_.clear();
+    movedAhead_.clear();
     if (albums_.IsEmpty()) {
         return Result::NotStarted;
     }
@@ -231,13 +340,38 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         ui.ToolsMissing();
         return Result::NotStarted;
     }
-    const std::vector<std::string> stale = StaleEntries(albums_, options);
-    if (!ui.Confirm(options, static_cast<int>(stale.size()))) {
-        return Result::NotStarted;
+    if (options.inPlace) {
+        const std::string outside = PathOutsideRoot(albums_, options.outputRoot);
+        if (!outside.empty()) {
+            ui.Failed("The collection names " + outside + ", which does not lie in its folder " +
+                      options.outputRoot +
+                      "; an output in place moves nothing outside it. Nothing was moved.");
+            return Result::Failed;
+        }
     }
-    if (!options.inPlace && !PrepareOutputFolder(options.outputRoot, stale, ui)) {
+    const std::vector<std::string> overwritten = SourcesOverwrittenBeforeRead(albums_, options);
+    if (!overwritten.empty()) {
+        ui.Failed("The output would write over " + std::to_string(overwritten.size()) +
+                  " MP3 files of the collection before reading them, the first " +
+                  overwritten.front() +
+                  ". Nothing was written: choose another output folder, or write the output "
+                  "in place.");
         return Result::Failed;
     }
+    const output::StaleOutput stale = StaleEntries(albums_, options);
+    if (!ui.Confirm(options, static_cast<int>(stale.entries.size()), stale.strangers)) {
+        return Result::NotStarted;
+    }
+    if (!options.inPlace && !PrepareOutputFolder(options.outputRoot, stale.entries, ui)) {
+        return Result::Failed;
+    }
+    if (options.inPlace) {
+        // A run that was interrupted left numbered names that sort elsewhere: the order is
+        // the one the interrupted run had, so the run goes on where it stopped.
+        output::OrderForInPlace(albums_, options.outputRoot, options.naming);
+    }
+    const int titles = remaining;
+    int failedTitles = 0;
 
     ui.Started(remaining);
     content_.SelectedRow = 1;
@@ -274,6 +408,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
              next = finished.find(nextDone)) {
             const TitleResult& done = next->second;
             copyFailures_.insert(copyFailures_.end(), done.failures.begin(), done.failures.end());
+            failedTitles += done.failures.empty() ? 0 : 1;
             times_.bmp += done.times.bmp;
             times_.tools += done.times.tools;
             times_.jpeg += done.times.jpeg;
@@ -303,7 +438,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         if (options.inPlace) {
             // A folder is renamed only when every title before it is complete.
             drain();
-            if (!MoveAlbumFolder(album, options.outputRoot, albumDir, ui)) {
+            if (!MoveAlbumFolder(album, options.outputRoot, albumDirs, 0, ui)) {
                 return Result::Failed;
             }
         } else {
@@ -313,8 +448,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             fs::create_directory(text::PathFromUtf8(WithoutSlash(albumDir)), ignored);
         }
 
-        const int titles = albums_.TrackCount(album);
-        for (int title = 0; title < titles; ++title, ++index) {
+        const int albumTitles = albums_.TrackCount(album);
+        for (int title = 0; title < albumTitles; ++title, ++index) {
             bool cancelled = false;
             while (!cancelled && index - nextDone >= inHand) {
                 collect();
@@ -335,21 +470,18 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             RenderPage(model_, job.page);
             times_.render += SecondsSince(step);
 
-            TrackRecord& record =
-                albums_.Current()[static_cast<std::size_t>(std::max(0, view_.SelectedTrack()))];
-            job.base = output::TitleBasePath(albumDir, record.RunningNumber, record.FileName,
-                                             options.naming);
+            const auto selected = static_cast<std::size_t>(std::max(0, view_.SelectedTrack()));
+            TrackRecord& record = albums_.Current()[selected];
+            job.base = output::TitleBasePath(albumDir, record.RunningNumber,
+                                             NameBeforeRun(record), options.naming);
             const std::string mp3 = job.base + ".mp3";
             if (options.inPlace) {
                 // Moved before the next page is rendered, which shows the title's new name.
                 const Clock::time_point move = Clock::now();
-                if (!Move(record.AlbumDir + record.FileName, mp3)) {
+                if (!MoveTitleFile(albums_.Current(), selected, albumDir, options.naming, 0, ui)) {
                     drain();
-                    ui.Failed("The file " + record.AlbumDir + record.FileName +
-                              " could not be moved to " + mp3 + "; the output stopped there.");
                     return Result::Failed;
                 }
-                record.FileName = text::Utf8FromPath(text::PathFromUtf8(mp3).filename());
                 times_.mp3 += SecondsSince(move);
             } else {
                 job.mp3Source = record.AlbumDir + record.FileName;
@@ -374,7 +506,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (!copyFailures_.empty()) {
         ui.CopyFailures(copyFailures_);
     }
-    ui.Finished(SecondsSince(start));
+    ui.Finished(SecondsSince(start), titles - failedTitles, titles);
     return Result::Done;
 }
 
@@ -387,22 +519,43 @@ bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
                   " could not be created; nothing was written.");
         return false;
     }
+    std::set<std::string> trashFolders;
     for (const std::string& entry : stale) {
-        if (!Trash(entry)) {
+        std::string trashFolder;
+        if (!Trash(entry, trashFolder)) {
             ui.Failed("The earlier output's " + entry +
                       " could not be moved to the trash; nothing was written.");
             return false;
         }
+        trashFolders.insert(trashFolder);
+    }
+    for (const std::string& folder : trashFolders) {
+        ui.Trashed(static_cast<int>(stale.size()), folder);
     }
     return true;
 }
 
 // In place, an album's folder takes its numbered name before its titles are written; the
 // collection follows at once, so it names where the files are also when a later step fails.
-bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
-                                OutputUi& ui) {
+//
+// A later album whose folder has the name this one takes (a run over an earlier output of a
+// collection that grew at its front) takes its own new name first, and so on down the chain.
+bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
+                                const std::vector<std::string>& targets, int depth, OutputUi& ui) {
     std::vector<TrackRecord>& tracks = albums_.Tracks[static_cast<std::size_t>(album)];
     const std::string source = albums_.AlbumDirs[static_cast<std::size_t>(album)];
+    const std::string& target = targets[static_cast<std::size_t>(album)];
+    if (WithoutSlash(source) != WithoutSlash(target) && depth < albums_.AlbumCount()) {
+        for (int later = album + 1; later < albums_.AlbumCount(); ++later) {
+            if (WithoutSlash(albums_.AlbumDirs[static_cast<std::size_t>(later)]) ==
+                WithoutSlash(target)) {
+                if (!MoveAlbumFolder(later, outputRoot, targets, depth + 1, ui)) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
     if (WithoutSlash(source) != WithoutSlash(target) &&
         !Move(WithoutSlash(source), WithoutSlash(target))) {
         ui.Failed("The folder " + WithoutSlash(source) + " could not be renamed to " +
@@ -417,6 +570,51 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot, const 
         record.SubDir = subDir;
     }
     return true;
+}
+
+} // namespace page
+
+namespace page {
+
+// In place, a title's MP3 file takes its numbered name. A title of the album whose file has
+// that name now (a run over an earlier output of an album that grew at its front) takes its
+// own new name first, and so on down the chain, so no move ever has to replace a file.
+bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
+                              const std::string& albumDir, output::Naming naming, int depth,
+                              OutputUi& ui) {
+    TrackRecord& record = tracks[title];
+    const std::string source = record.AlbumDir + record.FileName;
+    const std::string target =
+        output::TitleBasePath(albumDir, record.RunningNumber, NameBeforeRun(record), naming) +
+        ".mp3";
+    if (source == target) {
+        return true;
+    }
+    if (depth < static_cast<int>(tracks.size())) {
+        for (std::size_t other = 0; other < tracks.size(); ++other) {
+            if (other != title && tracks[other].AlbumDir + tracks[other].FileName == target) {
+                if (!MoveTitleFile(tracks, other, albumDir, naming, depth + 1, ui)) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    if (!Move(source, target)) {
+        ui.Failed("The file " + source + " could not be moved to " + target +
+                  "; the output stopped there.");
+        return false;
+    }
+    if (depth > 0) {
+        movedAhead_.emplace(&record, record.FileName);
+    }
+    record.FileName = text::Utf8FromPath(text::PathFromUtf8(target).filename());
+    return true;
+}
+
+const std::string& OutputRun::NameBeforeRun(const TrackRecord& record) const {
+    const auto ahead = movedAhead_.find(&record);
+    return ahead != movedAhead_.end() ? ahead->second : record.FileName;
 }
 
 } // namespace page

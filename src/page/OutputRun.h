@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,13 @@ public:
     virtual std::optional<std::string> ChooseWorkFolder() = 0;
     virtual void ToolsMissing() = 0;
     // Asks whether to run; staleEntries files and folders of an earlier output in a separate
-    // output folder go to the trash on yes.
-    virtual bool Confirm(const OutputOptions& options, int staleEntries) = 0;
+    // output folder go to the trash on yes. strangers are files in the earlier output's album
+    // folders that are not the output's own: they stay where they are.
+    virtual bool Confirm(const OutputOptions& options, int staleEntries,
+                         const std::vector<std::string>& strangers) = 0;
+    // The earlier output's entries went to the trash folder named (a medium's own trash when
+    // the output folder is on another file system, which frees no space there).
+    virtual void Trashed(int entries, const std::string& trashFolder) = 0;
     virtual void Started(int titles) = 0;
     virtual void AlbumStarted(int album, int albums, const std::string& outputDir) = 0;
     // Serves pending events (the cancel button among them) and says whether to stop.
@@ -52,7 +58,8 @@ public:
     // Files that could not be written; the run went on, and removed the other files of their
     // titles.
     virtual void CopyFailures(const std::vector<std::string>& files) = 0;
-    virtual void Finished(double seconds) = 0;
+    // The run came to its end: written of titles are complete, the others failed.
+    virtual void Finished(double seconds, int written, int titles) = 0;
 };
 
 // Seconds spent in each step of a run, summed over its titles (and so over the workers that
@@ -92,14 +99,20 @@ public:
 
     // Moves a file or folder, never over an existing one; replaceable so tests can fail it.
     std::function<bool(const std::string& from, const std::string& to)> Move;
-    // Moves a file or folder to the desktop's trash; replaceable so tests can fail it.
-    std::function<bool(const std::string& path)> Trash;
+    // Moves a file or folder to the desktop's trash and tells the trash folder it went to;
+    // replaceable so tests can fail it.
+    std::function<bool(const std::string& path, std::string& trashFolder)> Trash;
 
 private:
     bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
                              OutputUi& ui);
-    bool MoveAlbumFolder(int album, const std::string& outputRoot, const std::string& target,
-                         OutputUi& ui);
+    bool MoveAlbumFolder(int album, const std::string& outputRoot,
+                         const std::vector<std::string>& targets, int depth, OutputUi& ui);
+    bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
+                       const std::string& albumDir, output::Naming naming, int depth,
+                       OutputUi& ui);
+    // The file name a title had when the run began, also when it was moved ahead of its turn.
+    const std::string& NameBeforeRun(const TrackRecord& record) const;
 
     AlbumList& albums_;
     PageView& view_;
@@ -108,6 +121,8 @@ private:
     std::function<void()> refreshPage_;
     OutputStepTimes times_;
     std::vector<std::string> copyFailures_;
+    // Titles moved to their new names ahead of their turn, with the names they had.
+    std::map<const TrackRecord*, std::string> movedAhead_;
 };
 
 // The folder the collection was read from, ending in "/".

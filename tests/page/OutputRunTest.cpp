@@ -26,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -38,10 +39,13 @@ class ScriptedUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { events.push_back("tools missing"); }
-    bool Confirm(const page::OutputOptions&, int staleEntries) override {
+    bool Confirm(const page::OutputOptions&, int staleEntries,
+                 const std::vector<std::string>& strangerFiles) override {
         stale = staleEntries;
+        strangers = strangerFiles;
         return confirm;
     }
+    void Trashed(int, const std::string& trashFolder) override { trashes.push_back(trashFolder); }
     void Started(int titles) override { events.push_back("started " + std::to_string(titles)); }
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return cancelAfter >= 0 && done >= cancelAfter; }
@@ -55,7 +59,11 @@ public:
         events.push_back("copy failures " + std::to_string(files.size()));
         failures = files;
     }
-    void Finished(double) override { events.push_back("finished"); }
+    void Finished(double, int written, int titles) override {
+        events.push_back(written == titles ? "finished"
+                                           : "finished " + std::to_string(written) + " of " +
+                                                 std::to_string(titles));
+    }
 
     bool confirm = true;
     int stale = -1; // as the question said
@@ -64,6 +72,8 @@ public:
     std::vector<int> remainingSeen; // as each title was done
     std::vector<std::string> events;
     std::vector<std::string> failures; // as the run listed them
+    std::vector<std::string> strangers; // as the question named them
+    std::vector<std::string> trashes;   // where the earlier output went
 };
 
 // What the temporary folder holds: the run's working files, while it runs.
@@ -137,8 +147,8 @@ protected:
             };
         }
         if (failTrashOf) {
-            run.Trash = [this, next = run.Trash](const std::string& path) {
-                return path.find(failTrashOf) == std::string::npos && next(path);
+            run.Trash = [this, next = run.Trash](const std::string& path, std::string& where) {
+                return path.find(failTrashOf) == std::string::npos && next(path, where);
             };
         }
         return run.Run(options, ui);
@@ -332,6 +342,7 @@ TEST_F(OutputRunTest, TheEarlierOutputOfALargerCollectionGoesToTheTrash) {
     RunThenShrink();
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
     EXPECT_EQ(ui.stale, 13);
+    EXPECT_EQ(ui.trashes, std::vector<std::string>{dir.File("share/Trash")});
     EXPECT_EQ(Files("out", ""), TitleFiles({"0001", "0001/0002", "0001/0003"},
                                            {"0001", "notes.txt", "2023-report.jpg", "2024-Photos",
                                             "2024-Photos/0001.jpg"}));
@@ -451,8 +462,8 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
         fs::create_directories(dir.Path() / (out + "0001/0004.jpg"));
         fs::create_directories(dir.Path() / (out + "0002/0006.bmp"));
         ASSERT_EQ(Run(), page::OutputRun::Result::Done);
-        EXPECT_EQ(ui.events,
-                  (std::vector<std::string>{"started 7", "copy failures 2", "finished"}));
+        EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 2",
+                                                       "finished 5 of 7"}));
         EXPECT_EQ(ui.failures, (std::vector<std::string>{dir.File(out + "0001/0004.jpg"),
                                                          dir.File(out + "0002/0006.bmp")}));
         for (const char* extension : {".bin", ".bmp", ".mp3"}) {
@@ -488,7 +499,8 @@ TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
     options.programDir = tools.string();
     options.jobs = 1;
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 6", "finished"}));
+    EXPECT_EQ(ui.events,
+              (std::vector<std::string>{"started 7", "copy failures 6", "finished 1 of 7"}));
     EXPECT_TRUE(Exists("out/0001.bin"));
     EXPECT_EQ(Files("out", ".bin"), std::set<std::string>{"0001.bin"});
     EXPECT_EQ(Files("out", ".mp3"), std::set<std::string>{"0001.mp3"});
@@ -671,3 +683,187 @@ TEST_F(OutputRunTest, AFailedMoveStopsTheRunAndLosesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder of MP3 files, each a song of its own.
+std::map<std::string, std::string> WriteSongs(const TempDir& dir, const std::string& folder,
+                                              const std::vector<std::string>& names) {
+    std::map<std::string, std::string> written;
+    char filler = 'k';
+    for (const std::string& name : names) {
+        fs::create_directories((dir.Path() / (folder + name)).parent_path());
+        const std::string bytes =
+            Mp3Builder().Frame(Mpeg1Layer3(), 417, filler++).Frames(Mpeg1Layer3(), 2).Bytes();
+        dir.Write(folder + name, bytes);
+        written[name] = bytes;
+    }
+    return written;
+}
+
+} // namespace
+
+// Into the collection's own folder, a title's MP3 file would be written over the file that a
+// title after it is read from: the run refuses before it writes anything, whether the folder
+// is a collection of numbered names or an earlier output that grew at its front.
+TEST_F(OutputRunTest, OutputNeverWritesOverASourceItHasNotRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"numbered names", {"0001/0000.mp3", "0001/0001.mp3", "0001/0002.mp3"}},
+        {"a title added before an earlier output's",
+         {"0001/0001.mp3", "0001/0001.bin", "0001/0002.mp3", "0001/0002.bin", "0001/(new).mp3"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = "own" + std::to_string(++n) + "/";
+        const std::map<std::string, std::string> before = WriteSongs(dir, root, c.files);
+        Load(root);
+        options.outputRoot = dir.File(root);
+        options.wantBmp = false;
+        options.wantJpg = false;
+        ui = ScriptedUi{};
+        EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+        ASSERT_FALSE(ui.events.empty());
+        EXPECT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
+        EXPECT_NE(ui.events.back().find(dir.File(root + "0001/0001.mp3")), std::string::npos)
+            << ui.events.back();
+        EXPECT_EQ(Contents(root), before) << "nothing written";
+    }
+
+    // In place, each title that stands on another's new name takes its own first.
+    Load("own1");
+    options.inPlace = true;
+    options.outputRoot = dir.File("own1/");
+    ui = ScriptedUi{};
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+    const std::map<std::string, std::string> songs1 =
+        WriteSongs(dir, "check/", {"0001/0000.mp3", "0001/0001.mp3", "0001/0002.mp3"});
+    EXPECT_EQ(ReadFileBytes(dir.File("own1/0001/0001.mp3")), songs1.at("0001/0000.mp3"));
+    EXPECT_EQ(ReadFileBytes(dir.File("own1/0001/0002.mp3")), songs1.at("0001/0001.mp3"));
+    EXPECT_EQ(ReadFileBytes(dir.File("own1/0001/0003.mp3")), songs1.at("0001/0002.mp3"));
+}
+
+// A run in place that was cancelled (as one that was killed) is resumed by loading the folder
+// again and running once more, and gives what one uninterrupted run gives, also when names
+// sort before the numbered ones ("(", "!", " ").
+TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
+    const std::vector<std::string> files = {"(a)/(1).mp3", "(a)/(2).mp3", "(a)/ 3.mp3",
+                                            "!b/x.mp3",    "!b/(y).mp3",  "c/z.mp3"};
+    options.inPlace = true;
+    options.wantBmp = false;
+    options.wantJpg = false;
+    options.jobs = 1;
+    WriteSongs(dir, "ref/", files);
+    Load("ref");
+    options.outputRoot = dir.File("ref") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : Contents("ref")) {
+        if (name.ends_with(".mp3")) {
+            expected[name] = bytes;
+        }
+    }
+    ASSERT_EQ(expected.size(), files.size());
+    EXPECT_TRUE(expected.count("0001/0001.mp3") == 1 && expected.count("0003/0006.mp3") == 1);
+
+    for (const int cancelAfter : {1, 2, 3, 5}) {
+        SCOPED_TRACE("cancelled after " + std::to_string(cancelAfter));
+        const std::string root = "res" + std::to_string(cancelAfter);
+        WriteSongs(dir, root + "/", files);
+        Load(root);
+        options.outputRoot = dir.File(root) + "/";
+        ui = ScriptedUi{};
+        ui.cancelAfter = cancelAfter;
+        ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
+        Load(root);
+        ui = ScriptedUi{};
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+        std::map<std::string, std::string> resumed;
+        for (const auto& [name, bytes] : Contents(root)) {
+            if (name.ends_with(".mp3")) {
+                resumed[name] = bytes;
+            }
+        }
+        EXPECT_EQ(resumed, expected);
+        for (const auto& [name, bytes] : resumed) {
+            EXPECT_TRUE(Exists(root + "/" + name.substr(0, name.size() - 4) + ".bin")) << name;
+        }
+    }
+}
+
+// Read back, an output in place offers its own page pictures beside each title ("0001.jpg"
+// beside "0001.bin"): they are never the title's cover. A folder the output was written to
+// inside the collection is no album of it.
+TEST_F(OutputRunTest, TheOutputsOwnFilesAreNotReadAsCoversOrAlbums) {
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_TRUE(Exists("music/0001/0003.jpg"));
+    Load();
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            EXPECT_EQ(record.CoverPath, "") << record.FileName;
+        }
+    }
+
+    options.inPlace = false;
+    options.outputRoot = dir.File("music/TV") + "/";
+    Load();
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_TRUE(Exists("music/TV/0001.mp3"));
+    Load();
+    EXPECT_EQ(albums.AlbumCount(), 3);
+    EXPECT_EQ(albums.AlbumDirs.back(), dir.File("music") + "/0002/");
+}
+
+// An earlier output's album folder with a file of someone else's in it: the folder's output
+// files go to the trash with the rest, and the stranger is named and stays.
+TEST_F(OutputRunTest, AStrangerInAnEarlierAlbumFolderIsNamedAndStays) {
+    RunThenShrink();
+    dir.Write("out/0002/Thumbs.db", "thumbnails");
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.strangers, std::vector<std::string>{dir.File("out/0002/Thumbs.db")});
+    EXPECT_EQ(Files("out/0002", ""), std::set<std::string>{"Thumbs.db"});
+    EXPECT_TRUE(Exists("share/Trash/files/0007.mp3"));
+}
+
+// In place the run moves only what lies below the folder its question names: a collection
+// (from a project) that names other folders or steps out of its own is refused whole.
+TEST_F(OutputRunTest, InPlaceMovesNothingOutsideTheCollectionsFolder) {
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    fs::create_directory(dir.Path() / "secret");
+    dir.Write("secret/id_rsa", "key");
+    struct Case {
+        const char* what;
+        std::function<void(AlbumList&)> damage;
+    };
+    const Case cases[] = {
+        {"an album elsewhere",
+         [this](AlbumList& a) {
+             a.AlbumDirs[2] = dir.File("secret") + "/";
+             for (TrackRecord& record : a.Tracks[2]) {
+                 record.AlbumDir = a.AlbumDirs[2];
+             }
+             a.Tracks[2][0].FileName = "id_rsa";
+         }},
+        {"a step out of the folder",
+         [](AlbumList& a) { a.Tracks[1][0].AlbumDir = a.AlbumDirs[1] + "../../secret/"; }},
+        {"a folder in a file name", [](AlbumList& a) { a.Tracks[1][0].FileName = "../x.mp3"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load();
+        c.damage(albums);
+        ui = ScriptedUi{};
+        const std::map<std::string, std::string> before = Contents("");
+        EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+        ASSERT_FALSE(ui.events.empty());
+        EXPECT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
+        EXPECT_EQ(Contents(""), before);
+    }
+}

@@ -5,6 +5,7 @@
 #include "core/album/PictureCache.h"
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "core/output/InPlaceOrder.h"
 #include "core/text/Utf8Path.h"
 
 #include <QString>
@@ -80,6 +81,33 @@ bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
     std::error_code error;
     return !IsHidden(name) && HasMp3Extension(name) &&
            entry.symlink_status(error).type() == fs::file_type::regular;
+}
+
+// An MP3 file that an output wrote: a numbered name ("0007.mp3", "0007-Song.mp3") with the
+// title's ".bin" beside it.
+bool IsOutputTitle(const std::string& folder, std::string_view name) {
+    const std::string base(name.substr(0, name.size() - kMp3Extension.size()));
+    std::error_code error;
+    return output::OutputNumberOf(base).has_value() &&
+           fs::is_regular_file(text::PathFromUtf8(folder + base + ".bin"), error);
+}
+
+// A folder of albums whose MP3 files are all an output's own is an output folder that was
+// put inside the collection: its titles are already in the collection, under other names.
+// Album folders that an output in place numbered ("0001", "0002-Live") are the collection.
+bool HoldsAlbumFiles(const std::string& folder, const std::string& name,
+                     std::error_code& error) {
+    const bool numbered = output::OutputNumberOf(name).has_value();
+    bool mp3 = false;
+    bool album = false;
+    error = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& file) {
+        if (IsMp3File(entry, file)) {
+            mp3 = true;
+            album = numbered || !IsOutputTitle(folder, file);
+        }
+        return !album;
+    });
+    return album || (mp3 && error);
 }
 
 bool HoldsMp3File(const std::string& folder, std::error_code& error) {
@@ -214,7 +242,7 @@ FoundAlbums FindAlbums(const std::string& root) {
         }
         const std::string folder = base + name + '/';
         std::error_code listError;
-        if (HoldsMp3File(folder, listError)) {
+        if (HoldsAlbumFiles(folder, name, listError)) {
             subDirs.push_back(name + '/');
         } else if (listError) {
             found.unreadable.push_back(CannotRead(folder, listError));
@@ -311,9 +339,13 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
             audio.Load();
             FillRecord(record, audio, albumDir, subDirs[i], fileName, baseName, processed,
                        static_cast<int>(j) + 1);
+            // The pictures an output wrote beside its title (with the title's ".bin") are the
+            // page itself, never the title's cover.
+            const bool ownOutput = !folder.Find(baseName + ".bin").empty();
             PickPicture(folder, albumDir,
-                        {"ALBUM.BMP", "ALBUM.JPG", baseName + ".bmp", baseName + ".jpg"}, cache,
-                        record.Cover, record.CoverPath);
+                        {"ALBUM.BMP", "ALBUM.JPG", ownOutput ? std::string() : baseName + ".bmp",
+                         ownOutput ? std::string() : baseName + ".jpg"},
+                        cache, record.Cover, record.CoverPath);
             PickPicture(
                 folder, albumDir,
                 {"BACKGR.BMP", "BACKGR.JPG", "!" + baseName + ".bmp", "!" + baseName + ".jpg"},

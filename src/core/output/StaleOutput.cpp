@@ -50,7 +50,7 @@ struct FolderScan {
     bool readable = true;
     std::vector<std::string> titleFiles;
     std::vector<std::string> folders; // real folders, not links
-    bool othersBesides = false;       // any entry that is neither
+    std::vector<std::string> others;  // every entry that is neither
 };
 
 FolderScan Scan(const std::string& folder) {
@@ -64,7 +64,7 @@ FolderScan Scan(const std::string& folder) {
         const std::string name = text::Utf8FromPath(entry.path().filename());
         std::error_code kind;
         if (entry.is_symlink(kind)) {
-            scan.othersBesides = true;
+            scan.others.push_back(name);
         } else if (entry.is_directory(kind)) {
             scan.folders.push_back(name);
         } else if (const std::optional<TitleFile> file = AsTitleFile(name);
@@ -74,7 +74,7 @@ FolderScan Scan(const std::string& folder) {
                 binBases.insert(file->base);
             }
         } else {
-            scan.othersBesides = true;
+            scan.others.push_back(name);
         }
     }
     scan.readable = !error;
@@ -82,7 +82,7 @@ FolderScan Scan(const std::string& folder) {
         if (binBases.count(file.base) != 0) {
             scan.titleFiles.push_back(file.name);
         } else {
-            scan.othersBesides = true;
+            scan.others.push_back(file.name);
         }
     }
     return scan;
@@ -97,9 +97,9 @@ std::string WithSlash(std::string folder) {
 
 } // namespace
 
-std::vector<std::string> FindStaleOutput(const std::string& outputRoot,
-                                         const std::set<std::string>& written) {
+StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::string>& written) {
     std::set<std::string> stale;
+    std::set<std::string> strangers;
     const auto staleFilesIn = [&](const std::string& folder, const FolderScan& scan) {
         for (const std::string& name : scan.titleFiles) {
             if (written.count(folder + name) == 0) {
@@ -121,11 +121,19 @@ std::vector<std::string> FindStaleOutput(const std::string& outputRoot,
         }
         if (written.count(folder) != 0) {
             staleFilesIn(folder + "/", scan);
-        } else if (IsNumberedName(name) && scan.folders.empty() && !scan.othersBesides) {
+        } else if (IsNumberedName(name) && scan.folders.empty() && scan.others.empty()) {
             stale.insert(folder);
+        } else if (IsNumberedName(name) && !scan.titleFiles.empty()) {
+            staleFilesIn(folder + "/", scan);
+            for (const std::string& other : scan.others) {
+                strangers.insert(folder + "/" + other);
+            }
+            for (const std::string& sub : scan.folders) {
+                strangers.insert(folder + "/" + sub);
+            }
         }
     }
-    return {stale.begin(), stale.end()};
+    return {{stale.begin(), stale.end()}, {strangers.begin(), strangers.end()}};
 }
 
 } // namespace output

@@ -17,7 +17,14 @@ namespace output {
 // a title file is "NNNN.ext" or "NNNN-Name.ext" (four digits or more; ext bin, bmp, jpg or
 // mp3 in any case) with a ".bin" file of the same base name beside it, as every title of an
 // output has; an album folder is "NNNN" or "NNNN-Name" and holds nothing but such files.
-std::vector<std::string> FindStaleOutput(const std::string& outputRoot,
-                                         const std::set<std::string>& written);
+// An album folder that holds such files and others besides (a "Thumbs.db", a temporary file
+// a killed run left) is an earlier output with strangers in it: its title files count one by
+// one, and the strangers stay where they are.
+struct StaleOutput {
+    std::vector<std::string> entries;   // to go, sorted full paths
+    std::vector<std::string> strangers; // staying in folders whose title files go, sorted
+};
+
+StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::string>& written);
 
 } // namespace output

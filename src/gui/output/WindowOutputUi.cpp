@@ -37,7 +37,8 @@ void WindowOutputUi::ToolsMissing() {
         form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr + form_.GetLang("D33"), 0);
 }
 
-bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntries) {
+bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntries,
+                             const std::vector<std::string>& strangers) {
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(form_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;
@@ -51,6 +52,12 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntrie
     if (staleEntries > 0) {
         text += kCr + form_.GetLang("D901") + QLatin1Char(' ') + QString::number(staleEntries) +
                 kCr + form_.GetLang("D902");
+    }
+    if (!strangers.empty()) {
+        text += kCr + form_.GetLang("D903");
+        for (const std::string& stranger : strangers) {
+            text += kCr + QString::fromStdString(stranger);
+        }
     }
     return form_.MsgDlg->Execute(text, 1);
 }
@@ -115,11 +122,19 @@ void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
     form_.MsgDlg->Execute(text, 0);
 }
 
-void WindowOutputUi::Finished(double seconds) {
+void WindowOutputUi::Trashed(int /*entries*/, const std::string& /*trashFolder*/) {}
+
+void WindowOutputUi::Finished(double seconds, int written, int titles) {
     EndBusy();
     TForm3& progress = *form_.Form3;
+    // A run in which titles failed does not call itself finished.
+    const QString done = written == titles ? form_.GetLang("R15")
+                                           : form_.GetLang("D42")
+                                                 .arg(written)
+                                                 .arg(titles)
+                                                 .arg(titles - written);
     progress.SetStatus(
-        form_.GetLang("R15") + QStringLiteral(" (") + form_.GetLang("R16") + QLatin1Char(' ') +
+        done + QStringLiteral(" (") + form_.GetLang("R16") + QLatin1Char(' ') +
         QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
         QLatin1Char(')'));
     progress.Button1->setText(form_.GetLang("B1"));

@@ -16,7 +16,9 @@ public:
 
     std::optional<std::string> ChooseWorkFolder() override;
     void ToolsMissing() override;
-    bool Confirm(const page::OutputOptions& options, int staleEntries) override;
+    bool Confirm(const page::OutputOptions& options, int staleEntries,
+                 const std::vector<std::string>& strangers) override;
+    void Trashed(int entries, const std::string& trashFolder) override;
     void Started(int titles) override;
     void AlbumStarted(int album, int albums, const std::string& outputDir) override;
     bool CancelRequested() override;
@@ -24,7 +26,7 @@ public:
     void Cancelled() override;
     void Failed(const std::string& message) override;
     void CopyFailures(const std::vector<std::string>& files) override;
-    void Finished(double seconds) override;
+    void Finished(double seconds, int written, int titles) override;
 
 private:
     void EndBusy();

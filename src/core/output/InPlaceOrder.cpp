@@ -1,0 +1,157 @@
+#include "core/output/InPlaceOrder.h"
+
+#include "core/output/OutputTree.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace output {
+namespace {
+
+std::string WithoutSlash(std::string folder) {
+    while (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::string NameOf(const std::string& path) {
+    const std::string bare = WithoutSlash(path);
+    return bare.substr(bare.find_last_of('/') + 1);
+}
+
+std::string WithoutExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The positions 0 ... count-1 with the numbered ones first, by number, the others after them
+// in their order; keep[i] pins position i to the front (the root's album).
+template <typename NumberOf>
+std::vector<std::size_t> NumberedFirst(std::size_t count, NumberOf numberOf,
+                                       const std::vector<bool>& pinned) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto rank = [&](std::size_t i) { return pinned[i] ? 0 : numberOf(i) ? 1 : 2; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (rank(a) != rank(b)) {
+            return rank(a) < rank(b);
+        }
+        return rank(a) == 1 && *numberOf(a) < *numberOf(b);
+    });
+    return order;
+}
+
+void Renumber(AlbumList& albums) {
+    std::int32_t first = 0;
+    bool seen = false;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            first = seen ? std::min(first, record.RunningNumber) : record.RunningNumber;
+            seen = true;
+        }
+    }
+    std::int32_t running = first;
+    for (std::vector<TrackRecord>& tracks : albums.Tracks) {
+        std::int32_t trackNo = 0;
+        for (TrackRecord& record : tracks) {
+            record.RunningNumber = running++;
+            record.TrackNo = ++trackNo;
+        }
+    }
+}
+
+bool AlbumsClash(const AlbumList& albums, const std::string& outputRoot, Naming naming) {
+    const std::vector<std::string> targets = AlbumOutputDirs(albums, outputRoot, naming);
+    std::set<std::string> folders;
+    for (const std::string& dir : albums.AlbumDirs) {
+        folders.insert(WithoutSlash(dir));
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string target = WithoutSlash(targets[i]);
+        if (target != WithoutSlash(albums.AlbumDirs[i]) && folders.count(target) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a title of the album would be renamed to the name another title has now.
+bool TitlesClash(const std::vector<TrackRecord>& tracks, Naming naming) {
+    std::set<std::string> names;
+    for (const TrackRecord& record : tracks) {
+        names.insert(record.FileName);
+    }
+    for (const TrackRecord& record : tracks) {
+        const std::string target =
+            NameOf(TitleBasePath("", record.RunningNumber, record.FileName, naming)) + ".mp3";
+        if (target != record.FileName && names.count(target) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<long long> OutputNumberOf(const std::string& name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits < 4 || digits > 18 ||
+        (digits < name.size() && (name[digits] != '-' || digits + 1 == name.size()))) {
+        return std::nullopt;
+    }
+    return std::stoll(name.substr(0, digits));
+}
+
+bool OrderForInPlace(AlbumList& albums, const std::string& outputRoot, Naming naming) {
+    bool changed = false;
+    if (AlbumsClash(albums, outputRoot, naming)) {
+        std::vector<bool> pinned;
+        std::vector<std::optional<long long>> numbers;
+        for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+            const std::string& subDir = tracks.front().SubDir;
+            pinned.push_back(subDir.empty());
+            numbers.push_back(OutputNumberOf(WithoutSlash(subDir)));
+        }
+        const std::vector<std::size_t> order = NumberedFirst(
+            albums.AlbumDirs.size(), [&](std::size_t i) { return numbers[i]; }, pinned);
+        AlbumList sorted;
+        for (const std::size_t i : order) {
+            sorted.AlbumDirs.push_back(std::move(albums.AlbumDirs[i]));
+            sorted.Tracks.push_back(std::move(albums.Tracks[i]));
+        }
+        albums.AlbumDirs = std::move(sorted.AlbumDirs);
+        albums.Tracks = std::move(sorted.Tracks);
+        Renumber(albums);
+        changed = true;
+    }
+    for (std::vector<TrackRecord>& tracks : albums.Tracks) {
+        if (!TitlesClash(tracks, naming)) {
+            continue;
+        }
+        std::vector<std::optional<long long>> numbers;
+        for (const TrackRecord& record : tracks) {
+            numbers.push_back(OutputNumberOf(WithoutExtension(record.FileName)));
+        }
+        const std::vector<std::size_t> order = NumberedFirst(
+            tracks.size(), [&](std::size_t i) { return numbers[i]; },
+            std::vector<bool>(tracks.size(), false));
+        std::vector<TrackRecord> sorted;
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(tracks[i]));
+        }
+        tracks = std::move(sorted);
+        Renumber(albums);
+        changed = true;
+    }
+    if (changed) {
+        albums.CurrentAlbum = 0;
+    }
+    return changed;
+}
+
+} // namespace output
