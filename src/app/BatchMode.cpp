@@ -7,6 +7,7 @@
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
+#include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -266,12 +268,12 @@ std::string UnreadableFile(const QString& path) {
     if (std::filesystem::is_directory(local.constData(), error)) {
         return std::strerror(EISDIR);
     }
-    errno = 0;
-    std::FILE* file = std::fopen(local.constData(), "rb");
-    if (file == nullptr) {
-        return std::strerror(errno != 0 ? errno : EIO);
+    std::string reason;
+    const int fd = io::OpenRegularFile(local.toStdString(), reason);
+    if (fd < 0) {
+        return reason;
     }
-    std::fclose(file);
+    ::close(fd);
     return {};
 }
 
@@ -315,7 +317,8 @@ public:
         Tell(std::string(kProgram) +
              ": the tools mklogo and c2bin were not found beside the program or on PATH");
     }
-    bool Confirm(const page::OutputOptions& options, int staleEntries) override {
+    bool Confirm(const page::OutputOptions& options, int staleEntries,
+                 const std::vector<std::string>& strangers) override {
         if (staleEntries > 0 && !clean_) {
             Tell(std::string(kProgram) + ": the output folder " + options.outputRoot + " holds " +
                  std::to_string(staleEntries) +
@@ -326,6 +329,10 @@ public:
         if (staleEntries > 0) {
             Tell("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
                  options.outputRoot + " to the trash");
+        }
+        for (const std::string& stranger : strangers) {
+            Tell(std::string(kProgram) + ": " + stranger +
+                 " is not part of the earlier output and stays where it is");
         }
         Tell("Output to " + options.outputRoot + (options.inPlace ? " (in place)" : "") + ", BMP " +
              (options.wantBmp ? "yes" : "no") + ", JPEG " +
@@ -364,14 +371,32 @@ public:
             Tell("  " + file);
         }
     }
-    void Finished(double seconds) override {
+    void Trashed(int entries, const std::string& trashFolder) override {
+        const std::string home = QStandardPaths::writableLocation(
+                                     QStandardPaths::GenericDataLocation)
+                                     .toStdString() +
+                                 "/Trash";
+        std::string line = "Moved " + std::to_string(entries) +
+                           " entries of the earlier output to the trash " + trashFolder;
+        if (trashFolder != home) {
+            line += " (the output folder's own medium: that frees no space on it; empty that "
+                    "trash to free it)";
+        }
+        Tell(line);
+    }
+    void Finished(double seconds, int written, int titles) override {
         if (lineWidth_ > 0) {
             std::fputc('\n', live_); // the last progress line stays
             lineWidth_ = 0;
         }
         char time[32];
         std::snprintf(time, sizeof time, "%.1f", seconds);
-        Tell("Wrote " + std::to_string(titles_) + " titles in " + time + " s");
+        if (written == titles) {
+            Tell("Wrote " + std::to_string(titles) + " titles in " + time + " s");
+        } else {
+            Tell(std::to_string(written) + " of " + std::to_string(titles) + " titles written, " +
+                 std::to_string(titles - written) + " failed, in " + time + " s");
+        }
     }
 
     std::size_t Failures() const { return failures_; }
@@ -515,15 +540,17 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     // The collection.
     page::FilePictureLoader pictures;
     album::LoadCallbacks callbacks;
-    callbacks.pictureError = [](const std::string& message) {
+    // A folder that could not be read may hold an album, and a picture or scheme that could
+    // not be read is missing from the pages: the run goes on without them but does not count
+    // as a success.
+    bool unreadInput = false;
+    callbacks.pictureError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
+        unreadInput = true;
     };
-    // A folder that could not be read may hold an album: the run goes on without it but
-    // does not count as a success.
-    bool unreadFolders = false;
-    callbacks.folderError = [&unreadFolders](const std::string& message) {
+    callbacks.folderError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
-        unreadFolders = true;
+        unreadInput = true;
     };
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
     if (!loaded) {
@@ -545,6 +572,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         page::ApplySchemeColours(model, colours.colours);
         if (!colours.error.empty()) {
             Say(std::string(kProgram) + ": " + colours.error);
+            unreadInput = true;
         }
     }
     model.ClearStartTexts();
@@ -601,7 +629,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     page::OutputRun output(albums, view, content, model,
                            [&model, &content] { page::ApplyContent(model, content); });
     const page::OutputRun::Result result = output.Run(run, ui);
-    return result == page::OutputRun::Result::Done && ui.Failures() == 0 && !unreadFolders ? 0 : 1;
+    return result == page::OutputRun::Result::Done && ui.Failures() == 0 && !unreadInput ? 0 : 1;
 }
 
 } // namespace batch
