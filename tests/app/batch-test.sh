@@ -59,8 +59,10 @@ check "an earlier output is refused" test "$rc" -eq 1
 check "the refusal names the folder, the count and --clean" \
   grep -q "$work/out/ holds 13 .*--clean" "$work/log"
 check "the refused folder is left as it was" test "$(find "$work/out" -name '*.bin' | wc -l)" -eq 9
-"$lumora" "$work/less" --output "$work/out" --clean --settings "$work/lumora.ini" 2>/dev/null
+"$lumora" "$work/less" --output "$work/out" --clean --settings "$work/lumora.ini" 2>"$work/log"
 check "with --clean the run succeeds" test $? -eq 0
+check "with --clean the run says which trash holds the earlier output" \
+  grep -qx "Moved 13 entries of the earlier output to the trash $XDG_DATA_HOME/Trash" "$work/log"
 "$lumora" "$work/less" --output "$work/fresh" --settings "$work/lumora.ini" 2>/dev/null
 check "only the new titles are left, as in a fresh folder" \
   diff <(cd "$work/out" && find . | sort) <(cd "$work/fresh" && find . | sort)
@@ -76,6 +78,28 @@ printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes
 "$lumora" "$sample" --output "$work/red" --no-jpg --settings "$work/scheme.ini" 2>/dev/null
 check "the last scheme colours the pictures" \
   test "$(convert "$work/red/0002.bmp" -format '%[hex:p{5,5}]' info:)" = "FF0000"
+
+# A scheme or a cover that cannot be read is missing from the pages: the run writes them
+# without it and fails. A FIFO in a scheme's place is refused at once, never waited on.
+mkfifo "$work/schemes/Stuck.lrf"
+printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes/Stuck.lrf" "$work/schemes" \
+  > "$work/fifo.ini"
+timeout 60 "$lumora" "$sample" --output "$work/fifo" --no-jpg --settings "$work/fifo.ini" 2>"$work/log"
+check "a scheme that is a FIFO is never waited on" test $? -ne 124
+check "the run without the scheme still writes every title" \
+  test "$(find "$work/fifo" -name '*.bin' | wc -l)" -eq 9
+printf 'not a colour\r\n' > "$work/schemes/Broken.lrf"
+printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes/Broken.lrf" "$work/schemes" \
+  > "$work/broken.ini"
+"$lumora" "$sample" --output "$work/broken" --no-jpg --settings "$work/broken.ini" 2>"$work/log"
+check "a scheme that cannot be read fails the run" test $? -eq 1
+check "the run without the scheme still writes every title" \
+  test "$(find "$work/broken" -name '*.bin' | wc -l)" -eq 9
+cp -r "$sample" "$work/badcover"
+printf 'not a picture' > "$work/badcover/Café Sonnenschein/ALBUM.JPG"
+"$lumora" "$work/badcover" --output "$work/badcover-out" --no-jpg --settings "$work/lumora.ini" 2>"$work/log"
+check "a cover that cannot be read fails the run" test $? -eq 1
+check "the cover is named" grep -q "ALBUM.JPG" "$work/log"
 
 # On a terminal the progress is one line, redrawn in place, instead of a line per album.
 printf -v command '%q ' "$lumora" "$sample" --output "$work/tty" --settings "$work/lumora.ini"
