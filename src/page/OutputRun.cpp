@@ -244,7 +244,7 @@ std::vector<std::string> SourcesOverwrittenBeforeRead(const AlbumList& albums,
 std::string PathOutsideRoot(const AlbumList& albums, const std::string& root) {
     const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
     const auto below = [&](const std::string& path) {
-        if (base.empty() || base.front() != '/' || !path.starts_with(base)) {
+        if (!text::PathFromUtf8(base).is_absolute() || !path.starts_with(base)) {
             return false;
         }
         const fs::path relative = text::PathFromUtf8(path.substr(base.size()));
