@@ -429,7 +429,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     };
 
     const std::vector<std::string> albumDirs =
-        output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
+        options.inPlace ? output::InPlaceAlbumDirs(albums_, options.outputRoot, options.naming)
+                        : output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
+    const auto titleBase = options.inPlace ? output::InPlaceTitleBase : output::TitleBasePath;
     int index = 0;
     for (int album = 0; album < albums_.AlbumCount(); ++album) {
         albums_.CurrentAlbum = album;
@@ -472,8 +474,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
 
             const auto selected = static_cast<std::size_t>(std::max(0, view_.SelectedTrack()));
             TrackRecord& record = albums_.Current()[selected];
-            job.base = output::TitleBasePath(albumDir, record.RunningNumber,
-                                             NameBeforeRun(record), options.naming);
+            job.base =
+                titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
             const std::string mp3 = job.base + ".mp3";
             if (options.inPlace) {
                 // Moved before the next page is rendered, which shows the title's new name.
@@ -585,7 +587,7 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
     TrackRecord& record = tracks[title];
     const std::string source = record.AlbumDir + record.FileName;
     const std::string target =
-        output::TitleBasePath(albumDir, record.RunningNumber, NameBeforeRun(record), naming) +
+        output::InPlaceTitleBase(albumDir, record.RunningNumber, NameBeforeRun(record), naming) +
         ".mp3";
     if (source == target) {
         return true;

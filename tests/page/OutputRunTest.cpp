@@ -757,40 +757,46 @@ TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
     options.wantBmp = false;
     options.wantJpg = false;
     options.jobs = 1;
-    WriteSongs(dir, "ref/", files);
-    Load("ref");
-    options.outputRoot = dir.File("ref") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
-    std::map<std::string, std::string> expected;
-    for (const auto& [name, bytes] : Contents("ref")) {
-        if (name.ends_with(".mp3")) {
-            expected[name] = bytes;
-        }
-    }
-    ASSERT_EQ(expected.size(), files.size());
-    EXPECT_TRUE(expected.count("0001/0001.mp3") == 1 && expected.count("0003/0006.mp3") == 1);
-
-    for (const int cancelAfter : {1, 2, 3, 5}) {
-        SCOPED_TRACE("cancelled after " + std::to_string(cancelAfter));
-        const std::string root = "res" + std::to_string(cancelAfter);
-        WriteSongs(dir, root + "/", files);
-        Load(root);
-        options.outputRoot = dir.File(root) + "/";
-        ui = ScriptedUi{};
-        ui.cancelAfter = cancelAfter;
-        ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
-        Load(root);
-        ui = ScriptedUi{};
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
-        std::map<std::string, std::string> resumed;
+    // The MP3 files of a folder, relative to it.
+    const auto songsIn = [this](const std::string& root) {
+        std::map<std::string, std::string> found;
         for (const auto& [name, bytes] : Contents(root)) {
             if (name.ends_with(".mp3")) {
-                resumed[name] = bytes;
+                found[name] = bytes;
             }
         }
-        EXPECT_EQ(resumed, expected);
-        for (const auto& [name, bytes] : resumed) {
-            EXPECT_TRUE(Exists(root + "/" + name.substr(0, name.size() - 4) + ".bin")) << name;
+        return found;
+    };
+    for (const output::Naming naming : {output::Naming::Number, output::Naming::NumberName}) {
+        const std::string tag = naming == output::Naming::Number ? "nr" : "nr-name";
+        SCOPED_TRACE(tag);
+        options.naming = naming;
+        WriteSongs(dir, "ref-" + tag + "/", files);
+        Load("ref-" + tag);
+        options.outputRoot = dir.File("ref-" + tag) + "/";
+        ui = ScriptedUi{};
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        const std::map<std::string, std::string> expected = songsIn("ref-" + tag);
+        ASSERT_EQ(expected.size(), files.size());
+
+        for (const int cancelAfter : {1, 2, 3, 5}) {
+            SCOPED_TRACE("cancelled after " + std::to_string(cancelAfter));
+            const std::string root = "res-" + tag + std::to_string(cancelAfter);
+            WriteSongs(dir, root + "/", files);
+            Load(root);
+            options.outputRoot = dir.File(root) + "/";
+            ui = ScriptedUi{};
+            ui.cancelAfter = cancelAfter;
+            ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
+            Load(root);
+            ui = ScriptedUi{};
+            ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+            const std::map<std::string, std::string> resumed = songsIn(root);
+            EXPECT_EQ(resumed, expected);
+            for (const auto& [name, bytes] : resumed) {
+                EXPECT_TRUE(Exists(root + "/" + name.substr(0, name.size() - 4) + ".bin"))
+                    << name;
+            }
         }
     }
 }

@@ -62,15 +62,28 @@ void Renumber(AlbumList& albums) {
     }
 }
 
+// With number and name, an album or title named "NNNN-Name" is one an earlier run in place
+// gave a number; it stands in the wrong place when that is not the number it gets now.
+bool NumberedElsewhere(const std::string& name, long long number, Naming naming) {
+    const std::optional<long long> own = OutputNumberOf(name);
+    return naming == Naming::NumberName && own && name.find('-') != std::string::npos &&
+           *own != number;
+}
+
 bool AlbumsClash(const AlbumList& albums, const std::string& outputRoot, Naming naming) {
-    const std::vector<std::string> targets = AlbumOutputDirs(albums, outputRoot, naming);
+    const std::vector<std::string> targets = InPlaceAlbumDirs(albums, outputRoot, naming);
     std::set<std::string> folders;
     for (const std::string& dir : albums.AlbumDirs) {
         folders.insert(WithoutSlash(dir));
     }
+    int rootOffset = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string target = WithoutSlash(targets[i]);
-        if (target != WithoutSlash(albums.AlbumDirs[i]) && folders.count(target) != 0) {
+        const std::string subDir = WithoutSlash(albums.Tracks[i].front().SubDir);
+        rootOffset = subDir.empty() ? 1 : rootOffset;
+        if ((target != WithoutSlash(albums.AlbumDirs[i]) && folders.count(target) != 0) ||
+            (!subDir.empty() &&
+             NumberedElsewhere(subDir, static_cast<long long>(i) + 1 - rootOffset, naming))) {
             return true;
         }
     }
@@ -85,8 +98,9 @@ bool TitlesClash(const std::vector<TrackRecord>& tracks, Naming naming) {
     }
     for (const TrackRecord& record : tracks) {
         const std::string target =
-            NameOf(TitleBasePath("", record.RunningNumber, record.FileName, naming)) + ".mp3";
-        if (target != record.FileName && names.count(target) != 0) {
+            NameOf(InPlaceTitleBase("", record.RunningNumber, record.FileName, naming)) + ".mp3";
+        if ((target != record.FileName && names.count(target) != 0) ||
+            NumberedElsewhere(WithoutExtension(record.FileName), record.RunningNumber, naming)) {
             return true;
         }
     }
@@ -105,6 +119,34 @@ std::optional<long long> OutputNumberOf(const std::string& name) {
         return std::nullopt;
     }
     return std::stoll(name.substr(0, digits));
+}
+
+std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::string& outputRoot,
+                                          Naming naming) {
+    std::vector<std::string> dirs = AlbumOutputDirs(albums, outputRoot, naming);
+    if (naming != Naming::NumberName) {
+        return dirs;
+    }
+    const std::string root = WithoutSlash(outputRoot) + "/";
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        const std::string& subDir = albums.Tracks[i].front().SubDir;
+        const std::string number = NameOf(dirs[i]).substr(0, NameOf(dirs[i]).find('-'));
+        if (!subDir.empty() && subDir.starts_with(number + "-") && OutputNumberOf(WithoutSlash(subDir))) {
+            dirs[i] = root + subDir;
+        }
+    }
+    return dirs;
+}
+
+std::string InPlaceTitleBase(const std::string& albumOutputDir, int runningNumber,
+                             const std::string& fileName, Naming naming) {
+    const std::string stem = WithoutExtension(fileName);
+    const std::string number = NameOf(TitleBasePath("", runningNumber, "", Naming::Number));
+    if (naming == Naming::NumberName && stem.starts_with(number + "-") &&
+        stem.size() > number.size() + 1) {
+        return WithoutSlash(albumOutputDir) + "/" + stem;
+    }
+    return TitleBasePath(albumOutputDir, runningNumber, fileName, naming);
 }
 
 bool OrderForInPlace(AlbumList& albums, const std::string& outputRoot, Naming naming) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // An in-place run renames album folders and MP3 files to numbered names one after another. A
 // run that was killed or cancelled leaves some of them numbered and the rest as they were;
@@ -18,12 +19,24 @@ namespace output {
 // more); nothing for any other name.
 std::optional<long long> OutputNumberOf(const std::string& name);
 
-// When an album's output folder is the folder of another album, or a title's new name that
-// of another title of its album, the albums (or that album's titles) whose names are numbered
+// The album folders of a run in place, as AlbumOutputDirs gives them, except that with
+// number and name a folder that already has its name ("0002-Live" for album 2) keeps it
+// instead of taking a second number.
+std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::string& outputRoot,
+                                          Naming naming);
+
+// A title's path without extension in place, as TitleBasePath gives it, except that with
+// number and name a file that already has its name ("0007-Intro.mp3" for title 7) keeps it.
+std::string InPlaceTitleBase(const std::string& albumOutputDir, int runningNumber,
+                             const std::string& fileName, Naming naming);
+
+// When an album's new folder is the folder of another album, or a title's new name that of
+// another title of its album, or (with number and name) an album or title carries another
+// number than the one it gets, the albums (or that album's titles) whose names are numbered
 // come first, in the order of their numbers, and the others follow in the order they had; the
 // root's own album stays first. The titles are then numbered again through the collection,
-// from the number the first title had. A collection without such a clash is left as it is.
-// True when the order changed.
+// from the number the first title had. Any other collection is left as it is. True when the
+// order changed.
 bool OrderForInPlace(AlbumList& albums, const std::string& outputRoot, Naming naming);
 
 } // namespace output
