@@ -132,6 +132,24 @@ void ProjectSeeds(const fs::path& root) {
                   {Track("/music/A/", "x"), Track("/music/a/", "y")}};
     two.Tracks[1][1].BackgroundPath = "/tmp/";
     save("two-albums.lrp", two);
+
+    // The root's own album beside albums one and two folders deep.
+    AlbumList depths;
+    depths.AlbumDirs = {"/music/", "/music/A/B/"};
+    depths.Tracks = {{Track("/music/", "top")}, {Track("/music/A/B/", "deep")}};
+    depths.Tracks[0][0].SubDir = "";
+    depths.Tracks[1][0].SubDir = "A/B/";
+    save("root-and-deeper.lrp", depths);
+
+    // No save writes these: a record of a folder beside the collection, naming no MP3 file.
+    TrackRecord outside = Track("/music/secret/", "id_rsa");
+    outside.SubDir = "x/";
+    outside.FileName = "id_rsa";
+    const auto bytes = [](const TrackRecord& record) {
+        const TrackBytes serialized = SerializeTrack(record);
+        return std::string(serialized.data(), serialized.size());
+    };
+    seeds.Write("outside.lrp", bytes(Track("/music/Rock/", "01")) + bytes(outside));
 }
 
 void SchemeSeeds(const fs::path& root) {

@@ -1,14 +1,17 @@
-// A project file as the program loads it: the size checks, every record checked, the
-// records grouped into albums and their pictures looked for. A project that loads is saved
-// and loaded again, and must give the same records.
+// A project file as the program loads it: the size checks, every record checked (its bytes,
+// and the file it names below the collection's root), the records grouped into albums and
+// their pictures looked for. Every file a project that loads names must lie below one root;
+// the project is saved and loaded again, and must give the same records.
 
 #include "FuzzFile.h"
 
 #include "core/album/ProjectFile.h"
 #include "core/album/TrackRecord.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,6 +39,34 @@ std::string AllRecords(const AlbumList& albums) {
     return bytes;
 }
 
+// What an output in place would move: the files of the records, which must all be MP3 files
+// inside the folder that the first record's AlbumDir and SubDir give as the root. Checked on
+// the paths as the system resolves them, not as the loader splits them.
+void CheckBelowOneRoot(const AlbumList& albums) {
+    namespace fs = std::filesystem;
+    const TrackRecord& first = albums.Tracks.front().front();
+    fuzz::Check(first.SubDir.size() < first.AlbumDir.size(), "a record's SubDir ends its AlbumDir");
+    const fs::path root =
+        fs::path(first.AlbumDir.substr(0, first.AlbumDir.size() - first.SubDir.size()))
+            .lexically_normal();
+    fuzz::Check(root.is_absolute(), "the collection root is an absolute folder");
+    for (const auto& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            const fs::path file = fs::path(record.AlbumDir + record.FileName).lexically_normal();
+            const fs::path inside = file.lexically_relative(root);
+            fuzz::Check(!inside.empty() && *inside.begin() != "..",
+                        "every file of a project lies below its root");
+            fuzz::Check(inside.filename() == record.FileName, "FileName is one name");
+            std::string name = record.FileName;
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".mp3") == 0,
+                        "every file of a project is an MP3 file");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(!error.empty(), "a project that does not load says why");
         return 0;
     }
+    CheckBelowOneRoot(project->albums);
     const std::string copy = fuzz::Folder().File("copy.lrp");
     fuzz::Check(album::SaveProject(project->albums, copy, error), "a loaded project saves");
     const auto again = album::LoadProject(copy, pictures, error);

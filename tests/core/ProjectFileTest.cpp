@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,24 @@ TrackRecord Track(const std::string& albumDir, const std::string& baseName) {
     record.BitRateInfo = "128 kBit/s";
     record.SampleRateInfo = "44100 Hz";
     return record;
+}
+
+// A record of fileName in the album albumDir, whose folder below the collection is subDir.
+TrackRecord At(const std::string& albumDir, const std::string& subDir,
+               const std::string& fileName) {
+    TrackRecord record = Track(albumDir, "t");
+    record.SubDir = subDir;
+    record.FileName = fileName;
+    return record;
+}
+
+// Eighty characters of three bytes: a folder name that fits the disk, not a project record.
+std::string LongName() {
+    std::string name;
+    for (int i = 0; i < 80; ++i) {
+        name += "\xE9\x9F\xB3";
+    }
+    return name;
 }
 
 std::string Bytes(const TrackRecord& record) {
@@ -218,6 +238,174 @@ TEST_F(ProjectFileTest, ADamagedFileIsRefusedWithItsNameAndTheRecord) {
         EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST_F(ProjectFileTest, AProjectReachingOutsideItsCollectionIsRefused) {
+    // An output in place would move every file a project names: it must name none but the
+    // MP3 files below the collection's root.
+    const std::string music = dir.File("music") + "/";
+    const std::string secret = dir.File("secret") + "/";
+    const std::vector<TrackRecord> seconds = {
+        At(secret, "x/", "id_rsa"),                      // a folder beside the collection
+        At(secret, "secret/", "id_rsa.mp3"),             // each record sound, the roots differ
+        At(music + "../secret/", "../secret/", "a.mp3"), // up from the collection
+    };
+    for (const TrackRecord& second : seconds) {
+        const std::string path =
+            dir.Write("hostile.lrp", Bytes(At(music, "", "01.mp3")) + Bytes(second));
+        std::string error;
+        EXPECT_FALSE(Load(path, error)) << second.AlbumDir;
+        EXPECT_NE(error.find(path + " is damaged: record 2: "), std::string::npos) << error;
+    }
+}
+
+TEST_F(ProjectFileTest, ARecordOutsideTheCollectionIsNamedWithItsFault) {
+    // Every project below starts with a sound record of the album /m/a/ of the root /m/.
+    const std::string ctrl = "\x01";
+    struct Case {
+        const char* albumDir;
+        const char* subDir;
+        std::string fileName;
+        const char* message;
+    } const cases[] = {
+        {"", "", "b.mp3", "AlbumDir is empty"},
+        {"/m/b/", "b/", "", "FileName is empty"},
+        {"m/b/", "b/", "b.mp3", "AlbumDir is not an absolute folder"},
+        {"/m/b", "b", "b.mp3", "AlbumDir is not an absolute folder"},
+        {"/m/../b/", "b/", "b.mp3", "AlbumDir holds a \".\" or \"..\" folder"},
+        {"/m/./b/", "./b/", "b.mp3", "AlbumDir holds a \".\" or \"..\" folder"},
+        {"/m/b/..", "b/..", "b.mp3", "AlbumDir is not an absolute folder"},
+        {"/m/b/", "/m/b/", "b.mp3", "SubDir is not a relative folder"},
+        {"/m/b//", "b//", "b.mp3", "SubDir is not a relative folder"},
+        {"/m/b/", "b", "b.mp3", "SubDir is not a relative folder"},
+        {"/m/b\n/", "b\n/", "b.mp3", "SubDir holds a control character"},
+        {"/m/b/", "x/", "b.mp3", "AlbumDir is not the collection root followed by SubDir"},
+        {"/m/xb/", "b/", "b.mp3", "AlbumDir is not the collection root followed by SubDir"},
+        {"/m/b/", "b/", "a" + ctrl + ".mp3", "FileName holds a control character"},
+        {"/m/b/", "b/", "a\xC2\x85.mp3", "FileName holds a control character"},
+        {"/m/b/", "b/", "../../etc/b.mp3", "FileName holds a \"/\""},
+        {"/m/b/", "b/", "id_rsa", "FileName does not end in \".mp3\""},
+        {"/m/b/", "b/", "b.mp3.txt", "FileName does not end in \".mp3\""},
+        {"/n/b/", "b/", "b.mp3", "its collection root /n/ is not /m/, the root of record 1"},
+        {"/m/b/", "", "b.mp3", "its collection root /m/b/ is not /m/, the root of record 1"},
+    };
+    const std::string first = Bytes(At("/m/a/", "a/", "a.mp3"));
+    for (const Case& c : cases) {
+        const std::string path =
+            dir.Write("bad.lrp", first + Bytes(At(c.albumDir, c.subDir, c.fileName)));
+        std::string error;
+        EXPECT_FALSE(Load(path, error)) << c.message;
+        EXPECT_NE(error.find(path + " is damaged: record 2: " + c.message), std::string::npos)
+            << error;
+    }
+}
+
+TEST_F(ProjectFileTest, AlbumsAtAnyDepthBelowOneRootLoad) {
+    struct Case {
+        std::vector<TrackRecord> records;
+        std::vector<std::string> albums;
+    } const cases[] = {
+        {{At("/m/", "", "root.mp3"), At("/m/a/", "a/", "a..b.MP3"),
+          At("/m/a/b c/", "a/b c/", "deep.Mp3"), At("/m/.../", ".../", "dots.mp3")},
+         {"/m/", "/m/.../", "/m/a/", "/m/a/b c/"}},
+        {{At("/", "", "top.mp3"), At("/x/", "x/", "x.mp3")}, {"/", "/x/"}},
+    };
+    for (const Case& c : cases) {
+        std::string file;
+        for (const TrackRecord& record : c.records) {
+            file += Bytes(record);
+        }
+        std::string error;
+        const auto loaded = Load(dir.Write("good.lrp", file), error);
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(loaded->albums.AlbumDirs, c.albums);
+    }
+}
+
+TEST_F(ProjectFileTest, AProjectOfMoreThanAMillionRecordsIsRefusedBeforeItIsRead) {
+    // Sparse files: their size costs no disk, only a reader that believes it.
+    struct Case {
+        std::uint64_t records;
+        std::string message;
+    } const cases[] = {
+        {1974789916, "more than the 1000000 records a project may hold"}, // 4.7 TB
+        {1000001, "more than the 1000000 records a project may hold"},
+        // Within the limit the records are read: the first, all zeros, names no file.
+        {1000000, "record 1: AlbumDir is empty"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("huge.lrp", "");
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.records * TrackRecord::kSize)), 0);
+        std::string error;
+        EXPECT_FALSE(Load(path, error)) << c.records;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(ProjectFileTest, OnlyARegularFileIsReadAsAProject) {
+    // A FIFO without a writer would keep a plain open waiting for ever.
+    const std::string fifo = dir.File("pipe.lrp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.lrp");
+    fs::create_directory(folder);
+    for (const std::string& path : {fifo, folder}) {
+        std::string error;
+        EXPECT_FALSE(Load(path, error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+}
+
+TEST_F(ProjectFileTest, MemoryRunningOutDuringALoadIsReportedNotThrown) {
+    class Exhausted : public PictureLoader {
+    public:
+        PictureRef Load(const std::string&, std::string&) override { throw std::bad_alloc(); }
+    };
+    AlbumList albums = Collection();
+    albums.Tracks[0][0].CoverPath = dir.Write("album.jpg", "a picture too large to decode");
+    const std::string path = dir.File("p.lrp");
+    std::string error;
+    ASSERT_TRUE(SaveProject(albums, path, error)) << error;
+    Exhausted pictures;
+    EXPECT_FALSE(LoadProject(path, pictures, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("memory"), std::string::npos) << error;
+}
+
+TEST_F(ProjectFileTest, ASaveNamesTheAlbumsWhosePathsDoNotFitAndWritesNothing) {
+    const std::string path = dir.File("p.lrp");
+    std::string error;
+    ASSERT_TRUE(SaveProject(Collection(), path, error)) << error;
+    const std::string before = ReadFileBytes(path);
+
+    AlbumList albums = Collection();
+    const std::string longDir = dir.File("music") + "/" + LongName() + "/";
+    albums.AlbumDirs[1] = longDir;
+    for (TrackRecord& record : albums.Tracks[1]) {
+        record.AlbumDir = longDir;
+        record.SubDir = LongName() + "/";
+    }
+    albums.Tracks[2][0].CoverPath = albums.AlbumDirs[2] + LongName() + ".jpg";
+    EXPECT_FALSE(SaveProject(albums, path, error));
+    EXPECT_NE(error.find(longDir), std::string::npos) << error;
+    EXPECT_NE(error.find(albums.AlbumDirs[2]), std::string::npos) << "its cover's path: " << error;
+    EXPECT_EQ(error.find(albums.AlbumDirs[0]), std::string::npos) << "it fits: " << error;
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProjectFileTest, ACollectionThatWouldNotLoadAgainIsNotSaved) {
+    // A folder named relative to where the program was started.
+    AlbumList albums;
+    albums.AlbumDirs = {"music/a/"};
+    albums.Tracks = {{At("music/a/", "a/", "01.mp3")}};
+    const std::string path = dir.File("p.lrp");
+    std::string error;
+    EXPECT_FALSE(SaveProject(albums, path, error));
+    EXPECT_NE(error.find("music/a/"), std::string::npos) << error;
+    EXPECT_NE(error.find("AlbumDir is not an absolute folder"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(ProjectFileTest, PicturesAreFoundAgainByTheirPathsAndDecodedOncePerFile) {

@@ -86,11 +86,18 @@ TEST(TrackRecordBytes, EveryFieldLandsAtItsOffsetAndReadsBack) {
     ExpectSameFields(DeserializeTrack(std::string_view(bytes.data(), bytes.size())), record);
 }
 
+bool IsPath(const TextSlot& slot) {
+    return slot.member == &TrackRecord::CoverPath || slot.member == &TrackRecord::BackgroundPath ||
+           slot.member == &TrackRecord::AlbumDir || slot.member == &TrackRecord::SubDir ||
+           slot.member == &TrackRecord::FileName;
+}
+
 TEST(TrackRecordBytes, LongTextsAreCutToTheirFieldsOnWrite) {
     TrackRecord record;
     char letter = 'A';
     for (const TextSlot& slot : kTextSlots) {
-        record.*slot.member = std::string(slot.capacity + 5, letter++);
+        record.*slot.member = IsPath(slot) ? std::string(slot.capacity, letter++)
+                                           : std::string(slot.capacity + 5, letter++);
     }
     record.RunningNumber = -1;
     record.TrackNo = 0x7FFFFFFF;
@@ -115,6 +122,40 @@ TEST(TrackRecordBytes, LongTextsAreCutToTheirFieldsOnWrite) {
         EXPECT_EQ((cut.*slot.member).size(), slot.capacity) << slot.name;
     }
     ExpectSameFields(DeserializeTrack(std::string_view(bytes.data(), bytes.size())), cut);
+}
+
+// A path names a file: cut, it would name another one, or none.
+TEST(TrackRecordBytes, PathsAreKeptWholeInMemoryAndNeverWrittenCut) {
+    std::string longFolder; // 80 characters of three bytes each
+    for (int i = 0; i < 80; ++i) {
+        longFolder += "\xE9\x9F\xB3";
+    }
+    TrackRecord record;
+    record.AlbumDir = "/home/user/Musik/" + longFolder + "/";
+    record.SubDir = longFolder + "/";
+    record.FileName = longFolder + " 01.mp3";
+    record.CoverPath = record.AlbumDir + "ALBUM.JPG";
+    record.BackgroundPath = record.AlbumDir + "BACKGR.JPG";
+    record.Title = longFolder + longFolder;
+    const TrackRecord full = record;
+    record.CutTexts();
+    for (const TextSlot& slot : kTextSlots) {
+        if (IsPath(slot)) {
+            EXPECT_EQ(record.*slot.member, full.*slot.member) << slot.name;
+        }
+    }
+    EXPECT_EQ(record.Title, full.Title.substr(0, 255)) << "a text is still cut";
+
+    for (const TextSlot& slot : kTextSlots) {
+        if (!IsPath(slot)) {
+            continue;
+        }
+        TrackRecord one;
+        one.*slot.member = std::string(slot.capacity, 'p');
+        EXPECT_NO_THROW(SerializeTrack(one)) << slot.name << " fits exactly";
+        one.*slot.member += "/";
+        EXPECT_THROW(SerializeTrack(one), std::length_error) << slot.name;
+    }
 }
 
 TEST(TrackRecordCut, TextsAreCutByBytesWithoutSplittingACharacter) {

@@ -1,5 +1,6 @@
 // Project files from the real window: saving the collection with an edit, loading it into a
-// new window, a declined overwrite, and a damaged project that changes nothing on screen.
+// new window, a declined overwrite, a damaged project that changes nothing on screen, and a
+// collection whose paths a project cannot hold.
 
 #include "core/config/IniFile.h"
 #include "gui/app/TForm1.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +172,37 @@ TEST_F(ProjectCommandsTest, ADamagedProjectIsNamedAndTheCollectionStays) {
     EXPECT_EQ(Titles(form->Albums), titlesBefore);
     EXPECT_EQ(form->Albums.CurrentAlbum, albumBefore);
     EXPECT_EQ(form->RenderPage(), pageBefore);
+}
+
+TEST_F(ProjectCommandsTest, AnAlbumWhosePathsDoNotFitAProjectIsKeptWholeAndNotSaved) {
+    std::string longName; // 80 characters of three bytes: 240 bytes, a name the disk takes
+    for (int i = 0; i < 80; ++i) {
+        longName += "\xE9\x9F\xB3";
+    }
+    const std::string longDir = dir.File("music") + "/" + longName + "/";
+    fs::rename(dir.File("music/Zugabe"), longDir);
+    const std::string old = dir.Write("projects/work.lrp", "an earlier project");
+    auto form = Start();
+    ASSERT_EQ(form->Albums.AlbumCount(), 4);
+
+    const auto album =
+        std::find(form->Albums.AlbumDirs.begin(), form->Albums.AlbumDirs.end(), longDir);
+    ASSERT_NE(album, form->Albums.AlbumDirs.end());
+    for (const TrackRecord& track :
+         form->Albums.Tracks[static_cast<std::size_t>(album - form->Albums.AlbumDirs.begin())]) {
+        EXPECT_EQ(track.AlbumDir, longDir);
+        EXPECT_EQ(track.SubDir, longName + "/");
+        EXPECT_TRUE(fs::is_regular_file(track.AlbumDir + track.FileName)) << track.FileName;
+    }
+
+    QString notice;
+    Answer({Type(QStringLiteral("work")), Key(Qt::Key_Return), Read(notice)});
+    form->ClickItem("Projektspeichern1");
+    EXPECT_TRUE(notice.contains(QString::fromStdString(longDir))) << notice.toStdString();
+    EXPECT_NE(notice, form->GetLang("D51"));
+    EXPECT_EQ(ReadFileBytes(old), "an earlier project");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("projects")), fs::directory_iterator()),
+              1);
 }
 
 } // namespace

@@ -1,18 +1,21 @@
 #include "core/album/ProjectFile.h"
 
 #include "core/album/PictureCache.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
 #include "core/text/NameOrder.h"
 #include "core/text/Utf8Path.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -24,22 +27,57 @@ namespace {
 
 constexpr std::size_t kRecordSize = TrackRecord::kSize;
 
-QString ToQString(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+// All records of a project lie below one root, the folder its collection was loaded from:
+// the first record gives it, every later one must have the same.
+class SharedRoot {
+public:
+    // origin names the first record in messages.
+    explicit SharedRoot(std::string origin)
+        : origin_(std::move(origin)) {}
+
+    // For a record that passed CheckTrackPaths.
+    bool Check(const TrackRecord& record, std::string& problem) {
+        if (!known_) {
+            root_ = CollectionRootOf(record);
+            known_ = true;
+            return true;
+        }
+        const std::string& dir = record.AlbumDir;
+        if (dir.size() == root_.size() + record.SubDir.size() &&
+            dir.compare(0, root_.size(), root_) == 0) {
+            return true;
+        }
+        problem = "its collection root " + CollectionRootOf(record) + " is not " + root_ +
+                  ", the root of " + origin_;
+        return false;
+    }
+
+private:
+    std::string origin_;
+    std::string root_;
+    bool known_ = false;
+};
 
 // Records in file order, or nothing with the message when the file is no project. The file
 // is read in blocks through one small buffer and every record checked as it comes; nothing
 // outside this function sees a record before the whole file has passed.
 std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std::string& error) {
-    QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        error = "The project " + path + " cannot be opened: " + file.errorString().toStdString();
+    QFile file;
+    std::string reason;
+    if (!io::OpenRegular(file, path, reason)) {
+        error = "The project " + path + " cannot be opened: " + reason;
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(file.size());
+    const auto size = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
     if (size == 0) {
         error = "The project " + path + " is empty.";
+        return std::nullopt;
+    }
+    // A sparse file may claim terabytes without holding a block: its size alone decides.
+    if (size / kRecordSize > kMaxProjectRecords) {
+        error = "The project " + path + " is too large: its " + std::to_string(size) +
+                " bytes hold more than the " + std::to_string(kMaxProjectRecords) +
+                " records a project may hold.";
         return std::nullopt;
     }
     if (size % kRecordSize != 0) {
@@ -48,9 +86,9 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
         return std::nullopt;
     }
 
-    const std::size_t count = size / kRecordSize;
+    const auto count = static_cast<std::size_t>(size / kRecordSize);
     std::vector<TrackRecord> records;
-    records.reserve(count);
+    SharedRoot root("record 1");
     constexpr std::size_t kBlockRecords = 64;
     std::vector<char> block(kBlockRecords * kRecordSize);
     while (records.size() < count) {
@@ -64,7 +102,7 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
             std::string problem;
             std::optional<TrackRecord> record = DeserializeCheckedTrack(
                 std::string_view(block.data() + i * kRecordSize, kRecordSize), problem);
-            if (!record) {
+            if (!record || !CheckTrackPaths(*record, problem) || !root.Check(*record, problem)) {
                 error = "The project " + path + " is damaged: record " +
                         std::to_string(records.size() + 1) + ": " + problem + ".";
                 return std::nullopt;
@@ -73,6 +111,52 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
         }
     }
     return records;
+}
+
+// True when the collection can be written as a project that loads again as it is: every
+// path fits its field, and every record passes the load's checks. Otherwise the reason,
+// naming the albums.
+bool CanBeSaved(const AlbumList& albums, std::string& error) {
+    const std::size_t albumCount = std::min(albums.AlbumDirs.size(), albums.Tracks.size());
+    std::vector<std::string> tooLong;
+    std::string refused;
+    std::optional<SharedRoot> root;
+    for (std::size_t i = 0; i < albumCount; ++i) {
+        const std::vector<TrackRecord>& tracks = albums.Tracks[i];
+        if (!root && !tracks.empty()) {
+            root.emplace("the album " + albums.AlbumDirs[i]);
+        }
+        bool fits = true;
+        for (const TrackRecord& record : tracks) {
+            fits = fits && PathsFit(record);
+            std::string problem;
+            if (refused.empty() &&
+                (!CheckTrackPaths(record, problem) || !root->Check(record, problem))) {
+                refused =
+                    "the album " + albums.AlbumDirs[i] + " cannot be kept in a project: " + problem;
+            }
+        }
+        if (!fits) {
+            tooLong.push_back(albums.AlbumDirs[i]);
+        }
+    }
+    if (!tooLong.empty()) {
+        constexpr std::size_t kNamed = 10;
+        error = "the paths of these albums are longer than the 255 bytes a project holds for "
+                "each: ";
+        for (std::size_t i = 0; i < tooLong.size() && i < kNamed; ++i) {
+            error += (i == 0 ? "" : ", ") + tooLong[i];
+        }
+        if (tooLong.size() > kNamed) {
+            error += " and " + std::to_string(tooLong.size() - kNamed) + " more";
+        }
+        return false;
+    }
+    if (!refused.empty()) {
+        error = refused;
+        return false;
+    }
+    return true;
 }
 
 // Puts the records into albums by their AlbumDir: folders that differ only in case are one
@@ -156,9 +240,12 @@ void FindPictures(AlbumList& albums, PictureCache& cache) {
 } // namespace
 
 bool SaveProject(const AlbumList& albums, const std::string& path, std::string& error) {
-    QSaveFile file(ToQString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString().toStdString();
+    if (!CanBeSaved(albums, error)) {
+        return false;
+    }
+    io::AtomicFile file(path);
+    if (!file.Open()) {
+        error = file.Error();
         return false;
     }
     // The records go out in blocks through one small buffer: a buffer for the whole file
@@ -167,9 +254,9 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
     std::vector<char> block(kBlockRecords * kRecordSize);
     std::size_t filled = 0;
     const auto flush = [&] {
-        const auto size = static_cast<qint64>(filled * kRecordSize);
+        const std::size_t size = filled * kRecordSize;
         filled = 0;
-        return file.write(block.data(), size) == size;
+        return file.Write(block.data(), size);
     };
     const std::size_t albumCount = std::min(albums.AlbumDirs.size(), albums.Tracks.size());
     for (std::size_t i = 0; i < albumCount; ++i) {
@@ -177,14 +264,15 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
             const TrackBytes bytes = SerializeTrack(record);
             std::memcpy(block.data() + filled * kRecordSize, bytes.data(), kRecordSize);
             if (++filled == kBlockRecords && !flush()) {
-                error = file.errorString().toStdString();
-                file.cancelWriting();
+                error = file.Error();
+                file.Cancel();
                 return false;
             }
         }
     }
-    if (!flush() || !file.commit()) {
-        error = file.errorString().toStdString();
+    if (!flush() || !file.Commit()) {
+        error = file.Error();
+        file.Cancel();
         return false;
     }
     return true;
@@ -192,19 +280,25 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
 
 std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader& pictures,
                                          std::string& error) {
-    std::optional<std::vector<TrackRecord>> records = ReadRecords(path, error);
-    if (!records) {
+    // The collection on screen stays when this one does not fit in memory.
+    try {
+        std::optional<std::vector<TrackRecord>> records = ReadRecords(path, error);
+        if (!records) {
+            return std::nullopt;
+        }
+        LoadedProject project;
+        project.albums = GroupIntoAlbums(std::move(*records));
+        PictureCache cache(pictures, [&project](const std::string& message) {
+            project.pictureErrors.push_back(message);
+        });
+        FindPictures(project.albums, cache);
+        SortAlbumTracks(project.albums);
+        project.albums.CurrentAlbum = 0;
+        return project;
+    } catch (const std::bad_alloc&) {
+        error = "The project " + path + " cannot be loaded: there is not enough memory for it.";
         return std::nullopt;
     }
-    LoadedProject project;
-    project.albums = GroupIntoAlbums(std::move(*records));
-    PictureCache cache(pictures, [&project](const std::string& message) {
-        project.pictureErrors.push_back(message);
-    });
-    FindPictures(project.albums, cache);
-    SortAlbumTracks(project.albums);
-    project.albums.CurrentAlbum = 0;
-    return project;
 }
 
 } // namespace album

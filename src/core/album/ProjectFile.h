@@ -3,6 +3,7 @@
 #include "core/album/AlbumList.h"
 #include "core/album/Picture.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,14 @@
 // made of the records that name its folder, and the pictures are found again by their paths.
 namespace album {
 
+// The most records a project may hold; a larger file is refused before anything is read.
+inline constexpr std::size_t kMaxProjectRecords = 1000000;
+
 // Writes every record of the collection to path. The file is written beside its target and
 // renamed over it when complete, so a failed save leaves an existing project as it was.
-// False, with the reason, when it could not be written.
+// Nothing is written for a collection that the project could not hold as it is: albums
+// whose paths are longer than a record's fields (they are named), or records that a load
+// would refuse. False, with the reason, when it was not written.
 bool SaveProject(const AlbumList& albums, const std::string& path, std::string& error);
 
 struct LoadedProject {
@@ -25,8 +31,10 @@ struct LoadedProject {
 
 // The collection of a project file, sorted and numbered, with CurrentAlbum 0. The whole file
 // is read and checked first: nothing, and a message naming the file (and the record for a
-// damaged one), when it cannot be read, is empty, is no whole number of records, or holds a
-// record this program never writes.
+// damaged one), when it is no regular file, cannot be read, is empty, holds more than
+// kMaxProjectRecords or no whole number of records, holds a record this program never
+// writes, or a record that names anything but an MP3 file below the root all of its
+// records share (see CheckTrackPaths). Running out of memory is such a message too.
 std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader& pictures,
                                          std::string& error);
 

@@ -4,18 +4,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
-// One slot of the binary record: a text (length byte and capacity bytes), a 32-bit integer,
-// or bytes that are always written as zeros (the picture references and the alignment gap).
+// One slot of the binary record: a text or a path (length byte and capacity bytes), a
+// 32-bit integer, or bytes that are always written as zeros (the picture references and the
+// alignment gap).
 struct Slot {
     std::size_t offset;
     std::size_t size;
     std::string TrackRecord::*text = nullptr;
     std::int32_t TrackRecord::*number = nullptr;
     const char* name = nullptr;
+    bool path = false;
 
     std::size_t Capacity() const { return size - 1; }
 };
@@ -23,6 +27,10 @@ struct Slot {
 constexpr Slot Text(std::size_t offset, std::size_t capacity, std::string TrackRecord::*member,
                     const char* name) {
     return {offset, capacity + 1, member, nullptr, name};
+}
+
+constexpr Slot Path(std::size_t offset, std::string TrackRecord::*member, const char* name) {
+    return {offset, 256, member, nullptr, name, true};
 }
 
 constexpr Slot Number(std::size_t offset, std::int32_t TrackRecord::*member, const char* name) {
@@ -47,12 +55,12 @@ constexpr Slot kLayout[] = {
     Text(1076, 8, &TrackRecord::SampleRateInfo, "SampleRateInfo"),
     Zeros(1085, 3),
     Zeros(1088, 4), // Cover
-    Text(1092, 255, &TrackRecord::CoverPath, "CoverPath"),
+    Path(1092, &TrackRecord::CoverPath, "CoverPath"),
     Zeros(1348, 4), // Background
-    Text(1352, 255, &TrackRecord::BackgroundPath, "BackgroundPath"),
-    Text(1608, 255, &TrackRecord::AlbumDir, "AlbumDir"),
-    Text(1864, 255, &TrackRecord::SubDir, "SubDir"),
-    Text(2120, 255, &TrackRecord::FileName, "FileName"),
+    Path(1352, &TrackRecord::BackgroundPath, "BackgroundPath"),
+    Path(1608, &TrackRecord::AlbumDir, "AlbumDir"),
+    Path(1864, &TrackRecord::SubDir, "SubDir"),
+    Path(2120, &TrackRecord::FileName, "FileName"),
     Number(2376, &TrackRecord::TrackNo, "TrackNo"),
 };
 
@@ -161,11 +169,58 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+bool HasControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // C0, DEL, and C1 (U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F)
+        if (byte < 0x20 || byte == 0x7F ||
+            (byte == 0xC2 && i + 1 < text.size() &&
+             static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+             static_cast<unsigned char>(text[i + 1]) >= 0x80)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Calls visit with every name between the "/" of a path, the empty ones included.
+template <typename Visit>
+bool EveryComponent(std::string_view path, Visit visit) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view name = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!visit(name)) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        start = slash + 1;
+    }
+}
+
+bool IsDots(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+bool EndsInMp3(std::string_view name) {
+    constexpr std::string_view kExtension = ".mp3";
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kExtension.size());
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 } // namespace
 
 void TrackRecord::CutTexts() {
     for (const Slot& slot : kLayout) {
-        if (slot.text != nullptr) {
+        if (slot.text != nullptr && !slot.path) {
             std::string& value = this->*slot.text;
             if (value.size() > slot.Capacity()) {
                 value = text::CutToBytes(value, slot.Capacity());
@@ -174,12 +229,22 @@ void TrackRecord::CutTexts() {
     }
 }
 
+bool PathsFit(const TrackRecord& record) {
+    return std::all_of(std::begin(kLayout), std::end(kLayout), [&record](const Slot& slot) {
+        return !slot.path || (record.*slot.text).size() <= slot.Capacity();
+    });
+}
+
 TrackBytes SerializeTrack(const TrackRecord& record) {
     TrackBytes bytes{};
     for (const Slot& slot : kLayout) {
         char* at = bytes.data() + slot.offset;
         if (slot.text != nullptr) {
             const std::string& full = record.*slot.text;
+            if (slot.path && full.size() > slot.Capacity()) {
+                throw std::length_error(std::string(slot.name) + " " + full + " is longer than " +
+                                        std::to_string(slot.Capacity()) + " bytes");
+            }
             // Most texts fit: they are copied without making a cut one first.
             const std::string cut =
                 full.size() > slot.Capacity() ? text::CutToBytes(full, slot.Capacity()) : "";
@@ -244,4 +309,47 @@ std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::
         }
     }
     return record;
+}
+
+bool CheckTrackPaths(const TrackRecord& record, std::string& problem) {
+    const std::string& dir = record.AlbumDir;
+    const std::string& sub = record.SubDir;
+    const std::string& name = record.FileName;
+    if (dir.empty()) {
+        problem = "AlbumDir is empty";
+    } else if (name.empty()) {
+        problem = "FileName is empty";
+    } else if (dir.front() != '/' || dir.back() != '/') {
+        problem = "AlbumDir is not an absolute folder ending in \"/\"";
+    } else if (!EveryComponent(dir, [](std::string_view part) { return !IsDots(part); })) {
+        problem = "AlbumDir holds a \".\" or \"..\" folder";
+    } else if (!sub.empty() &&
+               (sub.back() != '/' ||
+                !EveryComponent(std::string_view(sub).substr(0, sub.size() - 1),
+                                [](std::string_view part) { return !part.empty(); }))) {
+        problem = "SubDir is not a relative folder ending in \"/\"";
+    } else if (!EveryComponent(sub, [](std::string_view part) { return !IsDots(part); })) {
+        problem = "SubDir holds a \".\" or \"..\" folder";
+    } else if (HasControlCharacter(sub)) {
+        problem = "SubDir holds a control character";
+    } else if (dir.size() <= sub.size() ||
+               dir.compare(dir.size() - sub.size(), sub.size(), sub) != 0 ||
+               dir[dir.size() - sub.size() - 1] != '/') {
+        // The root is a folder of its own: "/m/xb/" is not "/m/x" followed by "b/".
+        problem = "AlbumDir is not the collection root followed by SubDir";
+    } else if (HasControlCharacter(name)) {
+        problem = "FileName holds a control character";
+    } else if (name.find('/') != std::string::npos) {
+        problem = "FileName holds a \"/\"";
+    } else if (!EndsInMp3(name)) {
+        problem = "FileName does not end in \".mp3\"";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+std::string CollectionRootOf(const TrackRecord& record) {
+    const std::string& dir = record.AlbumDir;
+    return dir.substr(0, dir.size() - std::min(dir.size(), record.SubDir.size()));
 }

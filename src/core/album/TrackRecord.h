@@ -12,6 +12,10 @@
 // One MP3 file of the collection. Its binary form, 2380 bytes, is what project files hold,
 // byte for byte: texts as a length byte and their bytes (UTF-8, never a split character),
 // integers as 32-bit little-endian, and the two picture references as 0.
+//
+// The texts shown on the page are kept at their field's capacity. Paths are kept whole in
+// memory, however long: a cut path names another file, or none. Only a path that fits its
+// field can be written to a record.
 struct TrackRecord {
     static constexpr std::size_t kSize = 2380;
 
@@ -26,20 +30,27 @@ struct TrackRecord {
     std::string BitRateInfo;    // 10
     std::string SampleRateInfo; // 8
     PictureRef Cover;
-    std::string CoverPath; // 255
+    // Paths; a record holds 255 bytes of each.
+    std::string CoverPath;
     PictureRef Background;
-    std::string BackgroundPath; // 255
-    std::string AlbumDir;       // 255: the album folder, ending in "/"
-    std::string SubDir;         // 255: the album folder relative to the root, ending in "/"
-    std::string FileName;       // 255: the file name with extension
-    std::int32_t TrackNo = 0;   // position in the album, from 1
+    std::string BackgroundPath;
+    std::string AlbumDir; // the album folder, ending in "/"
+    std::string SubDir;   // the album folder relative to the root, ending in "/"; "" for the root
+    std::string FileName; // the file name with extension
+    std::int32_t TrackNo = 0; // position in the album, from 1
 
-    // Cuts every text to its field's capacity, as storing it does.
+    // Cuts every text shown on the page to its field's capacity, as storing it does; the
+    // paths stay whole.
     void CutTexts();
 };
 
 using TrackBytes = std::array<char, TrackRecord::kSize>;
 
+// True when every path of the record fits its field.
+bool PathsFit(const TrackRecord& record);
+
+// The record's binary form; texts longer than their field are cut. Throws std::length_error
+// for a path that does not fit (see PathsFit): a cut path is never written.
 TrackBytes SerializeTrack(const TrackRecord& record);
 // Reads a record from exactly TrackRecord::kSize bytes; pictures are none.
 TrackRecord DeserializeTrack(std::string_view bytes);
@@ -47,3 +58,13 @@ TrackRecord DeserializeTrack(std::string_view bytes);
 // length byte beyond its field, a text that is not UTF-8, a negative number. Nothing, and
 // the reason, for such a record.
 std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::string& problem);
+
+// Checks that the record names an MP3 file below its collection's root, as a folder load
+// names it: AlbumDir an absolute folder ending in "/" without "." or ".." folders, SubDir
+// empty or relative folders ending in "/", AlbumDir the root followed by SubDir, FileName a
+// name ending in ".mp3" (any case), SubDir and FileName without control characters. False,
+// and the reason, for a record that names anything else.
+bool CheckTrackPaths(const TrackRecord& record, std::string& problem);
+// The folder the record's collection was loaded from: AlbumDir without SubDir. For a record
+// that passed CheckTrackPaths.
+std::string CollectionRootOf(const TrackRecord& record);
