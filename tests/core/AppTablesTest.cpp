@@ -196,6 +196,8 @@ TEST(CommandLineTest, FolderAndAutoPlay) {
         {{"/music", "/A"}, "/music/", true},
         {{"/music", "/A", "x"}, "/music/", false},
         {{"/music", "/B"}, "/music/", false},
+        {{"/music/../old/./songs"}, "/old/songs/", false},
+        {{"music"}, std::filesystem::current_path().string() + "/music/", false},
     };
     for (const Case& c : cases) {
         const CommandLine line{c.arguments};

@@ -13,7 +13,14 @@ std::string CommandLine::Folder() const {
     if (arguments.empty()) {
         return {};
     }
-    std::string folder = arguments.front();
+    // The collection records full paths: a folder given relative to the current one (and
+    // "." or ".." steps in it) is made absolute once, here.
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(text::PathFromUtf8(arguments.front()), error);
+    std::string folder = error || arguments.front().empty()
+                             ? arguments.front()
+                             : text::Utf8FromPath(absolute.lexically_normal());
     if (folder.empty() || folder.back() != '/') {
         folder += '/';
     }
