@@ -1,5 +1,7 @@
 #include "page/OutputWorkers.h"
 
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
 #include "page/BmpFile.h"
 #include "page/JpegFile.h"
@@ -23,28 +25,47 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A file copied onto itself (a collection read from its own output) is already in place;
-// `copied` tells whether a file was written. The copy is written beside the target and renamed
-// over it when complete, so a failed copy (a full disk) leaves no part of a file behind.
+// `copied` tells whether a file was written. The copy is written beside the target under a
+// short temporary name (it fits wherever the target's name fits), flushed to the device and
+// renamed over the target when complete, so a failed copy (a full disk, a failing device)
+// leaves no part of a file behind and is never taken for a complete one.
 bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     std::error_code error;
-    const fs::path source = text::PathFromUtf8(from);
-    const fs::path target = text::PathFromUtf8(to);
     copied = false;
-    if (fs::equivalent(source, target, error)) {
+    if (fs::equivalent(text::PathFromUtf8(from), text::PathFromUtf8(to), error)) {
         return true;
     }
-    fs::path part = target;
-    part += ".part";
-    fs::copy_file(source, part, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-        fs::rename(part, target, error);
-    }
-    if (error) {
-        fs::remove(part, error);
+    std::string reason;
+    const int source = io::OpenRegularFile(from, reason);
+    if (source < 0) {
         return false;
     }
-    copied = true;
-    return true;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{source};
+    io::AtomicFile target(to);
+    if (!target.Open()) {
+        return false;
+    }
+    thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false; // the temporary file goes with the target object
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!target.Write(buffer.data(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+    }
+    copied = target.Commit();
+    return copied;
 }
 
 // A file of the working folder moved to its place in the output: renamed when both are on one

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -52,10 +54,11 @@ QString Q(const std::string& text) {
 }
 
 // Runs a program, with the fault injected when one is given. scratch holds the fault log,
-// the temporary folder and the trash of the child.
+// the temporary folder and the trash of the child. A child still running after `limit` is
+// ended and counts as one that did not finish.
 Outcome RunChild(const std::string& program, const std::vector<std::string>& args,
                  const std::optional<Fault>& fault, const std::string& path,
-                 const fs::path& scratch) {
+                 const fs::path& scratch, int limit = 120000) {
     fs::create_directories(scratch / "tmp");
     const fs::path log = scratch / "faults.log";
     fs::remove(log);
@@ -93,7 +96,7 @@ Outcome RunChild(const std::string& program, const std::vector<std::string>& arg
     }
     process.start(Q(program), arguments);
     Outcome outcome;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(limit)) {
         process.kill();
         process.waitForFinished();
         outcome.output = "(did not finish)";
@@ -200,6 +203,8 @@ Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
     return writers.at(name);
 }
 
+// Either way the failure is reported; a tag written over the old one where it stands may be
+// the old or the new one.
 enum class Expect { AsBefore, BeforeOrComplete };
 
 struct SaveCase {
@@ -283,23 +288,18 @@ TEST_P(SavedFileFault, LeavesTheFileAsItWasAndSaysSo) {
     ASSERT_FALSE(outcome.faults.empty()) << "the fault was never met\n" << Describe(outcome);
     const bool exists = fs::exists(target);
     const std::string now = ReadFileBytes(target);
-    if (c.expect == Expect::BeforeOrComplete && outcome.exitCode == 0) {
-        EXPECT_EQ(now, complete) << "reported as written, but it is not complete";
+    EXPECT_EQ(outcome.exitCode, 1) << "the failure was reported as success\n" << Describe(outcome);
+    EXPECT_NE(outcome.output.find(target), std::string::npos)
+        << "the message does not name the file\n"
+        << Describe(outcome);
+    if (!c.existing) {
+        EXPECT_FALSE(exists) << "a file was left where there was none";
+    } else if (c.expect == Expect::AsBefore) {
+        EXPECT_TRUE(now == old) << "the earlier file was changed (" << now.size() << " of "
+                                << old.size() << " bytes now)";
     } else {
-        EXPECT_EQ(outcome.exitCode, 1) << "the failure was reported as success\n"
-                                       << Describe(outcome);
-        EXPECT_NE(outcome.output.find(target), std::string::npos)
-            << "the message does not name the file\n"
-            << Describe(outcome);
-        if (!c.existing) {
-            EXPECT_FALSE(exists) << "a file was left where there was none";
-        } else if (c.expect == Expect::AsBefore) {
-            EXPECT_TRUE(now == old) << "the earlier file was changed (" << now.size() << " of "
-                                    << old.size() << " bytes now)";
-        } else {
-            EXPECT_TRUE(now == old || now == complete)
-                << "the file is neither as it was nor complete (" << now.size() << " bytes)";
-        }
+        EXPECT_TRUE(now == old || now == complete)
+            << "the file is neither as it was nor complete (" << now.size() << " bytes)";
     }
     const std::set<std::string> expected =
         c.existing ? std::set<std::string>{writer.file} : std::set<std::string>{};
@@ -317,15 +317,24 @@ std::vector<SaveCase> SavedFileCases() {
         cases.push_back({writer, {"rename"}});
         cases.push_back({writer, {"open"}});
     }
-    cases.push_back({"jpeg", {"close"}});
-    // The tag is written into the file itself, after the audio.
+    // A device that fails at the end, when the file is flushed to it or closed.
+    for (const std::string writer : {"project", "scheme", "copy", "settings", "jpeg"}) {
+        cases.push_back({writer, {"fsync"}});
+        cases.push_back({writer, {"fsync"}, false});
+        cases.push_back({writer, {"close"}});
+    }
+    // The tag is written into the file itself, after the audio: a tag that failed is taken off
+    // again. A tag written over the old one is the old or the new one.
     cases.push_back({"tag-append", {"write", 0}});
     cases.push_back({"tag-append", {"write", kHalfWay}});
     cases.push_back({"tag-append", {"write", kNearTheEnd}});
     cases.push_back({"tag-append", {"write", std::nullopt, 1, "EIO"}});
     cases.push_back({"tag-append", {"open", std::nullopt, 1, "EACCES"}});
-    cases.push_back({"tag-append", {"close"}, true, Expect::BeforeOrComplete});
+    cases.push_back({"tag-append", {"fsync"}});
+    cases.push_back({"tag-append", {"close"}});
     cases.push_back({"tag-replace", {"write", std::nullopt, 1, "EIO"}});
+    cases.push_back({"tag-replace", {"fsync"}, true, Expect::BeforeOrComplete});
+    cases.push_back({"tag-replace", {"close"}, true, Expect::BeforeOrComplete});
     return cases;
 }
 
@@ -477,9 +486,11 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
         {"disk full in an early title", {"write", total / 10}},
         {"disk full half-way", {"write", total / 2}},
         {"disk full in the last bytes", {"write", total - 100}},
-        {"the device fails on a later write", {"write", std::nullopt, 40, "EIO"}},
+        {"the device fails on a later write", {"write", std::nullopt, 10, "EIO"}},
         {"a file cannot be created", {"open", std::nullopt, 5, "EACCES"}},
         {"a picture cannot be renamed", {"rename", std::nullopt, 2}},
+        {"the device fails to flush a later file", {"fsync", std::nullopt, 3}},
+        {"a later file fails to close", {"close", std::nullopt, 3}},
         {"the temporary folder is full", {"write", 2000000}, true},
     };
     int run = 0;
@@ -493,6 +504,46 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
         ExpectOnlyCompleteFiles(output);
         EXPECT_EQ(Files(At("collection")), Files(LUMORA_SAMPLE_DIR)) << "the collection changed";
     }
+}
+
+// The colour scheme of the last session is read at the start of every run: a FIFO of that
+// name would wait for a writer for ever. It is no scheme, and the run goes on without it.
+TEST_F(OutputFault, AFifoNamedAsTheLastSchemeIsPassedOver) {
+    fs::create_directories(At("fifo-schemes"));
+    const std::string fifo = At("fifo-schemes/s.lrf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string settings =
+        suite_->Write("fifo-scheme.ini", "[Config]\nLastScheme=" + fifo + "\n[Path]\nColorPath=" +
+                                             At("fifo-schemes").string() + "/\n");
+    const Outcome outcome = RunChild(
+        LUMORA_PROGRAM,
+        {At("collection").string(), "--settings", settings, "--output", At("fifo-out").string()},
+        std::nullopt, "", At("scratch"), 30000);
+    ASSERT_EQ(outcome.exitCode, 0) << Describe(outcome);
+    EXPECT_TRUE(Files(At("fifo-out")) == *reference_) << "the output differs from a plain run";
+}
+
+// The temporary names of the files written into the output fit wherever the files' own names
+// fit: a title whose output file has a name of 253 bytes is written.
+TEST_F(OutputFault, AnOutputNameOf253BytesIsWritten) {
+    const std::string name(244, 'n'); // "0001-" + name + ".mp3": 253 bytes
+    fs::create_directories(At("long/Album"));
+    fs::copy_file(fs::path(LUMORA_SAMPLE_DIR) / "Zugabe" / "01 Noch einmal.mp3",
+                  At("long/Album") / (name + ".mp3"));
+    const Outcome outcome =
+        RunOutput("long", "long-out", {"--naming", "nr-name"}, std::nullopt, "");
+    ASSERT_EQ(outcome.exitCode, 0) << Describe(outcome);
+    // The title's files by extension, each with a name of 253 bytes.
+    std::map<std::string, std::string> written;
+    for (const auto& [path, bytes] : Files(At("long-out"))) {
+        const fs::path file = fs::path(path).filename();
+        if (file.stem() == "0001-" + name) {
+            written[file.extension().string()] = bytes;
+        }
+    }
+    EXPECT_EQ(written.count(".bin"), 1u);
+    EXPECT_EQ(written.count(".jpg"), 1u);
+    EXPECT_EQ(written[".mp3"], ReadFileBytes((At("long/Album") / (name + ".mp3")).string()));
 }
 
 // The logos and BMP pictures are moved from the working folder into the output. When the two

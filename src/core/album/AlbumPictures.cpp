@@ -1,10 +1,10 @@
 #include "core/album/AlbumPictures.h"
 
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -87,28 +87,29 @@ bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& 
     if (fs::equivalent(text::PathFromUtf8(from), text::PathFromUtf8(to), same)) {
         return true;
     }
-    QFile source(QString::fromStdString(from));
-    if (!source.open(QIODevice::ReadOnly)) {
-        error = source.errorString().toStdString();
+    QFile source;
+    if (!io::OpenRegular(source, from, error)) {
+        error = "cannot read " + from + ": " + error;
         return false;
     }
-    // QSaveFile writes beside the target and renames over it only when everything was written;
-    // unbuffered, as it does not check the last flush of a buffer before it renames.
-    QSaveFile target(QString::fromStdString(to));
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = target.errorString().toStdString();
+    io::AtomicFile target(to);
+    if (!target.Open()) {
+        error = target.Error();
         return false;
     }
     char buffer[64 * 1024];
     for (qint64 got = 0; (got = source.read(buffer, sizeof buffer)) != 0;) {
-        if (got < 0 || target.write(buffer, got) != got) {
-            error = (got < 0 ? source.errorString() : target.errorString()).toStdString();
-            target.cancelWriting();
+        if (got < 0) {
+            error = "cannot read " + from + ": " + source.errorString().toStdString();
+            return false; // the target's temporary file goes with it
+        }
+        if (!target.Write(buffer, static_cast<std::size_t>(got))) {
+            error = target.Error();
             return false;
         }
     }
-    if (!target.commit()) {
-        error = target.errorString().toStdString();
+    if (!target.Commit()) {
+        error = target.Error();
         return false;
     }
     return true;

@@ -36,9 +36,10 @@ void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture, const
 const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind);
 const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind);
 
-// Copies a picture file into place: written to a temporary file in the target's folder and
-// renamed over the target, so a failed copy never leaves a half-written picture behind. A
-// copy of a file onto itself does nothing. False with a reason when the copy failed.
+// Copies a picture file into place: written to a temporary file in the target's folder,
+// flushed to the device and renamed over the target, so a failed copy never leaves a
+// half-written picture behind. A copy of a file onto itself does nothing; a source that is no
+// regular file is refused. False with a reason when the copy failed.
 bool CopyIntoPlace(const std::string& from, const std::string& to, std::string& error);
 
 } // namespace album

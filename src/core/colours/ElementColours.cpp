@@ -1,10 +1,11 @@
 #include "core/colours/ElementColours.h"
 
 #include "core/album/AlbumEditing.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -56,8 +57,9 @@ const ElementColour* FindColourCommand(const std::string& command) {
 std::vector<std::string> FindColourSchemes(const std::string& folder) {
     QDir dir(QString::fromStdString(folder));
     dir.setNameFilters({QStringLiteral("*.lrf")});
-    // Name filters match without regard to case unless told otherwise.
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    // Name filters match without regard to case unless told otherwise. Only regular files
+    // (and links to them) are schemes: a FIFO would hold up whoever reads it.
+    dir.setFilter(QDir::Files | QDir::Hidden);
     std::vector<QString> found;
     for (const QFileInfo& entry : dir.entryInfoList()) {
         found.push_back(entry.absoluteFilePath());
@@ -85,10 +87,10 @@ int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path
 
 SchemeColours ReadScheme(const std::string& path) {
     SchemeColours result;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error =
-            "The colour scheme " + path + " cannot be read: " + file.errorString().toStdString();
+    QFile file;
+    std::string error;
+    if (!io::OpenRegular(file, path, error)) {
+        result.error = "The colour scheme " + path + " cannot be read: " + error;
         return result;
     }
     for (std::size_t line = 1; line <= kElementColourCount; ++line) {
@@ -108,16 +110,13 @@ SchemeColours ReadScheme(const std::string& path) {
 }
 
 bool WriteScheme(const std::string& path, const std::vector<int>& colours, std::string& error) {
-    QSaveFile file(QString::fromStdString(path));
-    QByteArray text;
+    std::string text;
     for (const int colour : colours) {
-        text += QByteArray::number(colour) + "\r\n";
+        text += std::to_string(colour) + "\r\n";
     }
-    // Unbuffered, so that a write the disk refuses is seen here: QSaveFile does not check the
-    // last flush of its buffer and would put a cut-off scheme in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text) != text.size() || !file.commit()) {
-        error = file.errorString().toStdString();
+    io::AtomicFile file(path);
+    if (!file.Open() || !file.Write(text) || !file.Commit()) {
+        error = file.Error();
         return false;
     }
     return true;

@@ -26,15 +26,16 @@ const std::array<ElementColour, kElementColourCount>& ElementColours();
 const ElementColour* FindElementColour(Setting key);
 const ElementColour* FindColourCommand(const std::string& command);
 
-// The scheme files of a folder: the full paths of its ".lrf" files (any case), sorted
-// without regard to case.
+// The scheme files of a folder: the full paths of its ".lrf" files (any case; regular files
+// only), sorted without regard to case.
 std::vector<std::string> FindColourSchemes(const std::string& folder);
 // Index of a path in the list, compared without regard to case; -1 when it is not there.
 int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path);
 
 // Reads the colours of a scheme file, one signed decimal line each, in table order; lines
 // after the thirteenth are ignored. On a failure the colours read before it are returned
-// with a message naming the file and, for a bad line, its number.
+// with a message naming the file and, for a bad line, its number. A name that is no regular
+// file is refused at once.
 struct SchemeColours {
     std::vector<int> colours;
     std::string error; // empty when all thirteen were read
@@ -42,7 +43,8 @@ struct SchemeColours {
 SchemeColours ReadScheme(const std::string& path);
 
 // Writes a scheme file: the thirteen colours, each line ended by CR LF. It is written beside
-// its name and renamed over it when complete. False with a reason on failure.
+// its name, flushed to the device and renamed over it when complete. False with a reason on
+// failure of any of these steps; the old scheme stays then.
 bool WriteScheme(const std::string& path, const std::vector<int>& colours, std::string& error);
 
 } // namespace colours

@@ -1,21 +1,29 @@
 #include "core/config/IniFile.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
+#include "core/text/Utf8Path.h"
+
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace ini {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Settings and language files hold a few kilobytes; a file far beyond that is no INI file,
+// and as every lookup reads the whole file, it is not read at all.
+constexpr std::int64_t kLargestFile = 16 * 1024 * 1024;
 
 // The file split into lines. Each line keeps its own line break, so lines a write does not
 // touch go back to disk byte for byte.
@@ -146,20 +154,27 @@ Location Locate(const std::vector<std::string>& lines, std::string_view section,
     return at;
 }
 
+// The bytes of a file that is read by name; nothing when it cannot be read or is no regular
+// file (a FIFO would wait for a writer for ever).
+std::optional<std::string> ReadBytes(const std::string& path) {
+    std::string error;
+    return io::ReadRegularFile(path, kLargestFile, error);
+}
+
 // A missing file is an empty one; a file that exists but cannot be read gives nothing, so a
 // write never replaces content it has not seen.
 std::optional<Lines> Load(const std::string& path) {
     Lines file;
     file.newline = "\n";
-    QFile in(QString::fromUtf8(path));
-    if (!in.exists()) {
+    std::error_code error;
+    if (fs::status(text::PathFromUtf8(path), error).type() == fs::file_type::not_found) {
         return file;
     }
-    if (!in.open(QIODevice::ReadOnly)) {
+    const std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    const QByteArray bytes = in.readAll();
-    std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string_view text(*bytes);
     if (text.starts_with(kBom)) {
         file.bom = kBom;
         text.remove_prefix(kBom.size());
@@ -181,16 +196,8 @@ bool Save(const std::string& path, const Lines& file) {
     for (const std::string& line : file.lines) {
         bytes += line;
     }
-    QSaveFile out(QString::fromUtf8(path));
-    // Unbuffered: QSaveFile does not check the last flush of a buffer before it renames.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (out.write(bytes.data(), size) != size) {
-        return false; // an uncommitted QSaveFile drops its temporary file
-    }
-    return out.commit();
+    io::AtomicFile out(path);
+    return out.Open() && out.Write(bytes) && out.Commit();
 }
 
 void EndLine(std::string& line, const std::string& newline) {
@@ -355,12 +362,8 @@ IniContents IniContents::Parse(std::string_view text) {
 }
 
 IniContents IniContents::Load(const std::string& path) {
-    QFile in(QString::fromUtf8(path));
-    if (!in.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QByteArray bytes = in.readAll();
-    return Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::optional<std::string> bytes = ReadBytes(path);
+    return bytes ? Parse(*bytes) : IniContents{};
 }
 
 std::optional<std::string> IniContents::Value(std::string_view section,

@@ -14,7 +14,8 @@ namespace ini {
 //  - blanks around names and values are dropped, and one pair of matching quotes ("..." or
 //    '...') around a value is dropped;
 //  - a missing file, section or key reads as the default; a key with an empty value reads
-//    as the empty text;
+//    as the empty text; a name that is no regular file (a FIFO, a folder) reads as the
+//    default too and is never written over;
 //  - the first section of a name and the first key of a name in it win;
 //  - there is no cache: every read looks at the file as it is now, every write goes to the
 //    file at once, keeps every other line as it was and replaces the file atomically.
@@ -52,7 +53,8 @@ private:
 class IniContents {
 public:
     static IniContents Parse(std::string_view bytes);
-    // Reads the file; a missing or unreadable file gives empty contents.
+    // Reads the file; a missing or unreadable file, or one that is no regular file, gives
+    // empty contents.
     static IniContents Load(const std::string& path);
 
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;

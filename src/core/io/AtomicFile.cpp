@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #ifdef _WIN32
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 int OpenNew(const std::string& path, int mode) {
-    return ::_wopen(text::PathFromUtf8(path).c_str(),
-                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, mode);
+    return ::_wopen(text::PathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                    mode);
 }
 long WriteSome(int fd, const void* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
@@ -39,9 +40,10 @@ int Sync(int fd) {
 int Close(int fd) {
     return ::_close(fd);
 }
-int ModeOf(const std::string&) {
-    return _S_IREAD | _S_IWRITE;
+std::optional<int> ModeOf(const std::string&) {
+    return std::nullopt;
 }
+constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 #else
 int OpenNew(const std::string& path, int mode) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -55,13 +57,15 @@ int Sync(int fd) {
 int Close(int fd) {
     return ::close(fd);
 }
-// A file that replaces another keeps its permissions; a new one gets the usual ones.
-int ModeOf(const std::string& target) {
+constexpr int kNewFileMode = 0666;
+// The permissions of the file being replaced; none for a new file, which gets the usual
+// ones (narrowed by the umask).
+std::optional<int> ModeOf(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         return static_cast<int>(info.st_mode & 07777);
     }
-    return 0666;
+    return std::nullopt;
 }
 #endif
 
@@ -70,13 +74,25 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A symbolic link named as the target (a settings file kept with the user's other settings,
+// say) stays a link: the file it points to is the one replaced.
+std::string ResolvedTarget(const std::string& target) {
+    std::error_code error;
+    const fs::path path = text::PathFromUtf8(target);
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+        return target;
+    }
+    const fs::path real = fs::canonical(path, error);
+    return error ? target : text::Utf8FromPath(real);
+}
+
 // Six characters that differ between calls, processes and runs.
 std::string RandomPart() {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    std::minstd_rand random(seed ^ (counter.fetch_add(1) * 2654435761u) ^
-                            static_cast<unsigned>(
-                                std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::minstd_rand random(
+        seed ^ (counter.fetch_add(1) * 2654435761u) ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string part(6, 'a');
     for (char& c : part) {
@@ -128,14 +144,17 @@ bool AtomicFile::Open() {
     Cancel();
     failed_ = false;
     error_.clear();
-    const int mode = ModeOf(target_);
+    destination_ = ResolvedTarget(target_);
+    const std::optional<int> mode = ModeOf(destination_);
     for (int tries = 0; tries < 100; ++tries) {
-        temporary_ = TemporaryNameBeside(target_);
+        temporary_ = TemporaryNameBeside(destination_);
         errno = 0;
-        fd_ = OpenNew(temporary_, mode);
+        fd_ = OpenNew(temporary_, mode.value_or(kNewFileMode));
         if (fd_ >= 0) {
 #ifndef _WIN32
-            ::fchmod(fd_, static_cast<mode_t>(mode)); // the umask does not narrow a replacement
+            if (mode) { // the umask does not narrow a replacement
+                ::fchmod(fd_, static_cast<mode_t>(*mode));
+            }
 #endif
             return true;
         }
@@ -144,7 +163,8 @@ bool AtomicFile::Open() {
         }
     }
     temporary_.clear();
-    return Fail("cannot create a file in " + (FolderOf(target_).empty() ? "." : FolderOf(target_)));
+    const std::string folder = FolderOf(destination_);
+    return Fail("cannot create a file in " + (folder.empty() ? "." : folder));
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
@@ -188,7 +208,7 @@ bool AtomicFile::Commit() {
         return false;
     }
     std::error_code renamed;
-    fs::rename(text::PathFromUtf8(temporary_), text::PathFromUtf8(target_), renamed);
+    fs::rename(text::PathFromUtf8(temporary_), text::PathFromUtf8(destination_), renamed);
     if (renamed) {
         errno = renamed.value();
         Fail("cannot replace " + target_);

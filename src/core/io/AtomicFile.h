@@ -10,7 +10,8 @@
 //
 // The temporary name is short and of fixed length (".lum" + six characters + ".part"), so it
 // fits wherever the target's name fits, and starts with a dot, so that a temporary file left
-// by a killed process is hidden from the album scan.
+// by a killed process is hidden from the album scan. A target that is a symbolic link stays
+// one: the file it points to is replaced.
 namespace io {
 
 class AtomicFile {
@@ -38,6 +39,7 @@ private:
     bool Fail(const std::string& step);
 
     std::string target_;
+    std::string destination_; // the target, or the file it links to
     std::string temporary_;
     int fd_ = -1;
     bool failed_ = false;

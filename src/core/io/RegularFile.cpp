@@ -120,8 +120,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::int64_t
             bytes.resize(static_cast<std::size_t>(
                 std::min<qint64>(maxBytes, std::max<qint64>(4096, filled * 2))));
         }
-        const qint64 got = file.read(bytes.data() + filled,
-                                     static_cast<qint64>(bytes.size()) - filled);
+        const qint64 got =
+            file.read(bytes.data() + filled, static_cast<qint64>(bytes.size()) - filled);
         if (got < 0) {
             error = file.errorString().toStdString();
             return std::nullopt;

@@ -18,6 +18,12 @@
 #include <memory>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,6 +95,18 @@ bool EndsInTag(std::FILE* file, std::int64_t size) {
         ThrowIoError("cannot read the end of the file");
     }
     return mpgtools::IsTagBlock(std::string_view(block.data(), block.size()));
+}
+
+// Flushes what the stream holds to the device; 0, or -1 with errno set.
+int SyncToDevice(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return -1;
+    }
+#ifdef _WIN32
+    return ::_commit(::_fileno(file));
+#else
+    return ::fsync(::fileno(file));
+#endif
 }
 
 // Opens an existing file for reading and writing; 0 or the system's error code.
@@ -236,23 +254,31 @@ int TMPEGAudio::WriteTag() {
     if (result == 0) {
         const std::int64_t size = SizeOf(file.get());
         const std::int64_t at = EndsInTag(file.get(), size) ? size - mpgtools::kTagSize : size;
+        // The tag counts as written only once the device has it and the file closed cleanly.
+        errno = 0;
+        const char* failure = nullptr;
         if (mpgtools::SeekTo(file.get(), at, SEEK_SET) != 0 ||
-            std::fwrite(block.data(), 1, block.size(), file.get()) != block.size() ||
-            std::fflush(file.get()) != 0) {
-            // An appended tag that a full disk cut short is taken off again: the file is left
-            // as it was, not with part of a tag after the audio.
-            const int error = errno;
-            file.reset();
+            std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) {
+            failure = "cannot write the tag";
+        } else if (SyncToDevice(file.get()) != 0) {
+            failure = "cannot write the tag to the device";
+        }
+        int error = errno;
+        errno = 0;
+        if (std::fclose(file.release()) != 0 && failure == nullptr) {
+            failure = "cannot close the file";
+            error = errno;
+        }
+        if (failure != nullptr) {
+            // An appended tag that failed is taken off again: the file is left as it was, not
+            // with part of a tag after the audio.
             if (at == size) {
                 std::error_code ignored;
                 fs::resize_file(text::PathFromUtf8(Data.FileName),
                                 static_cast<std::uintmax_t>(size), ignored);
             }
             errno = error;
-            ThrowIoError("cannot write the tag");
-        }
-        if (std::fclose(file.release()) != 0) {
-            ThrowIoError("cannot close the file");
+            ThrowIoError(failure);
         }
     }
     Load();

@@ -78,7 +78,8 @@ public:
     // Write Data's texts as the file's tag, or cut the tag off. -1 when the file does not
     // exist, 0 on success, otherwise the system's error code of opening the file. Data is
     // reloaded from the file afterwards. A failure after the file opened (read, write,
-    // truncate) throws std::system_error.
+    // flush to the device, close, truncate) throws std::system_error; an appended tag is
+    // taken off again then.
     int WriteTag();
     int RemoveTag();
 

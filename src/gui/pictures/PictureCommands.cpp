@@ -1,6 +1,7 @@
 #include "gui/pictures/PictureCommands.h"
 
 #include "core/app/SettingsFile.h"
+#include "core/io/AtomicFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
@@ -9,9 +10,9 @@
 #include "page/JpegFile.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -32,11 +33,19 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return path.substr(0, path.size() - current.size()) + extension;
 }
 
-// A BMP is written beside its name and renamed over it when complete, as JPEGs are.
+// A BMP is written beside its name, flushed to the device and renamed over it when complete,
+// as JPEGs are.
 bool WriteBitmap(const QImage& image, const std::string& path, std::string& error) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
-        error = file.errorString().toStdString();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
+        error = "the picture cannot be stored as BMP";
+        return false;
+    }
+    io::AtomicFile file(path);
+    if (!file.Open() || !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
+        !file.Commit()) {
+        error = file.Error();
         return false;
     }
     return true;
