@@ -1,5 +1,6 @@
 #include "page/OutputRun.h"
 
+#include "core/io/AtomicFile.h"
 #include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
 #include "core/output/StaleOutput.h"
@@ -459,6 +460,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             }
             if (cancelled || ui.CancelRequested()) {
                 drain();
+                if (!Flushed(options.outputRoot, ui)) {
+                    return Result::Failed;
+                }
                 ui.Cancelled();
                 return Result::Cancelled;
             }
@@ -505,11 +509,26 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         }
     }
     drain();
+    if (!Flushed(options.outputRoot, ui)) {
+        return Result::Failed;
+    }
     if (!copyFailures_.empty()) {
         ui.CopyFailures(copyFailures_);
     }
     ui.Finished(SecondsSince(start), titles - failedTitles, titles);
     return Result::Done;
+}
+
+// The titles' files are flushed to the device together, with one wait for it, once they are
+// all written: a device that failed to take them makes the run fail, never pass for done.
+bool OutputRun::Flushed(const std::string& outputRoot, OutputUi& ui) {
+    std::string error;
+    if (io::SyncFileSystem(outputRoot, error)) {
+        return true;
+    }
+    ui.Failed("The output's files could not be completed on the device of " +
+              WithoutSlash(outputRoot) + ": " + error + ". They may be incomplete.");
+    return false;
 }
 
 // A separate output folder is made with all its missing parents, and what an earlier output

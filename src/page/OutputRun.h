@@ -104,6 +104,7 @@ public:
     std::function<bool(const std::string& path, std::string& trashFolder)> Trash;
 
 private:
+    bool Flushed(const std::string& outputRoot, OutputUi& ui);
     bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
                              OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot,

@@ -44,7 +44,8 @@ bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{source};
-    io::AtomicFile target(to);
+    // The run flushes the output's file system once at its end.
+    io::AtomicFile target(to, io::AtomicFile::Flush::Later);
     if (!target.Open()) {
         return false;
     }

@@ -489,7 +489,7 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
         {"the device fails on a later write", {"write", std::nullopt, 10, "EIO"}},
         {"a file cannot be created", {"open", std::nullopt, 5, "EACCES"}},
         {"a picture cannot be renamed", {"rename", std::nullopt, 2}},
-        {"the device fails to flush a later file", {"fsync", std::nullopt, 3}},
+        {"the device fails to flush the output", {"fsync", std::nullopt, 1}},
         {"a later file fails to close", {"close", std::nullopt, 3}},
         {"the temporary folder is full", {"write", 2000000}, true},
     };

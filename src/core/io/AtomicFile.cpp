@@ -114,6 +114,26 @@ std::string TemporaryNameBeside(const std::string& target) {
     }
 }
 
+bool SyncFileSystem(const std::string& folder, std::string& error) {
+#ifdef _WIN32
+    (void)folder;
+    (void)error;
+    return true; // each file's close hands it to the system, which has no call for the rest
+#else
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool synced = ::syncfs(fd) == 0;
+    if (!synced) {
+        error = std::strerror(errno != 0 ? errno : EIO);
+    }
+    ::close(fd);
+    return synced;
+#endif
+}
+
 bool SyncAndClose(int fd) {
     const int synced = Sync(fd);
     const int syncError = errno;
@@ -125,8 +145,9 @@ bool SyncAndClose(int fd) {
     return closed == 0;
 }
 
-AtomicFile::AtomicFile(std::string target)
-    : target_(std::move(target)) {}
+AtomicFile::AtomicFile(std::string target, Flush flush)
+    : target_(std::move(target))
+    , flush_(flush) {}
 
 AtomicFile::~AtomicFile() {
     Cancel();
@@ -202,7 +223,7 @@ bool AtomicFile::Commit() {
     errno = 0;
     const int fd = fd_;
     fd_ = -1;
-    if (!SyncAndClose(fd)) {
+    if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : Close(fd) != 0) {
         Fail("cannot complete the file on its device");
         Cancel();
         return false;

@@ -16,7 +16,11 @@ namespace io {
 
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string target);
+    // Each file is flushed to its device before it replaces its target, unless the writer
+    // flushes a whole batch of files at once afterwards (SyncFileSystem).
+    enum class Flush { EachFile, Later };
+
+    explicit AtomicFile(std::string target, Flush flush = Flush::EachFile);
     ~AtomicFile(); // a file neither committed nor failed is removed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -39,6 +43,7 @@ private:
     bool Fail(const std::string& step);
 
     std::string target_;
+    Flush flush_;
     std::string destination_; // the target, or the file it links to
     std::string temporary_;
     int fd_ = -1;
@@ -52,5 +57,10 @@ std::string TemporaryNameBeside(const std::string& target);
 // Flushes an open file descriptor to its device, then closes it; false (with errno set)
 // when either step failed. The descriptor is closed in any case.
 bool SyncAndClose(int fd);
+
+// Flushes everything written to the file system that holds folder to its device, with one
+// wait for the device instead of one per file; false with the reason when the device failed
+// to take what was written (since the folder was last synced).
+bool SyncFileSystem(const std::string& folder, std::string& error);
 
 } // namespace io

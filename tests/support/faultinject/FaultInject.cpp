@@ -4,7 +4,8 @@
 // (and the stdio writes, whose internal system calls cannot be wrapped) and is driven by
 // environment variables:
 //
-//   LUMORA_FAULT_OP     write | rename | link | fsync | close | open
+//   LUMORA_FAULT_OP     write | rename | link | fsync | close | open (fsync: also fdatasync
+//                       and syncfs)
 //   LUMORA_FAULT_PATH   only files whose full path holds this text count (default: all)
 //   LUMORA_FAULT_BYTES  write only: the disk has this many bytes free for the matching files;
 //                       a write past them is cut short, the next one fails (disk full)
@@ -495,6 +496,25 @@ int fsync(int fd) {
         if (FdFails(Op::Fsync, "fsync", fd)) {
             errno = Settings().error;
             return -1;
+        }
+    }
+    return real(fd);
+}
+
+// The flush of a whole file system names its folder, with a "/" at its end as a folder's
+// path has in LUMORA_FAULT_PATH.
+int syncfs(int fd) {
+    static const auto real = Real<int (*)(int)>("syncfs");
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (Settings().op == Op::Fsync) {
+            char path[4096];
+            PathOfFd(fd, path, sizeof path - 1);
+            std::strcat(path, "/");
+            if (Fails(Op::Fsync, "syncfs", path)) {
+                errno = Settings().error;
+                return -1;
+            }
         }
     }
     return real(fd);
