@@ -1,11 +1,18 @@
 #include "page/BmpFile.h"
 
-#include "core/text/Utf8Path.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
+#include "page/PictureFiles.h"
 
-#include <cerrno>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace page {
 namespace {
@@ -24,14 +31,125 @@ void Put32(unsigned char* at, std::uint32_t value) {
     Put16(at + 2, value >> 16);
 }
 
+std::string ReadFailure(const std::string& path, const std::string& reason) {
+    return "Cannot read the picture " + path + ": " + reason;
+}
+
 std::string WriteFailure(const std::string& path, const std::string& reason) {
     return "Cannot write the picture " + path + ": " + reason;
 }
 
+std::uint32_t Get16(const QByteArray& bytes, int at) {
+    return static_cast<unsigned char>(bytes[at]) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
+std::uint32_t Get32(const QByteArray& bytes, int at) {
+    return Get16(bytes, at) | Get16(bytes, at + 2) << 16;
+}
+
+// How the pixels of a BMP file are stored.
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kAlphaBitFields = 6,
+};
+
+// Refuses, from the headers alone, a picture with more pixels than any may have, and one whose
+// pixel data are shorter than the size its header claims needs; empty when the file may be
+// decoded. Headers that cannot be made out are left to the decoder, which refuses them.
+std::string CheckHeaders(const QByteArray& head, std::int64_t fileSize) {
+    constexpr int kCoreHeaderSize = 12; // the oldest form, with 16-bit sizes
+    if (head.size() < static_cast<int>(kFileHeaderSize) + 4) {
+        return {};
+    }
+    const std::uint32_t headerSize = Get32(head, 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t bits = 0;
+    std::uint32_t compression = kRgb;
+    if (headerSize == kCoreHeaderSize && head.size() >= 26) {
+        width = Get16(head, 18);
+        height = Get16(head, 20);
+        bits = Get16(head, 24);
+    } else if (headerSize >= kInfoHeaderSize && head.size() >= 34) {
+        width = static_cast<std::int32_t>(Get32(head, 18));
+        height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Get32(head, 22))));
+        bits = Get16(head, 28);
+        compression = Get32(head, 30);
+    } else {
+        return {};
+    }
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 32) {
+        return {};
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const std::int64_t pixels = width * height;
+    if (pixels > kMostPicturePixels) {
+        return "the picture is too large (" + size + ")";
+    }
+    const std::int64_t data = std::max<std::int64_t>(0, fileSize - Get32(head, 10));
+    std::int64_t least = 0;
+    switch (compression) {
+    case kRgb:
+    case kBitFields:
+    case kAlphaBitFields: {
+        // Every row but the last with its padding to 4 bytes.
+        const std::int64_t row = (width * bits + 7) / 8;
+        least = (width * bits + 31) / 32 * 4 * (height - 1) + row;
+        break;
+    }
+    case kRle8:
+    case kRle4:
+        // A run of two bytes gives at most 255 pixels. The marks that skip pixels or end the
+        // picture early could do with less, but pictures are not written that way.
+        least = (pixels * 2 + 254) / 255;
+        break;
+    default:
+        return {};
+    }
+    if (data < least) {
+        return "the file is too short for a picture of " + size;
+    }
+    return {};
+}
+
 } // namespace
 
+QImage ReadBmp(const std::string& path, QSize largest, std::string& error) {
+    error.clear();
+    QFile file;
+    std::string reason;
+    if (!io::OpenRegular(file, path, reason)) {
+        error = ReadFailure(path, reason);
+        return QImage();
+    }
+    const QByteArray head = file.peek(static_cast<qint64>(kHeadersSize));
+    if (!head.startsWith("BM")) {
+        error = ReadFailure(path, "not a BMP picture");
+        return QImage();
+    }
+    reason = CheckHeaders(head, file.size());
+    if (!reason.empty()) {
+        error = ReadFailure(path, reason);
+        return QImage();
+    }
+    QImageReader reader(&file, "bmp");
+    reader.setDecideFormatFromContent(false);
+    // The decoder's own cap, in megabytes, is raised to the one cap of every picture.
+    reader.setAllocationLimit(static_cast<int>(kMostPicturePixels * 4 / (1024 * 1024)));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        error = ReadFailure(path, reader.errorString().toStdString());
+        return QImage();
+    }
+    return HeldAt(image, largest);
+}
+
 bool WriteBmp(const QImage& image, const std::string& path, std::vector<unsigned char>& buffer,
-              std::string& error) {
+              std::string& error, io::AtomicFile::Flush flush) {
     error.clear();
     if (image.isNull()) {
         error = WriteFailure(path, "the picture is empty");
@@ -73,21 +191,9 @@ bool WriteBmp(const QImage& image, const std::string& path, std::vector<unsigned
         std::memset(out, 0, static_cast<std::size_t>(rowEnd - out));
     }
 
-    errno = 0;
-    std::FILE* out = std::fopen(text::PathFromUtf8(path).c_str(), "wb");
-    if (out == nullptr) {
-        error = WriteFailure(path, std::strerror(errno != 0 ? errno : EIO));
-        return false;
-    }
-    std::setvbuf(out, nullptr, _IONBF, 0); // one write of the whole file
-    errno = 0;
-    const bool written = std::fwrite(file, 1, size, out) == size;
-    const int writeError = errno;
-    errno = 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        const int reason = !written ? writeError : errno;
-        error = WriteFailure(path, std::strerror(reason != 0 ? reason : EIO));
+    io::AtomicFile out(path, flush);
+    if (!out.Open() || !out.Write(file, size) || !out.Commit()) {
+        error = WriteFailure(path, out.Error());
         return false;
     }
     return true;

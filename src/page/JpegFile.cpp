@@ -1,13 +1,21 @@
 #include "page/JpegFile.h"
 
+#include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
+#include "page/PictureFiles.h"
+
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <jpeglib.h>
 
@@ -15,40 +23,76 @@ namespace page {
 
 namespace {
 
-// Pictures larger than this many bytes of 32-bit pixels are refused rather than allocated.
-constexpr std::uint64_t kLargestPicture = 256u * 1024u * 1024u;
+// A progressive file is decoded scan by scan, and every scan costs a pass over the picture's
+// coefficients, so a file of a few megabytes with thousands of tiny scans takes minutes.
+// Encoders write about ten scans (libjpeg's own progression has ten for a colour picture);
+// a file with ten times as many is refused.
+constexpr int kMostScans = 100;
+
+// Huffman coding spends at least one bit on every 8 x 8 block of a component (its DC
+// difference), in sequential and progressive files alike, and the largest component has a
+// block for every 64 pixels: no picture fits in less than one byte per 512 pixels, and even a
+// picture of one flat colour needs that much besides its tables. (Arithmetic coding could go
+// below it for a flat picture, but such files are not made in practice.) A shorter file claims
+// a size it cannot fill, and is refused before any memory is taken for that size.
+constexpr std::int64_t kLeastPixelsPerByte = 512;
+
+// Output goes to the file in pieces of this size.
+constexpr std::size_t kOutputBuffer = std::size_t{1} << 16;
 
 // libjpeg reports a broken file by calling error_exit, which must not return; the jump goes
-// back to the one function that started the work. Warnings (a file cut short, corrupt data)
-// are counted and the first one is kept, so that a damaged picture is refused too.
+// back to the one function that started the work. A warning (a file cut short, corrupt data)
+// ends the work too: a damaged picture is refused, and at once rather than after decoding
+// the rest of it.
 struct ErrorManager {
     jpeg_error_mgr manager; // first, so libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    char warning[JMSG_LENGTH_MAX];
 };
 
+[[noreturn]] void Fail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
 [[noreturn]] void OnFatalError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
+    (*info->err->format_message)(info, reinterpret_cast<ErrorManager*>(info->err)->message);
+    Fail(info);
 }
 
 void OnMessage(j_common_ptr info, int level) {
-    if (level >= 0) {
-        return; // trace messages
+    if (level < 0) {
+        OnFatalError(info);
     }
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    if (info->err->num_warnings == 0) {
-        (*info->err->format_message)(info, errors->warning);
-    }
-    ++info->err->num_warnings;
 }
 
 void InitErrors(ErrorManager& errors) {
     jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnFatalError;
     errors.manager.emit_message = OnMessage;
+}
+
+// Ends the work with a reason of the program's own, made from a printf format.
+[[noreturn]] void FailWith(j_common_ptr info, const char* format, ...)
+#ifdef __GNUC__
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+void FailWith(j_common_ptr info, const char* format, ...) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(errors->message, sizeof errors->message, format, arguments);
+    va_end(arguments);
+    Fail(info);
+}
+
+// Called while the scans of a progressive file are read in.
+void WatchScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMostScans) {
+        FailWith(info, "the picture has more than %d scans", kMostScans);
+    }
 }
 
 std::string ReadFailure(const std::string& path, const std::string& reason) {
@@ -87,16 +131,43 @@ void ConvertRow(const JSAMPLE* in, QRgb* out, int width, J_COLOR_SPACE space, bo
     }
 }
 
+// The smallest of libjpeg's reduced sizes (M/8 of the picture) that is at least `largest`, or
+// the whole picture where it is smaller, in both directions.
+void ChooseScale(jpeg_decompress_struct& info, QSize largest) {
+    const auto wanted = [](JDIMENSION size, int most) {
+        return std::min<JDIMENSION>(size, static_cast<JDIMENSION>(std::max(most, 1)));
+    };
+    const JDIMENSION width = wanted(info.image_width, largest.width());
+    const JDIMENSION height = wanted(info.image_height, largest.height());
+    info.scale_denom = 8;
+    for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+        info.scale_num = eighths;
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= width && info.output_height >= height) {
+            return;
+        }
+    }
+}
+
 // Runs the whole decoding under one jump target. Nothing here owns a resource or has a
 // destructor, so an error may leave it at any point; the caller cleans up.
-bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE* file,
-                QImage& image) {
+bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, jpeg_progress_mgr& progress,
+                std::FILE* file, std::int64_t fileSize, QSize largest, QImage& image) {
     if (setjmp(errors.jump) != 0) {
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    const auto common = reinterpret_cast<j_common_ptr>(&info);
+    const std::int64_t pixels = std::int64_t{info.image_width} * info.image_height;
+    if (pixels > kMostPicturePixels) {
+        FailWith(common, "the picture is too large (%u x %u)", info.image_width, info.image_height);
+    }
+    if (fileSize < pixels / kLeastPixelsPerByte) {
+        FailWith(common, "the file is too short for a picture of %u x %u", info.image_width,
+                 info.image_height);
+    }
     switch (info.jpeg_color_space) {
     case JCS_GRAYSCALE:
         info.out_color_space = JCS_GRAYSCALE;
@@ -109,22 +180,18 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE* f
         info.out_color_space = JCS_RGB;
         break;
     }
-    jpeg_calc_output_dimensions(&info);
-    if (std::uint64_t{info.output_width} * info.output_height * 4 > kLargestPicture) {
-        std::snprintf(errors.message, sizeof errors.message, "the picture is too large (%u x %u)",
-                      info.output_width, info.output_height);
-        return false;
-    }
+    ChooseScale(info, largest);
+    progress.progress_monitor = WatchScans;
+    info.progress = &progress;
     jpeg_start_decompress(&info);
     const int width = static_cast<int>(info.output_width);
     image = QImage(width, static_cast<int>(info.output_height), QImage::Format_RGB32);
     if (image.isNull()) {
-        std::snprintf(errors.message, sizeof errors.message, "not enough memory");
-        return false;
+        FailWith(common, "not enough memory");
     }
     JSAMPARRAY row = (*info.mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-        info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+        common, JPOOL_IMAGE, info.output_width * static_cast<JDIMENSION>(info.output_components),
+        1);
     while (info.output_scanline < info.output_height) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(info.output_scanline)));
         jpeg_read_scanlines(&info, row, 1);
@@ -134,13 +201,52 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, std::FILE* f
     return true;
 }
 
-bool Compress(jpeg_compress_struct& info, ErrorManager& errors, std::FILE* file, const QImage& rgb,
-              int quality) {
+// libjpeg's output, through a buffer, into the temporary file of the picture.
+struct Destination {
+    jpeg_destination_mgr manager; // first, so libjpeg's pointer to it is a pointer to the whole
+    io::AtomicFile* file;
+    JOCTET* buffer;
+};
+
+void Flush(j_compress_ptr info, std::size_t size) {
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    if (!destination->file->Write(destination->buffer, size)) {
+        auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+        std::snprintf(errors->message, sizeof errors->message, "%s",
+                      destination->file->Error().c_str());
+        Fail(reinterpret_cast<j_common_ptr>(info));
+    }
+    destination->manager.next_output_byte = destination->buffer;
+    destination->manager.free_in_buffer = kOutputBuffer;
+}
+
+void StartOutput(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->buffer = static_cast<JOCTET*>((*info->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, kOutputBuffer));
+    destination->manager.next_output_byte = destination->buffer;
+    destination->manager.free_in_buffer = kOutputBuffer;
+}
+
+boolean BufferFull(j_compress_ptr info) {
+    Flush(info, kOutputBuffer);
+    return TRUE;
+}
+
+void EndOutput(j_compress_ptr info) {
+    Flush(info, kOutputBuffer - info->dest->free_in_buffer);
+}
+
+bool Compress(jpeg_compress_struct& info, ErrorManager& errors, Destination& destination,
+              const QImage& rgb, int quality) {
     if (setjmp(errors.jump) != 0) {
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    destination.manager.init_destination = StartOutput;
+    destination.manager.empty_output_buffer = BufferFull;
+    destination.manager.term_destination = EndOutput;
+    info.dest = &destination.manager;
     info.image_width = static_cast<JDIMENSION>(rgb.width());
     info.image_height = static_cast<JDIMENSION>(rgb.height());
 #if defined(JCS_EXTENSIONS) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -181,35 +287,65 @@ bool Compress(jpeg_compress_struct& info, ErrorManager& errors, std::FILE* file,
     return true;
 }
 
+// A stream over a descriptor of a regular file; the stream owns it.
+std::FILE* StreamOf(int fd) {
+#ifdef _WIN32
+    std::FILE* file = ::_fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::_close(fd);
+    }
+#else
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+#endif
+    return file;
+}
+
+// The length of an open file, or the largest length when it cannot be told.
+std::int64_t LengthOf(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return INT64_MAX;
+    }
+    const long length = std::ftell(file);
+    std::rewind(file);
+    return length < 0 ? INT64_MAX : length;
+}
+
 } // namespace
 
 QImage ReadJpeg(const std::string& path, std::string& error) {
+    return ReadJpeg(path, QSize(INT_MAX, INT_MAX), error);
+}
+
+QImage ReadJpeg(const std::string& path, QSize largest, std::string& error) {
     error.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    const int fd = io::OpenRegularFile(path, reason);
+    std::FILE* file = fd < 0 ? nullptr : StreamOf(fd);
     if (file == nullptr) {
-        error = ReadFailure(path, std::strerror(errno));
+        error = ReadFailure(path, fd < 0 ? reason : "cannot open the file");
         return QImage();
     }
     ErrorManager errors{};
     InitErrors(errors);
     jpeg_decompress_struct info{};
     info.err = &errors.manager;
+    jpeg_progress_mgr progress{};
     QImage image;
-    const bool decoded = Decompress(info, errors, file, image);
+    const bool decoded = Decompress(info, errors, progress, file, LengthOf(file), largest, image);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     if (!decoded) {
         error = ReadFailure(path, errors.message);
         return QImage();
     }
-    if (errors.manager.num_warnings > 0) {
-        error = ReadFailure(path, errors.warning);
-        return QImage();
-    }
-    return image;
+    return HeldAt(std::move(image), largest);
 }
 
-bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::string& error) {
+bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::string& error,
+               io::AtomicFile::Flush flush) {
     error.clear();
     if (image.isNull()) {
         error = WriteFailure(path, "the picture is empty");
@@ -218,35 +354,29 @@ bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::s
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     // Written beside the target and renamed at the end, so no half-written picture is left
     // under the target's name.
-    const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (file == nullptr) {
-        error = WriteFailure(path, std::strerror(errno));
+    io::AtomicFile file(path, flush);
+    if (!file.Open()) {
+        error = WriteFailure(path, file.Error());
         return false;
     }
-    // libjpeg hands its output on in pieces of 4 KB; a bigger buffer writes the file in a
-    // few calls.
-    std::setvbuf(file, nullptr, _IOFBF, std::size_t{1} << 16);
     ErrorManager errors{};
     InitErrors(errors);
     jpeg_compress_struct info{};
     info.err = &errors.manager;
-    const bool compressed = Compress(info, errors, file, rgb, std::clamp(quality, 1, 100));
+    Destination destination{};
+    destination.file = &file;
+    const bool compressed = Compress(info, errors, destination, rgb, std::clamp(quality, 1, 100));
     jpeg_destroy_compress(&info);
-    const bool closed = std::fclose(file) == 0;
-    const int closeError = errno;
-    std::error_code failure;
-    if (compressed && closed) {
-        std::filesystem::rename(part, path, failure);
-        if (!failure) {
-            return true;
-        }
+    if (!compressed) {
+        file.Cancel();
+        error = WriteFailure(path, errors.message);
+        return false;
     }
-    error = WriteFailure(path, !compressed ? std::string(errors.message)
-                               : !closed   ? std::string(std::strerror(closeError))
-                                           : failure.message());
-    std::filesystem::remove(part, failure);
-    return false;
+    if (!file.Commit()) {
+        error = WriteFailure(path, file.Error());
+        return false;
+    }
+    return true;
 }
 
 } // namespace page

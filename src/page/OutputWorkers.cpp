@@ -129,7 +129,9 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     const std::string bmp = workName + ".bmp";
     const std::string bin = workName + ".bin";
     std::string bmpError;
-    const bool captured = WriteBmp(job.page, bmp, bmpBuffer, bmpError);
+    // The run flushes the output's file system once at its end; the working folder is scratch.
+    const bool captured =
+        WriteBmp(job.page, bmp, bmpBuffer, bmpError, io::AtomicFile::Flush::Later);
     times.bmp += SecondsSince(step);
 
     step = Clock::now();
@@ -178,7 +180,8 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
         step = Clock::now();
         std::string error;
         const std::string jpg = job.base + ".jpg";
-        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error);
+        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
+                                  io::AtomicFile::Flush::Later);
         check(ok, ok, jpg);
         times.jpeg += SecondsSince(step);
     }

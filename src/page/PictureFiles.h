@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/album/AlbumPictures.h"
 #include "core/album/Picture.h"
 
 #include <QDateTime>
 #include <QImage>
+#include <QSize>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +15,8 @@
 
 namespace page {
 
-// A decoded picture of the page, 32-bit RGB.
+// A decoded picture of the page, 32-bit RGB. Pictures read from files are held at no more
+// than the size at which the page draws them, which the page stretches to the picture's box.
 class ImagePicture : public Picture {
 public:
     explicit ImagePicture(QImage picture)
@@ -21,18 +25,41 @@ public:
     QImage image;
 };
 
-// Reads BMP and JPEG pictures, the kind chosen by the file's extension regardless of case:
-// ".jpg" and ".jpeg" through libjpeg, everything else through Qt. A file is decoded once for
-// as long as a track holds its picture and the file stays unchanged.
+// The most pixels a picture file may have, whatever its format: 8192 x 8192 (67 megapixels),
+// more than the photographs of nearly every camera. A file beyond it is refused before it is
+// decoded.
+inline constexpr std::int64_t kMostPicturePixels = std::int64_t{8192} * 8192;
+
+// The largest size at which the page draws a picture of the kind: the cover's box, which is
+// the same in every layout, and the page itself for a background, whose frame never reaches
+// past the page.
+QSize DrawnSize(album::PictureKind kind);
+
+// A decoded picture as 32-bit RGB at no more than `largest` in either direction; a larger one
+// is scaled down smoothly.
+QImage HeldAt(const QImage& image, QSize largest);
+
+// Reads BMP and JPEG pictures, the format chosen by the file's extension regardless of case:
+// ".jpg" and ".jpeg" through libjpeg, everything else as BMP. Each picture is held at no more
+// than the size the page draws it at. A file is decoded once for as long as a track holds its
+// picture and the file stays unchanged.
 class FilePictureLoader : public PictureLoader {
 public:
-    // The picture, or nullptr and "Cannot read the picture <path>: <reason>".
+    // The picture at no more than the page's size, which serves either kind; or nullptr and
+    // "Cannot read the picture <path>: <reason>".
     PictureRef Load(const std::string& path, std::string& error) override;
+    // The same at no more than the size the page draws a picture of the kind at. A file that
+    // is held larger already (a background also used as a cover) is shared, not read again.
+    PictureRef LoadAs(const std::string& path, album::PictureKind kind,
+                      std::string& error) override;
 
 private:
+    PictureRef LoadAt(const std::string& path, QSize largest, std::string& error);
+
     struct Cached {
         QDateTime modified;
         qint64 size = 0;
+        QSize largest; // the size the picture was decoded for
         std::weak_ptr<const Picture> picture;
     };
 

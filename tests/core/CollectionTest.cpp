@@ -22,6 +22,7 @@ using album::FindAlbums;
 using album::ListMp3Files;
 using album::LoadCallbacks;
 using album::LoadCollection;
+using album::PictureKind;
 
 const std::string kBrokenPicture = "not a picture";
 
@@ -39,8 +40,13 @@ public:
         }
         return std::make_shared<FakePicture>();
     }
+    PictureRef LoadAs(const std::string& path, PictureKind kind, std::string& error) override {
+        kinds[path] = kind;
+        return Load(path, error);
+    }
 
     std::vector<std::string> calls;
+    std::map<std::string, PictureKind> kinds; // the kind each file was last asked for as
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -282,6 +288,12 @@ TEST_F(CollectionTest, APictureFileIsDecodedOnceAndSharedByItsTracks) {
 
     EXPECT_EQ(Sorted(pictures.calls), Sorted({Root() + "ALBUM.BMP", Root() + "song.jpg",
                                               Root() + "!song.bmp", Root() + "Sub/album.jpg"}));
+    // Each is asked for as what the page draws it as, which bounds the size it is held at.
+    EXPECT_EQ(pictures.kinds, (std::map<std::string, PictureKind>{
+                                  {Root() + "ALBUM.BMP", PictureKind::Cover},
+                                  {Root() + "song.jpg", PictureKind::Cover},
+                                  {Root() + "!song.bmp", PictureKind::Background},
+                                  {Root() + "Sub/album.jpg", PictureKind::Cover}}));
 }
 
 TEST_F(CollectionTest, AnUndecodablePictureIsReportedOnceAndTheLoadGoesOn) {

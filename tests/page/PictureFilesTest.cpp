@@ -1,6 +1,8 @@
 #include "page/PictureFiles.h"
 #include "page/BmpFile.h"
 #include "page/JpegFile.h"
+#include "page/PageLayouts.h"
+#include "page/PageModel.h"
 
 #include "support/TempDir.h"
 
@@ -9,25 +11,31 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// 64 x 48 in four coloured quarters.
-QImage Quarters() {
-    QImage image(64, 48, QImage::Format_RGB32);
-    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+// A picture in four coloured quarters: red, green above; blue, white below.
+QImage Quarters(QSize size = QSize(64, 48)) {
+    QImage image(size, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
     for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            image.setPixelColor(x, y, colours[(y >= 24 ? 2 : 0) + (x >= 32 ? 1 : 0)]);
+            row[x] = colours[(2 * y >= size.height() ? 2 : 0) + (2 * x >= size.width() ? 1 : 0)];
         }
     }
     return image;
@@ -51,19 +59,27 @@ void ExpectColourNear(const QImage& image, QPoint point, const QColor& expected,
     EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << point.x() << ", " << point.y();
 }
 
-void ExpectQuarters(const QImage& image, int tolerance) {
-    ASSERT_EQ(image.size(), QSize(64, 48));
+void ExpectQuarters(const QImage& image, int tolerance, QSize size = QSize(64, 48)) {
+    ASSERT_EQ(image.size(), size);
     EXPECT_EQ(image.format(), QImage::Format_RGB32);
-    ExpectColourNear(image, {16, 12}, Qt::red, tolerance);
-    ExpectColourNear(image, {48, 12}, Qt::green, tolerance);
-    ExpectColourNear(image, {16, 36}, Qt::blue, tolerance);
-    ExpectColourNear(image, {48, 36}, Qt::white, tolerance);
+    const int w = size.width();
+    const int h = size.height();
+    ExpectColourNear(image, {w / 4, h / 4}, Qt::red, tolerance);
+    ExpectColourNear(image, {3 * w / 4, h / 4}, Qt::green, tolerance);
+    ExpectColourNear(image, {w / 4, 3 * h / 4}, Qt::blue, tolerance);
+    ExpectColourNear(image, {3 * w / 4, 3 * h / 4}, Qt::white, tolerance);
+}
+
+QImage ImageOf(const PictureRef& picture) {
+    const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get());
+    return image != nullptr ? image->image : QImage();
 }
 
 // A JPEG of one colour in a colour space of libjpeg's own choosing (greyscale, CMYK), written
-// by libjpeg itself.
+// by libjpeg itself; progressive in the scans given, if any.
 void WriteOneColourJpeg(const std::string& path, J_COLOR_SPACE space,
-                        const std::vector<JSAMPLE>& pixel) {
+                        const std::vector<JSAMPLE>& pixel,
+                        const std::vector<jpeg_scan_info>& scans = {}) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     jpeg_compress_struct info{};
@@ -77,6 +93,10 @@ void WriteOneColourJpeg(const std::string& path, J_COLOR_SPACE space,
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row;
     for (unsigned x = 0; x < info.image_width; ++x) {
@@ -101,7 +121,7 @@ TEST(JpegFileTest, WrittenPictureReadsBack) {
     ASSERT_TRUE(page::WriteJpeg(first, path, 75, error)) << error;
     ASSERT_TRUE(page::WriteJpeg(Quarters(), path, 90, error)) << error;
     EXPECT_TRUE(error.empty());
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 
     const QImage read = page::ReadJpeg(path, error);
     EXPECT_TRUE(error.empty()) << error;
@@ -162,7 +182,8 @@ TEST(BmpFileTest, FailedWriteNamesTheFile) {
     std::string error;
     const std::string inMissingFolder = dir.File("missing/page.bmp");
     EXPECT_FALSE(page::WriteBmp(Quarters(), inMissingFolder, buffer, error));
-    EXPECT_EQ(error, "Cannot write the picture " + inMissingFolder + ": No such file or directory");
+    EXPECT_EQ(error.rfind("Cannot write the picture " + inMissingFolder + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(page::WriteBmp(QImage(), dir.File("empty.bmp"), buffer, error));
     EXPECT_NE(error.find("empty.bmp"), std::string::npos);
 }
@@ -249,6 +270,217 @@ TEST(FilePictureLoaderTest, FileIsDecodedOnceUntilItChanges) {
     EXPECT_NE(second, first);
     EXPECT_EQ(dynamic_cast<const page::ImagePicture&>(*second).image.size(), QSize(8, 8));
     EXPECT_EQ(loader.Load(path, error), second);
+}
+
+// Pictures are held at the size the page draws them, so that a collection of large covers
+// costs what the page shows of them. Both formats, every kind, and a file used as both.
+TEST(FilePictureLoaderTest, LargePictureIsHeldAtItsDrawnSize) {
+    TempDir dir;
+    const QImage large = Quarters(QSize(3000, 2000));
+    std::string error;
+    ASSERT_TRUE(page::WriteJpeg(large, dir.File("large.jpg"), 95, error)) << error;
+    ASSERT_TRUE(large.save(QString::fromStdString(dir.File("large.bmp")), "BMP"));
+    const QSize page(page::kPageWidth, page::kPageHeight);
+    for (const char* name : {"large.jpg", "large.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        page::FilePictureLoader loader;
+        const PictureRef cover = loader.LoadAs(path, album::PictureKind::Cover, error);
+        ExpectQuarters(ImageOf(cover), 8, page::DrawnSize(album::PictureKind::Cover));
+        const PictureRef background = loader.LoadAs(path, album::PictureKind::Background, error);
+        ExpectQuarters(ImageOf(background), 8, page);
+        EXPECT_NE(background, cover);
+        // Held larger, the picture serves the cover too; without a kind it serves either.
+        EXPECT_EQ(loader.LoadAs(path, album::PictureKind::Cover, error), background);
+        ExpectQuarters(ImageOf(page::FilePictureLoader().Load(path, error)), 8, page);
+    }
+}
+
+// The sizes the pictures are held at are those the page draws: the cover's box in every
+// layout that shows it, and never a frame larger than the page.
+TEST(FilePictureLoaderTest, DrawnSizesAreThePagesBoxes) {
+    page::PageModel model;
+    for (int layout = 1; layout <= 3; ++layout) {
+        page::ApplyLayout(model, layout, {});
+        EXPECT_EQ(model.Image1().geometry.size(), page::DrawnSize(album::PictureKind::Cover))
+            << layout;
+    }
+    EXPECT_EQ(page::DrawnSize(album::PictureKind::Background),
+              QSize(page::kPageWidth, page::kPageHeight));
+}
+
+// Loads a picture in a process that cannot take much more memory than it has already, and
+// ends it with 0 when the picture is refused for the reason given: a refusal that comes only
+// after memory was taken for the size a file claims ends it otherwise. (The address
+// sanitizer reserves more memory than any limit would allow; there, only the reason counts.)
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_ADDRESS_SANITIZER
+#endif
+#endif
+
+[[noreturn]] void LoadWithLittleMemory(const std::string& path, const std::string& reason) {
+#ifndef LUMORA_ADDRESS_SANITIZER
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    const auto most = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
+    const rlimit limit{most, most};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    std::string error;
+    const PictureRef picture = page::FilePictureLoader().Load(path, error);
+    std::fputs(error.c_str(), stderr);
+    std::_Exit(picture == nullptr && error.find(reason) != std::string::npos ? 0 : 1);
+}
+
+// A file whose header claims a size its data cannot fill, or more pixels than any picture
+// may have, is refused from its header, before memory is taken for that size.
+TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // Qt's threads may hold locks at a fork
+    TempDir dir;
+    // A real JPEG of 16 x 16 whose frame header is made to claim another size.
+    WriteOneColourJpeg(dir.File("small.jpg"), JCS_RGB, {10, 20, 30});
+    const std::string small = ReadFileBytes(dir.File("small.jpg"));
+    const std::size_t frame = small.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    const auto jpegOf = [&](unsigned width, unsigned height) {
+        std::string bytes = small;
+        bytes[frame + 5] = static_cast<char>(height >> 8);
+        bytes[frame + 6] = static_cast<char>(height);
+        bytes[frame + 7] = static_cast<char>(width >> 8);
+        bytes[frame + 8] = static_cast<char>(width);
+        return bytes;
+    };
+    // An 8-bit BMP of two colours, uncompressed or run-length coded, 632 bytes in all.
+    const auto bmpOf = [](std::int32_t width, std::int32_t height, std::uint32_t compression) {
+        std::string bytes(632, '\x01');
+        const auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i) {
+                bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+            }
+        };
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        put(2, 632, 4);
+        put(6, 0, 4);
+        put(10, 14 + 40 + 8, 4); // the pixels follow the palette
+        put(14, 40, 4);
+        put(18, static_cast<std::uint32_t>(width), 4);
+        put(22, static_cast<std::uint32_t>(height), 4);
+        put(26, 1, 2);
+        put(28, 8, 2);
+        put(30, compression, 4);
+        put(34, 0, 20);
+        put(46, 2, 4); // colours used
+        put(54, 0x000000, 4);
+        put(58, 0xFFFFFF, 4);
+        bytes[630] = 0; // runs of one pixel each, then the end of the picture
+        bytes[631] = 1;
+        return bytes;
+    };
+    ASSERT_LT(small.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"claims.jpg", jpegOf(8000, 8000), "too short for a picture of 8000 x 8000"},
+        {"claims.bmp", bmpOf(8000, 8000, 0), "too short for a picture of 8000 x 8000"},
+        // Sizes below the cap that Qt's own decoder had, which it took memory for.
+        {"top-down.bmp", bmpOf(5000, -5000, 0), "too short for a picture of 5000 x 5000"},
+        {"runs.bmp", bmpOf(5000, 5000, 1), "too short for a picture of 5000 x 5000"},
+        {"huge.jpg", jpegOf(8193, 8192), "too large (8193 x 8192)"},
+        {"huge.bmp", bmpOf(8192, 8193, 1), "too large (8192 x 8193)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        EXPECT_EXIT(LoadWithLittleMemory(path, c.reason), testing::ExitedWithCode(0), "");
+    }
+}
+
+// A progression of one coefficient at a time: 64 scans for a grey picture, 190 for colour.
+std::vector<jpeg_scan_info> CoefficientByCoefficient(int components) {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c) {
+        dc.component_index[c] = c;
+    }
+    std::vector<jpeg_scan_info> scans = {dc};
+    for (int c = 0; c < components; ++c) {
+        for (int k = 1; k < DCTSIZE2; ++k) {
+            jpeg_scan_info ac{};
+            ac.comps_in_scan = 1;
+            ac.component_index[0] = c;
+            ac.Ss = k;
+            ac.Se = k;
+            scans.push_back(ac);
+        }
+    }
+    return scans;
+}
+
+// Every scan of a progressive file costs a pass over the picture: a file of thousands of
+// scans would take minutes, so more than real files have is refused.
+TEST(FilePictureLoaderTest, ProgressiveFileWithTooManyScansIsRefused) {
+    TempDir dir;
+    const std::vector<jpeg_scan_info> grey = CoefficientByCoefficient(1);
+    const std::vector<jpeg_scan_info> colour = CoefficientByCoefficient(3);
+    ASSERT_EQ(grey.size(), 64u);
+    ASSERT_EQ(colour.size(), 190u);
+    WriteOneColourJpeg(dir.File("grey.jpg"), JCS_GRAYSCALE, {128}, grey);
+    WriteOneColourJpeg(dir.File("colour.jpg"), JCS_RGB, {200, 100, 50}, colour);
+
+    page::FilePictureLoader loader;
+    std::string error;
+    EXPECT_NE(loader.Load(dir.File("grey.jpg"), error), nullptr) << error;
+    EXPECT_EQ(loader.Load(dir.File("colour.jpg"), error), nullptr);
+    EXPECT_EQ(error, "Cannot read the picture " + dir.File("colour.jpg") +
+                         ": the picture has more than 100 scans");
+}
+
+// A FIFO named as a picture would wait for a writer for ever; it is refused at once. The
+// check runs in a child that an alarm ends, so that a reader that waits fails the test.
+TEST(FilePictureLoaderTest, FifoIsRefusedAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    for (const char* name : {"fifo.jpg", "fifo.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        EXPECT_EXIT(
+            {
+                alarm(5);
+                std::string error;
+                const PictureRef picture = page::FilePictureLoader().Load(path, error);
+                std::_Exit(picture == nullptr && error == "Cannot read the picture " + path +
+                                                              ": not a regular file"
+                               ? 0
+                               : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// A picture may have a name as long as the file system allows; its temporary name while it
+// is written is short whatever the target's.
+TEST(PictureWritersTest, LongestNamesAreWritten) {
+    TempDir dir;
+    const std::string stem(249, 'n');
+    std::string error;
+    const std::string jpeg = dir.File(stem + ".jpg"); // 253 bytes
+    ASSERT_TRUE(page::WriteJpeg(Quarters(), jpeg, 90, error)) << error;
+    ExpectQuarters(page::ReadJpeg(jpeg, error), 12);
+
+    std::vector<unsigned char> buffer;
+    const std::string bmp = dir.File(stem + "n.bmp"); // 254 bytes
+    ASSERT_TRUE(page::WriteBmp(Quarters(), bmp, buffer, error)) << error;
+    ExpectQuarters(page::ReadBmp(bmp, QSize(100, 100), error), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
 
 } // namespace

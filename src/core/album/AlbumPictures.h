@@ -8,8 +8,6 @@
 // names. These helpers give each its file names and put a picture into the records.
 namespace album {
 
-enum class PictureKind { Cover, Background };
-
 // The file that gives every title of an album the picture: the album folder's "album" or
 // "backgr" with the extension of the picture chosen (".JPG" stays ".JPG").
 std::string AlbumPictureFile(const std::string& albumDir, PictureKind kind,

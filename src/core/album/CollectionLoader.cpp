@@ -179,14 +179,14 @@ private:
 
 // A picture named after the track wins over the album's, and JPEG over BMP.
 void PickPicture(const AlbumFolder& folder, const std::string& albumDir,
-                 const std::array<std::string, 4>& candidates, PictureCache& cache,
-                 PictureRef& picture, std::string& path) {
+                 const std::array<std::string, 4>& candidates, PictureKind kind,
+                 PictureCache& cache, PictureRef& picture, std::string& path) {
     const std::string name = folder.LastFound(candidates);
     if (name.empty()) {
         return;
     }
     const std::string fullPath = albumDir + name;
-    picture = cache.Get(fullPath);
+    picture = cache.Get(fullPath, kind);
     if (picture != nullptr) {
         path = fullPath;
     }
@@ -345,11 +345,11 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
             PickPicture(folder, albumDir,
                         {"ALBUM.BMP", "ALBUM.JPG", ownOutput ? std::string() : baseName + ".bmp",
                          ownOutput ? std::string() : baseName + ".jpg"},
-                        cache, record.Cover, record.CoverPath);
+                        PictureKind::Cover, cache, record.Cover, record.CoverPath);
             PickPicture(
                 folder, albumDir,
                 {"BACKGR.BMP", "BACKGR.JPG", "!" + baseName + ".bmp", "!" + baseName + ".jpg"},
-                cache, record.Background, record.BackgroundPath);
+                PictureKind::Background, cache, record.Background, record.BackgroundPath);
             record.CutTexts();
 
             if (callbacks.fileDone) {

@@ -12,6 +12,11 @@ public:
 
 using PictureRef = std::shared_ptr<const Picture>;
 
+namespace album {
+// The two pictures of a title.
+enum class PictureKind { Cover, Background };
+} // namespace album
+
 // Decodes picture files (BMP or JPEG) for the collection.
 class PictureLoader {
 public:
@@ -19,4 +24,12 @@ public:
     // The picture of the file, or nullptr with a message naming the file when it cannot be
     // decoded.
     virtual PictureRef Load(const std::string& path, std::string& error) = 0;
+    // The same for a picture the page draws as the kind, which a loader may hold at no more
+    // than the size the page draws that kind at; one that makes no use of the kind reads the
+    // file as above.
+    virtual PictureRef LoadAs(const std::string& path, album::PictureKind kind,
+                              std::string& error) {
+        static_cast<void>(kind);
+        return Load(path, error);
+    }
 };

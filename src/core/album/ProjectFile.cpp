@@ -214,7 +214,7 @@ void FindPictures(AlbumList& albums, PictureCache& cache) {
         return folder ? std::filesystem::is_directory(fsPath, error)
                       : std::filesystem::is_regular_file(fsPath, error);
     };
-    const auto pictureOf = [&](const std::string& path) -> PictureRef {
+    const auto pictureOf = [&](const std::string& path, PictureKind kind) -> PictureRef {
         if (path.empty()) {
             return nullptr;
         }
@@ -227,12 +227,12 @@ void FindPictures(AlbumList& albums, PictureCache& cache) {
             }
             file->second = dir->second && exists(path, false);
         }
-        return file->second ? cache.Get(path) : nullptr;
+        return file->second ? cache.Get(path, kind) : nullptr;
     };
     for (std::vector<TrackRecord>& tracks : albums.Tracks) {
         for (TrackRecord& record : tracks) {
-            record.Cover = pictureOf(record.CoverPath);
-            record.Background = pictureOf(record.BackgroundPath);
+            record.Cover = pictureOf(record.CoverPath, PictureKind::Cover);
+            record.Background = pictureOf(record.BackgroundPath, PictureKind::Background);
         }
     }
 }

@@ -76,7 +76,7 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     const std::string chosen = dialog.SelectedFile.toStdString();
     std::string error;
     // A file that is no readable picture changes nothing; the message names it.
-    const PictureRef picture = loader_.Load(chosen, error);
+    const PictureRef picture = loader_.LoadAs(chosen, kind, error);
     if (picture == nullptr) {
         Notice(QString::fromStdString(error));
         return;
@@ -145,7 +145,7 @@ void PictureCommands::Scan(PictureKind kind) {
     }
     if (album::IsAlbumPictureName(saved, kind)) {
         std::string error;
-        const PictureRef fromFile = loader_.Load(saved, error);
+        const PictureRef fromFile = loader_.LoadAs(saved, kind, error);
         GiveTitles(kind, true, fromFile != nullptr ? fromFile : picture, saved);
     } else {
         // Saved under any other name, the title names that file, so a project finds it again.

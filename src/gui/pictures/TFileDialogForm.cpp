@@ -383,7 +383,9 @@ void TFileDialogForm::ShowPreview(const QString& path) {
     }
     // An unreadable picture just leaves the preview empty.
     std::string error;
-    const PictureRef picture = pictures_.Load(path.toStdString(), error);
+    // The preview has the cover's size.
+    const PictureRef picture =
+        pictures_.LoadAs(path.toStdString(), album::PictureKind::Cover, error);
     if (const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get())) {
         Image1->setPixmap(QPixmap::fromImage(image->image));
     }
