@@ -139,8 +139,7 @@ const Option kOptions[] = {
      [](BatchOptions& o, const QString& v) {
          return ReadNumber(v, "--jpg-quality", 1, 100, o.jpgQuality);
      }},
-    {"--jobs", "N",
-     "write N titles at the same time\n(default: one for each processor core)",
+    {"--jobs", "N", "write N titles at the same time\n(default: one for each processor core)",
      [](BatchOptions& o, const QString& v) {
          bool ok = false;
          o.jobs = v.toInt(&ok);
@@ -372,10 +371,9 @@ public:
         }
     }
     void Trashed(int entries, const std::string& trashFolder) override {
-        const std::string home = QStandardPaths::writableLocation(
-                                     QStandardPaths::GenericDataLocation)
-                                     .toStdString() +
-                                 "/Trash";
+        const std::string home =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+            "/Trash";
         std::string line = "Moved " + std::to_string(entries) +
                            " entries of the earlier output to the trash " + trashFolder;
         if (trashFolder != home) {

@@ -216,10 +216,10 @@ std::vector<std::string> SourcesOverwrittenBeforeRead(const AlbumList& albums,
     index = 0;
     for (std::size_t album = 0; album < dirs.size(); ++album) {
         for (const TrackRecord& record : albums.Tracks[album]) {
-            const std::string identity = FileIdentity(
-                output::TitleBasePath(dirs[album], record.RunningNumber, record.FileName,
-                                      options.naming) +
-                ".mp3");
+            const std::string identity =
+                FileIdentity(output::TitleBasePath(dirs[album], record.RunningNumber,
+                                                   record.FileName, options.naming) +
+                             ".mp3");
             const auto source = identity.empty() ? sources.end() : sources.find(identity);
             if (source != sources.end() && source->second > index) {
                 overwritten.insert(source->second);

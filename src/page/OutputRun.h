@@ -110,8 +110,7 @@ private:
     bool MoveAlbumFolder(int album, const std::string& outputRoot,
                          const std::vector<std::string>& targets, int depth, OutputUi& ui);
     bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
-                       const std::string& albumDir, output::Naming naming, int depth,
-                       OutputUi& ui);
+                       const std::string& albumDir, output::Naming naming, int depth, OutputUi& ui);
     // The file name a title had when the run began, also when it was moved ahead of its turn.
     const std::string& NameBeforeRun(const TrackRecord& record) const;
 

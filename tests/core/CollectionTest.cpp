@@ -289,11 +289,11 @@ TEST_F(CollectionTest, APictureFileIsDecodedOnceAndSharedByItsTracks) {
     EXPECT_EQ(Sorted(pictures.calls), Sorted({Root() + "ALBUM.BMP", Root() + "song.jpg",
                                               Root() + "!song.bmp", Root() + "Sub/album.jpg"}));
     // Each is asked for as what the page draws it as, which bounds the size it is held at.
-    EXPECT_EQ(pictures.kinds, (std::map<std::string, PictureKind>{
-                                  {Root() + "ALBUM.BMP", PictureKind::Cover},
-                                  {Root() + "song.jpg", PictureKind::Cover},
-                                  {Root() + "!song.bmp", PictureKind::Background},
-                                  {Root() + "Sub/album.jpg", PictureKind::Cover}}));
+    EXPECT_EQ(pictures.kinds,
+              (std::map<std::string, PictureKind>{{Root() + "ALBUM.BMP", PictureKind::Cover},
+                                                  {Root() + "song.jpg", PictureKind::Cover},
+                                                  {Root() + "!song.bmp", PictureKind::Background},
+                                                  {Root() + "Sub/album.jpg", PictureKind::Cover}}));
 }
 
 TEST_F(CollectionTest, AnUndecodablePictureIsReportedOnceAndTheLoadGoesOn) {

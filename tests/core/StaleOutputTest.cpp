@@ -30,8 +30,7 @@ TEST(StaleOutput, FindsWhatAnEarlierOutputLeftAndNothingOfTheUsers) {
           "0001/0003.bin", "0001/0003.mp3", "0001/0004.bin", "0001/0004.jpg", "0001/cover.jpg",
           // An earlier album folder; one with a stranger in it; folders that are the user's.
           "0002/0005.bin", "0002/0005.mp3", "0004/0006.bin", "0004/0006.mp3", "0004/Thumbs.db",
-          "0004/.lumab12cd.part",
-          "2024-Photos/0001.jpg", "Photos/0001.bin", "123/0001.bin"}) {
+          "0004/.lumab12cd.part", "2024-Photos/0001.jpg", "Photos/0001.bin", "123/0001.bin"}) {
         dir.Write("out/" + std::string(file), "x");
     }
     const std::set<std::string> written = {
@@ -40,15 +39,14 @@ TEST(StaleOutput, FindsWhatAnEarlierOutputLeftAndNothingOfTheUsers) {
 
     const output::StaleOutput stale = output::FindStaleOutput(out + "/", written);
     EXPECT_EQ(stale.entries,
-              (std::vector<std::string>{out + "/0001/0004.bin", out + "/0001/0004.jpg",
-                                        out + "/0002", out + "/0002.BMP", out + "/0002.Mp3",
-                                        out + "/0002.bin", out + "/0002.jpg", out + "/0003-Old",
-                                        out + "/0003-Old Song.bin", out + "/0003-Old Song.mp3",
-                                        out + "/0004/0006.bin", out + "/0004/0006.mp3",
-                                        out + "/12345.bin", out + "/12345.mp3"}));
+              (std::vector<std::string>{
+                  out + "/0001/0004.bin", out + "/0001/0004.jpg", out + "/0002", out + "/0002.BMP",
+                  out + "/0002.Mp3", out + "/0002.bin", out + "/0002.jpg", out + "/0003-Old",
+                  out + "/0003-Old Song.bin", out + "/0003-Old Song.mp3", out + "/0004/0006.bin",
+                  out + "/0004/0006.mp3", out + "/12345.bin", out + "/12345.mp3"}));
     // The strangers in an earlier album folder are named and stay.
-    EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0004/.lumab12cd.part",
-                                                         out + "/0004/Thumbs.db"}));
+    EXPECT_EQ(stale.strangers,
+              (std::vector<std::string>{out + "/0004/.lumab12cd.part", out + "/0004/Thumbs.db"}));
     // The same without the trailing "/"; nothing in a folder that does not exist.
     EXPECT_EQ(output::FindStaleOutput(out, written).entries.size(), 14u);
     EXPECT_TRUE(output::FindStaleOutput(dir.File("nowhere"), {}).entries.empty());

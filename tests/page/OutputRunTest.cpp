@@ -71,7 +71,7 @@ public:
     int done = 0;
     std::vector<int> remainingSeen; // as each title was done
     std::vector<std::string> events;
-    std::vector<std::string> failures; // as the run listed them
+    std::vector<std::string> failures;  // as the run listed them
     std::vector<std::string> strangers; // as the question named them
     std::vector<std::string> trashes;   // where the earlier output went
 };
@@ -462,8 +462,8 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
         fs::create_directories(dir.Path() / (out + "0001/0004.jpg"));
         fs::create_directories(dir.Path() / (out + "0002/0006.bmp"));
         ASSERT_EQ(Run(), page::OutputRun::Result::Done);
-        EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "copy failures 2",
-                                                       "finished 5 of 7"}));
+        EXPECT_EQ(ui.events,
+                  (std::vector<std::string>{"started 7", "copy failures 2", "finished 5 of 7"}));
         EXPECT_EQ(ui.failures, (std::vector<std::string>{dir.File(out + "0001/0004.jpg"),
                                                          dir.File(out + "0002/0006.bmp")}));
         for (const char* extension : {".bin", ".bmp", ".mp3"}) {
@@ -794,8 +794,7 @@ TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
             const std::map<std::string, std::string> resumed = songsIn(root);
             EXPECT_EQ(resumed, expected);
             for (const auto& [name, bytes] : resumed) {
-                EXPECT_TRUE(Exists(root + "/" + name.substr(0, name.size() - 4) + ".bin"))
-                    << name;
+                EXPECT_TRUE(Exists(root + "/" + name.substr(0, name.size() - 4) + ".bin")) << name;
             }
         }
     }

@@ -5,7 +5,7 @@
 #include "core/album/PictureCache.h"
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
-#include "core/output/InPlaceOrder.h"
+#include "core/output/OutputNaming.h"
 #include "core/text/Utf8Path.h"
 
 #include <QString>
@@ -95,8 +95,7 @@ bool IsOutputTitle(const std::string& folder, std::string_view name) {
 // A folder of albums whose MP3 files are all an output's own is an output folder that was
 // put inside the collection: its titles are already in the collection, under other names.
 // Album folders that an output in place numbered ("0001", "0002-Live") are the collection.
-bool HoldsAlbumFiles(const std::string& folder, const std::string& name,
-                     std::error_code& error) {
+bool HoldsAlbumFiles(const std::string& folder, const std::string& name, std::error_code& error) {
     const bool numbered = output::OutputNumberOf(name).has_value();
     bool mp3 = false;
     bool album = false;

@@ -109,18 +109,6 @@ bool TitlesClash(const std::vector<TrackRecord>& tracks, Naming naming) {
 
 } // namespace
 
-std::optional<long long> OutputNumberOf(const std::string& name) {
-    std::size_t digits = 0;
-    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
-        ++digits;
-    }
-    if (digits < 4 || digits > 18 ||
-        (digits < name.size() && (name[digits] != '-' || digits + 1 == name.size()))) {
-        return std::nullopt;
-    }
-    return std::stoll(name.substr(0, digits));
-}
-
 std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::string& outputRoot,
                                           Naming naming) {
     std::vector<std::string> dirs = AlbumOutputDirs(albums, outputRoot, naming);
@@ -131,7 +119,8 @@ std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::st
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const std::string& subDir = albums.Tracks[i].front().SubDir;
         const std::string number = NameOf(dirs[i]).substr(0, NameOf(dirs[i]).find('-'));
-        if (!subDir.empty() && subDir.starts_with(number + "-") && OutputNumberOf(WithoutSlash(subDir))) {
+        if (!subDir.empty() && subDir.starts_with(number + "-") &&
+            OutputNumberOf(WithoutSlash(subDir))) {
             dirs[i] = root + subDir;
         }
     }

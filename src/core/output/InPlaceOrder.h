@@ -15,10 +15,6 @@
 // uninterrupted run gives.
 namespace output {
 
-// The number of a name that output's naming makes: "NNNN" or "NNNN-Name" (four digits or
-// more); nothing for any other name.
-std::optional<long long> OutputNumberOf(const std::string& name);
-
 // The album folders of a run in place, as AlbumOutputDirs gives them, except that with
 // number and name a folder that already has its name ("0002-Live" for album 2) keeps it
 // instead of taking a second number.

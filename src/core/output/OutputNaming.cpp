@@ -42,6 +42,18 @@ std::string ToolIn(const std::string& dir, const QString& wanted) {
 
 } // namespace
 
+std::optional<long long> OutputNumberOf(const std::string& name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+        ++digits;
+    }
+    if (digits < 4 || digits > 18 ||
+        (digits < name.size() && (name[digits] != '-' || digits + 1 == name.size()))) {
+        return std::nullopt;
+    }
+    return std::stoll(name.substr(0, digits));
+}
+
 std::string AlbumNumber(int albumIndex, int rootOffset) {
     return album::PadNumber(albumIndex + 1 - rootOffset, 4);
 }

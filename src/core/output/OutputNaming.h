@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 // Names of what output writes: numbered album folders and number-based title files, the
@@ -9,6 +10,10 @@ namespace output {
 
 // 1: files named by number; 2: by number and name.
 enum class Naming { Number = 1, NumberName = 2 };
+
+// The number of a name that output's naming makes: "NNNN" or "NNNN-Name" (four digits or
+// more); nothing for any other name.
+std::optional<long long> OutputNumberOf(const std::string& name);
 
 // The album's number as four digits or more: its place among the albums, counting the
 // sub-folders only once the root's own album has been met (rootOffset 1).

@@ -1,5 +1,7 @@
 #include "core/output/StaleOutput.h"
 
+#include "core/output/OutputNaming.h"
+
 #include "core/text/Utf8Path.h"
 
 #include <algorithm>
@@ -15,11 +17,7 @@ namespace {
 
 // "NNNN" or "NNNN-Name": four digits or more, then nothing or "-" and a name.
 bool IsNumberedName(const std::string& name) {
-    const auto digits = static_cast<std::size_t>(
-        std::find_if(name.begin(), name.end(), [](char c) { return c < '0' || c > '9'; }) -
-        name.begin());
-    return digits >= 4 &&
-           (digits == name.size() || (name[digits] == '-' && digits + 1 < name.size()));
+    return OutputNumberOf(name).has_value();
 }
 
 struct TitleFile {

@@ -128,11 +128,9 @@ void WindowOutputUi::Finished(double seconds, int written, int titles) {
     EndBusy();
     TForm3& progress = *form_.Form3;
     // A run in which titles failed does not call itself finished.
-    const QString done = written == titles ? form_.GetLang("R15")
-                                           : form_.GetLang("D42")
-                                                 .arg(written)
-                                                 .arg(titles)
-                                                 .arg(titles - written);
+    const QString done = written == titles
+                             ? form_.GetLang("R15")
+                             : form_.GetLang("D42").arg(written).arg(titles).arg(titles - written);
     progress.SetStatus(
         done + QStringLiteral(" (") + form_.GetLang("R16") + QLatin1Char(' ') +
         QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
