@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -373,7 +374,7 @@ TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
         put(26, 1, 2);
         put(28, 8, 2);
         put(30, compression, 4);
-        put(34, 0, 20);
+        std::fill_n(bytes.begin() + 34, 20, '\0'); // image size, resolution, colours
         put(46, 2, 4); // colours used
         put(54, 0x000000, 4);
         put(58, 0xFFFFFF, 4);
