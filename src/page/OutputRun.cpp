@@ -363,7 +363,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (!ui.Confirm(options, static_cast<int>(stale.entries.size()), stale.strangers)) {
         return Result::NotStarted;
     }
-    if (!options.inPlace && !PrepareOutputFolder(options.outputRoot, stale.entries, ui)) {
+    if (options.inPlace ? !Writable(options.outputRoot, ui)
+                        : !PrepareOutputFolder(options.outputRoot, stale.entries, ui)) {
         return Result::Failed;
     }
     if (options.inPlace) {
@@ -531,6 +532,19 @@ bool OutputRun::Flushed(const std::string& outputRoot, OutputUi& ui) {
     return false;
 }
 
+// A folder the run cannot write into is found before the first title, with one message,
+// instead of through a failure for every file: a small file is made there and removed.
+bool OutputRun::Writable(const std::string& outputRoot, OutputUi& ui) {
+    io::AtomicFile probe(WithoutSlash(outputRoot) + "/probe", io::AtomicFile::Flush::Later);
+    if (probe.Open()) {
+        probe.Cancel();
+        return true;
+    }
+    ui.Failed("The output folder " + WithoutSlash(outputRoot) + " cannot be written (" +
+              probe.Error() + "); nothing was written.");
+    return false;
+}
+
 // A separate output folder is made with all its missing parents, and what an earlier output
 // left there goes to the trash, from where nothing of it is lost.
 bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
@@ -538,6 +552,9 @@ bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
     if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
         ui.Failed("The output folder " + WithoutSlash(outputRoot) +
                   " could not be created; nothing was written.");
+        return false;
+    }
+    if (!Writable(outputRoot, ui)) {
         return false;
     }
     std::set<std::string> trashFolders;

@@ -105,6 +105,7 @@ public:
 
 private:
     bool Flushed(const std::string& outputRoot, OutputUi& ui);
+    bool Writable(const std::string& outputRoot, OutputUi& ui);
     bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
                              OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot,

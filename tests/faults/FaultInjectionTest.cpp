@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -504,6 +506,22 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
         ExpectOnlyCompleteFiles(output);
         EXPECT_EQ(Files(At("collection")), Files(LUMORA_SAMPLE_DIR)) << "the collection changed";
     }
+}
+
+// An output folder that cannot be written is found before the first title: one message with
+// the system's reason, instead of a failure for every file, and nothing written.
+TEST_F(OutputFault, AnUnwritableOutputFolderIsFoundBeforeTheFirstTitle) {
+    const Outcome outcome = RunOutput("collection", "locked", {},
+                                      Fault{"open", std::nullopt, 1, "EACCES"},
+                                      At("locked").string() + "/");
+    ASSERT_EQ(outcome.exitCode, 1) << Describe(outcome);
+    EXPECT_NE(outcome.output.find("lumora: The output folder " + At("locked").string() +
+                                  " cannot be written"),
+              std::string::npos)
+        << Describe(outcome);
+    EXPECT_NE(outcome.output.find(std::strerror(EACCES)), std::string::npos) << Describe(outcome);
+    EXPECT_EQ(outcome.output.find("could not be written"), std::string::npos) << Describe(outcome);
+    EXPECT_TRUE(Files(At("locked")).empty());
 }
 
 // The colour scheme of the last session is read at the start of every run: a FIFO of that
