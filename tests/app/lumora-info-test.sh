@@ -12,8 +12,15 @@ check "sample files analyse (exit 0)" test "$rc" -eq 0
 check "one JSON line per file" test "$(printf '%s\n' "$out" | wc -l)" -eq 2
 check "untagged file: texts of the audio object" \
   grep -q '"version":"2.0","layer":"III".*"tagged":false,"title":"Unknown Title","artist":"Unknown Artist","album":"\[notag\]"' <<<"$out"
-check "VBR file: bit rate -1, tag texts in UTF-8" \
-  grep -q '"bitrate":-1,.*"tagged":true,"title":"Nachtruhe – Gute Nacht","artist":"Chor Élan"' <<<"$out"
+check "constant bit rate: its rate, not marked VBR" \
+  grep -q '^{"file":".*Mittagsglut.mp3",.*"bitrate":32,"vbr":false,' <<<"$out"
+# The Xing file has no one bit rate: the average of its audio (10,375 bytes in 194 frames of
+# 576 samples at 22,050 Hz, 16 kBit/s) stands in, as on the album page, marked VBR.
+check "VBR file: average bit rate marked VBR, tag texts in UTF-8" \
+  grep -q '"bitrate":16,"vbr":true,.*"tagged":true,"title":"Nachtruhe – Gute Nacht","artist":"Chor Élan"' <<<"$out"
+out=$("$info" "$sample/Abendlieder/03 Nachtruhe.mp3")
+check "VBR file: the text line shows the average and says so" \
+  grep -qF 'Nachtruhe.mp3: 2.0 Layer III, Joint-Stereo, 16 kBit/s (VBR, average), 22050 Hz,' <<<"$out"
 
 # Files that cannot be analysed: each is named with the reason on standard error and gets no
 # facts; the files around them are analysed all the same.
@@ -29,7 +36,7 @@ lumora-info: $tmp: Is a directory
 lumora-info: $tmp/text.mp3: no MPEG audio frame found
 END
 check "the analysed files have their lines" test "$(grep -c \
-  -e 'Morgenrot.mp3: 1.0 Layer III, Single-Channel, 32 kBit/s' \
+  -e 'Morgenrot.mp3: 1.0 Layer III, Single-Channel, 32 kBit/s, 32000 Hz' \
   -e 'Mittagsglut.mp3: 2.0 Layer III' "$tmp/out")" -eq 2
 check "and the others none" test "$(wc -l <"$tmp/out")" -eq 2
 out=$("$info" --json "$sample/01 Morgenrot.mp3" /nonexistent/song.mp3 2>/dev/null)

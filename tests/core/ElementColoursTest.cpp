@@ -89,4 +89,22 @@ TEST(ElementColours, SchemesOfAFolderInCaseInsensitiveOrder) {
     EXPECT_TRUE(colours::FindColourSchemes(dir.File("nowhere")).empty());
 }
 
+// Names that differ only in case are different schemes here: the exact name wins, and a name
+// of another case is taken only when no scheme has the exact one.
+TEST(ElementColours, ASchemeIsFoundByItsExactNameBeforeOneOfAnotherCase) {
+    TempDir dir;
+    for (const char* name : {"x.lrf", "X.lrf", "Y.LRF"}) {
+        dir.Write(name, "0\r\n");
+    }
+    const std::vector<std::string> schemes = colours::FindColourSchemes(dir.Path().string() + "/");
+    ASSERT_EQ(schemes.size(), 3U);
+    for (const char* name : {"x.lrf", "X.lrf", "Y.LRF"}) {
+        SCOPED_TRACE(name);
+        const int index = colours::SchemeIndex(schemes, dir.File(name));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(schemes[static_cast<std::size_t>(index)], dir.File(name));
+    }
+    EXPECT_EQ(colours::SchemeIndex(schemes, dir.File("y.lrf")), 2);
+}
+
 } // namespace

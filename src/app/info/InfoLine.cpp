@@ -31,6 +31,16 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
+// A file with a Xing header has no one bit rate (BitRate is -1): its average stands in for
+// it, as on the album page, with a mark that says so.
+bool IsVbr(const TMPEGAudio& audio) {
+    return audio.Data.BitRate < 0;
+}
+
+int ShownBitRate(const TMPEGAudio& audio) {
+    return IsVbr(audio) ? audio.AverageBitRate() : audio.Data.BitRate;
+}
+
 } // namespace
 
 std::string Printable(const std::string& text) {
@@ -65,10 +75,11 @@ std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
     const TMPEGFileInfo& data = audio.Data;
     std::string line =
         Printable(file) + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
-        audio.ModeText() + ", " + std::to_string(data.BitRate) + " kBit/s, " +
-        std::to_string(data.SampleRate) + " Hz, " + std::to_string(data.Duration) + " s " +
-        album::FormatTrackTime(data.Duration) + ", frame " + std::to_string(data.FrameLength) +
-        " bytes, first frame at " + std::to_string(audio.FirstFrameOffset) + ", ";
+        audio.ModeText() + ", " + std::to_string(ShownBitRate(audio)) + " kBit/s" +
+        (IsVbr(audio) ? " (VBR, average)" : "") + ", " + std::to_string(data.SampleRate) + " Hz, " +
+        std::to_string(data.Duration) + " s " + album::FormatTrackTime(data.Duration) + ", frame " +
+        std::to_string(data.FrameLength) + " bytes, first frame at " +
+        std::to_string(audio.FirstFrameOffset) + ", ";
     line += audio.IsTagged() ? "tagged" : "untagged";
     line += ": title " + Quoted(audio.Title()) + ", artist " + Quoted(audio.Artist()) + ", album " +
             Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
@@ -116,7 +127,9 @@ std::string JsonLine(const std::string& file, const TMPEGAudio& audio) {
     const auto number = [](auto value) { return std::to_string(value); };
     return "{\"file\":" + JsonString(file) + ",\"version\":" + JsonString(audio.VersionText()) +
            ",\"layer\":" + JsonString(audio.LayerText()) +
-           ",\"mode\":" + JsonString(audio.ModeText()) + ",\"bitrate\":" + number(data.BitRate) +
+           ",\"mode\":" + JsonString(audio.ModeText()) +
+           ",\"bitrate\":" + number(ShownBitRate(audio)) +
+           ",\"vbr\":" + (IsVbr(audio) ? "true" : "false") +
            ",\"samplerate\":" + number(data.SampleRate) + ",\"duration\":" + number(data.Duration) +
            ",\"time\":" + JsonString(album::FormatTrackTime(data.Duration)) +
            ",\"framelength\":" + number(data.FrameLength) +

@@ -76,6 +76,11 @@ std::vector<std::string> FindColourSchemes(const std::string& folder) {
 }
 
 int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path) {
+    // "x.lrf" and "X.lrf" can both be in the folder: the exact name is the scheme meant.
+    const auto exact = std::find(schemes.begin(), schemes.end(), path);
+    if (exact != schemes.end()) {
+        return static_cast<int>(exact - schemes.begin());
+    }
     const QString wanted = QString::fromStdString(path);
     for (std::size_t i = 0; i < schemes.size(); ++i) {
         if (QString::fromStdString(schemes[i]).compare(wanted, Qt::CaseInsensitive) == 0) {

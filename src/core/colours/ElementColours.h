@@ -29,7 +29,8 @@ const ElementColour* FindColourCommand(const std::string& command);
 // The scheme files of a folder: the full paths of its ".lrf" files (any case; regular files
 // only), sorted without regard to case.
 std::vector<std::string> FindColourSchemes(const std::string& folder);
-// Index of a path in the list, compared without regard to case; -1 when it is not there.
+// Index of a path in the list: the exact path, else the first compared without regard to
+// case; -1 when it is not there.
 int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path);
 
 // Reads the colours of a scheme file, one signed decimal line each, in table order; lines
