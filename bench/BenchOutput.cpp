@@ -39,7 +39,7 @@ public:
     void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return false; }
     void TitleDone(int, double, double) override {}
-    void Cancelled() override {}
+    void Cancelled(int, const std::string&) override {}
     void Failed(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }

@@ -358,7 +358,10 @@ public:
             ShowProgress(remaining, elapsedSeconds);
         }
     }
-    void Cancelled() override { Tell(std::string(kProgram) + ": the output was cancelled"); }
+    void Cancelled(int written, const std::string& outputRoot) override {
+        Tell(std::string(kProgram) + ": the output was cancelled; " + std::to_string(written) +
+             " titles were written to " + outputRoot);
+    }
     void Failed(const std::string& message) override {
         Tell(std::string(kProgram) + ": " + message);
     }

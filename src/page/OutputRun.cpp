@@ -375,6 +375,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     const int titles = remaining;
     int failedTitles = 0;
 
+    // The album on screen before the run is shown again after it; its tracks are found by
+    // where they are held, which stays the same when the run moves the albums in the list.
+    const TrackRecord* const shownBefore = albums_.Current().data();
     ui.Started(remaining);
     content_.SelectedRow = 1;
     albums_.CurrentAlbum = 0;
@@ -464,7 +467,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                 if (!Flushed(options.outputRoot, ui)) {
                     return Result::Failed;
                 }
-                ui.Cancelled();
+                ShowAlbumAgain(shownBefore);
+                ui.Cancelled(nextDone, options.outputRoot);
                 return Result::Cancelled;
             }
             TitleJob job;
@@ -513,11 +517,24 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (!Flushed(options.outputRoot, ui)) {
         return Result::Failed;
     }
+    ShowAlbumAgain(shownBefore);
     if (!copyFailures_.empty()) {
         ui.CopyFailures(copyFailures_);
     }
     ui.Finished(SecondsSince(start), titles - failedTitles, titles);
     return Result::Done;
+}
+
+void OutputRun::ShowAlbumAgain(const TrackRecord* tracks) {
+    for (int album = 0; album < albums_.AlbumCount(); ++album) {
+        if (albums_.Tracks[static_cast<std::size_t>(album)].data() == tracks) {
+            albums_.CurrentAlbum = album;
+            content_.SelectedRow = 1;
+            view_.ShowFirstPage();
+            refreshPage_();
+            return;
+        }
+    }
 }
 
 // The titles' files are flushed to the device together, with one wait for it, once they are

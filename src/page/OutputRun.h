@@ -51,7 +51,8 @@ public:
     // A title's files are complete; titles are done in their order. lastTitleSeconds is the
     // time since the title before was done.
     virtual void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) = 0;
-    virtual void Cancelled() = 0;
+    // The run was cancelled once written titles were complete; they are in outputRoot.
+    virtual void Cancelled(int written, const std::string& outputRoot) = 0;
     // The run stopped because a file or folder could not be made, moved or put in the trash;
     // the message names it.
     virtual void Failed(const std::string& message) = 0;
@@ -106,6 +107,8 @@ public:
 private:
     bool Flushed(const std::string& outputRoot, OutputUi& ui);
     bool Writable(const std::string& outputRoot, OutputUi& ui);
+    // Shows the first page of the album whose tracks are held at `tracks`.
+    void ShowAlbumAgain(const TrackRecord* tracks);
     bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
                              OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot,

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,11 +69,46 @@ TEST(AlbumEditing, DecimalNumbersAsTyped) {
 TEST(AlbumEditing, StartNumberRunsOnAcrossAlbums) {
     AlbumList albums = Collection({10, 12});
     albums.CurrentAlbum = 1;
-    album::SetStartNumber(albums, 101);
+    ASSERT_TRUE(album::SetStartNumber(albums, 101));
     EXPECT_EQ(albums.Tracks[0].front().RunningNumber, 101);
     EXPECT_EQ(albums.Tracks[0].back().RunningNumber, 110);
     EXPECT_EQ(albums.Tracks[1].front().RunningNumber, 111);
     EXPECT_EQ(albums.Tracks[1].back().RunningNumber, 122);
+}
+
+// The 22 titles of albums of 10 and 12: the last one must stay within 32 bits, and every
+// record numbered stores as one that reads back.
+TEST(AlbumEditing, StartNumbersTheLastTitleCannotTake) {
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        int start;
+        bool taken;
+    };
+    for (const Case& c : {Case{0, true}, Case{kMax - 21, true}, Case{kMax - 20, false},
+                          Case{kMax, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.start);
+        AlbumList albums = Collection({10, 12});
+        const std::vector<std::string> before = Shape(albums);
+        ASSERT_EQ(album::SetStartNumber(albums, c.start), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(Shape(albums), before);
+            continue;
+        }
+        EXPECT_EQ(albums.Tracks[1].back().RunningNumber, c.start + 21);
+        for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+            for (const TrackRecord& record : tracks) {
+                const TrackBytes bytes = SerializeTrack(record);
+                std::string problem;
+                const std::optional<TrackRecord> stored =
+                    DeserializeCheckedTrack(std::string_view(bytes.data(), bytes.size()), problem);
+                ASSERT_TRUE(stored.has_value()) << problem;
+                EXPECT_EQ(stored->RunningNumber, record.RunningNumber);
+            }
+        }
+    }
+
+    AlbumList none;
+    EXPECT_TRUE(album::SetStartNumber(none, kMax)) << "no title to carry past the limit";
 }
 
 TEST(AlbumEditing, DeletingATitle) {

@@ -139,13 +139,65 @@ TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {
     EXPECT_EQ(Track(1, 0).RunningNumber, 126);
     EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("126"));
 
-    for (const char* refused : {"-1", "abc", "1 0"}) {
+    // The box offers row 1's number: taken back by Esc or by OK, it changes nothing, also
+    // where that number is not the album's first (page 2 of album A shows 120).
+    struct Unchanged {
+        const char* where;
+        bool secondPageOfA;
+        Qt::Key key;
+    };
+    for (const Unchanged& c : {Unchanged{"album B, Esc", false, Qt::Key_Escape},
+                               Unchanged{"album B, OK", false, Qt::Key_Return},
+                               Unchanged{"page 2 of album A, Esc", true, Qt::Key_Escape},
+                               Unchanged{"page 2 of album A, OK", true, Qt::Key_Return}}) {
+        SCOPED_TRACE(c.where);
+        if (c.secondPageOfA) {
+            QTest::keyClick(form.get(), Qt::Key_PageDown); // around to album A
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            ASSERT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("120"));
+        }
+        Answer({Key(c.key)});
+        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no notice";
+        EXPECT_EQ(Track(0, 0).RunningNumber, 101);
+        EXPECT_EQ(Track(1, 0).RunningNumber, 126);
+        if (c.secondPageOfA) {
+            EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("120"));
+            QTest::keyClick(form.get(), Qt::Key_PageDown); // back to album B
+        }
+    }
+
+    // 26 titles: from 2147483622 on the last one is 2147483647, the largest number there is.
+    for (const char* refused : {"-1", "abc", "1 0", "2147483623"}) {
         SCOPED_TRACE(refused);
         QString notice;
         Answer({Type(QString::fromLatin1(refused)), Read(notice)});
         QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(notice, form->GetLang("D11"));
         EXPECT_EQ(Track(0, 0).RunningNumber, 101);
+    }
+    Answer({Type(QStringLiteral("2147483622"))});
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Track(0, 0).RunningNumber, 2147483622);
+    EXPECT_EQ(Track(1, 0).RunningNumber, 2147483647);
+}
+
+TEST_F(EditCommandsTest, TheTitlePromptNamesTheRowsNumber) {
+    Start(dir.File("music"));
+    QTest::keyClick(form.get(), Qt::Key_Right); // the second page: titles 20 ... 25
+    struct Case {
+        const char* row;
+        const char* number;
+    };
+    for (const Case& c : {Case{"Title1", "20"}, Case{"Title3", "22"}}) {
+        SCOPED_TRACE(c.row);
+        QString prompt;
+        Answer({Read(prompt)}); // OK on the unchanged text
+        DoubleClick(QString::fromLatin1(c.row));
+        EXPECT_EQ(prompt.toStdString(),
+                  (form->GetLang("R18") + QLatin1Char(' ') + QLatin1String(c.number) +
+                   QLatin1Char(' ') + form->GetLang("R19"))
+                      .toStdString());
     }
 }
 

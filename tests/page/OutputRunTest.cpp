@@ -53,7 +53,10 @@ public:
         ++done;
         remainingSeen.push_back(remaining);
     }
-    void Cancelled() override { events.push_back("cancelled"); }
+    void Cancelled(int written, const std::string&) override {
+        events.push_back("cancelled");
+        cancelledWith = written;
+    }
     void Failed(const std::string& message) override { events.push_back("failed: " + message); }
     void CopyFailures(const std::vector<std::string>& files) override {
         events.push_back("copy failures " + std::to_string(files.size()));
@@ -74,6 +77,7 @@ public:
     std::vector<std::string> failures;  // as the run listed them
     std::vector<std::string> strangers; // as the question named them
     std::vector<std::string> trashes;   // where the earlier output went
+    int cancelledWith = -1;             // titles written, as the cancel said
 };
 
 // What the temporary folder holds: the run's working files, while it runs.
@@ -440,6 +444,7 @@ TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     ui.cancelAfter = 5;
     EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
     EXPECT_EQ(ui.events.back(), "cancelled");
+    EXPECT_EQ(ui.cancelledWith, 5);
     for (const char* base :
          {"out/0001", "out/0002", "out/0001/0003", "out/0001/0004", "out/0001/0005"}) {
         for (const char* extension : {".bin", ".bmp", ".jpg", ".mp3"}) {
@@ -870,5 +875,31 @@ TEST_F(OutputRunTest, InPlaceMovesNothingOutsideTheCollectionsFolder) {
         ASSERT_FALSE(ui.events.empty());
         EXPECT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
         EXPECT_EQ(Contents(""), before);
+    }
+}
+
+// After the run, finished or cancelled, the album that was on screen before it is shown again
+// from its first page, also when the run in place put the albums in another order.
+TEST_F(OutputRunTest, TheAlbumOnScreenBeforeTheRunIsShownAgain) {
+    struct Case {
+        const char* what;
+        bool inPlace;
+        int cancelAfter;
+    };
+    const Case cases[] = {{"finished", false, -1}, {"cancelled", false, 3}, {"in place", true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load();
+        albums.CurrentAlbum = 2; // album B
+        view.ShowFirstPage();
+        view.NextTitle();
+        options.inPlace = c.inPlace;
+        options.outputRoot = c.inPlace ? dir.File("music") + "/" : dir.File("out") + "/";
+        ui = ScriptedUi{};
+        ui.cancelAfter = c.cancelAfter;
+        Run();
+        EXPECT_EQ(albums.CurrentAlbum, 2);
+        EXPECT_EQ(content.SelectedRow, 1);
+        EXPECT_EQ(albums.Current().front().RunningNumber, 6);
     }
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <system_error>
 
 namespace album {
@@ -20,13 +22,21 @@ bool ParseDecimal(std::string_view text, int& value) {
     return true;
 }
 
-void SetStartNumber(AlbumList& albums, int start) {
-    std::int32_t number = start;
+bool SetStartNumber(AlbumList& albums, int start) {
+    std::int64_t titles = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        titles += static_cast<std::int64_t>(tracks.size());
+    }
+    if (start < 0 || start + titles - 1 > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    std::int64_t number = start;
     for (std::vector<TrackRecord>& tracks : albums.Tracks) {
         for (TrackRecord& record : tracks) {
-            record.RunningNumber = number++;
+            record.RunningNumber = static_cast<std::int32_t>(number++);
         }
     }
+    return true;
 }
 
 void DeleteTrack(AlbumList& albums, int album, int track) {

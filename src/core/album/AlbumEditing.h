@@ -13,7 +13,10 @@ namespace album {
 bool ParseDecimal(std::string_view text, int& value);
 
 // Numbers every title from start on, album after album in order, whatever album is shown.
-void SetStartNumber(AlbumList& albums, int start);
+// False, and nothing changes, for a start below 0 (its text would no longer read back as a
+// number) or one that would carry the last title past 2147483647: a stored project holds
+// only numbers from 0 to there.
+bool SetStartNumber(AlbumList& albums, int start);
 
 // Removes a title from its album (the files stay on disk). The titles after it move up; an
 // album left without titles is removed, and the current album is then the one that followed

@@ -46,9 +46,10 @@ void EditCommands::EditTitle(int row) {
     }
     PageRow& shown = form_.Content.Rows[static_cast<std::size_t>(row - 1)];
     const QString old = QString::fromStdString(shown.Title);
-    const QString edited = form_.InputBx->Execute(
-        form_.GetLang("R17"), form_.GetLang("R18") + QStringLiteral(" 1 ") + form_.GetLang("R19"),
-        old);
+    const QString prompt = form_.GetLang("R18") + QLatin1Char(' ') +
+                           QString::number(form_.View.NumberOnRow(row)) + QLatin1Char(' ') +
+                           form_.GetLang("R19");
+    const QString edited = form_.InputBx->Execute(form_.GetLang("R17"), prompt, old);
     if (edited == old) {
         return;
     }
@@ -119,13 +120,17 @@ void EditCommands::EditStartNumber() {
     }
     const QString old = QString::fromStdString(form_.Content.Rows[0].Number);
     const QString text = form_.InputBx->Execute(form_.GetLang("R17"), form_.GetLang("R22"), old);
+    // The box offers row 1's number, which is the start only on an album's first page: taken
+    // back unchanged, it is a cancel.
+    if (text == old) {
+        return;
+    }
     int start = 0;
-    // A number below 0 would be shown as a text that no longer reads back as a number.
-    if (!album::ParseDecimal(text.toStdString(), start) || start < 0) {
+    if (!album::ParseDecimal(text.toStdString(), start) ||
+        !album::SetStartNumber(form_.Albums, start)) {
         Notice(form_.GetLang("D11"));
         return;
     }
-    album::SetStartNumber(form_.Albums, start);
     form_.View.ShowFirstPage();
     form_.RefreshPage();
 }

@@ -101,8 +101,11 @@ void WindowOutputUi::EndBusy() {
     form_.Ready = true;
 }
 
-void WindowOutputUi::Cancelled() {
-    form_.MsgDlg->Execute(form_.GetLang("D41"), 0);
+void WindowOutputUi::Cancelled(int written, const std::string& outputRoot) {
+    form_.MsgDlg->Execute(form_.GetLang("D41") + kCr +
+                              form_.GetLang("D43").arg(written).arg(
+                                  QString::fromStdString(outputRoot)),
+                          0);
     form_.CancelRequested = false;
     EndBusy();
 }

@@ -23,7 +23,7 @@ public:
     void AlbumStarted(int album, int albums, const std::string& outputDir) override;
     bool CancelRequested() override;
     void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) override;
-    void Cancelled() override;
+    void Cancelled(int written, const std::string& outputRoot) override;
     void Failed(const std::string& message) override;
     void CopyFailures(const std::vector<std::string>& files) override;
     void Finished(double seconds, int written, int titles) override;
