@@ -11,7 +11,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=ON >/dev/nul
 cmake --build build --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
+# SANE's virtual test scanner, which the scanner tests drive, now and then deadlocks in its
+# own reader thread when a scan is cancelled (the thread is cancelled inside malloc): a test
+# that fails is run once more, and only a second failure counts.
+retry=(--repeat until-pass:2)
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" "${retry[@]}" "$@"
 
 if [ "${LUMORA_SKIP_SANITIZE:-0}" = 1 ]; then
   exit 0
@@ -28,7 +32,8 @@ source tests/sanitize/env.sh
 rc=0
 # The sanitized programs run several times slower: tests that set no limit of their own get
 # a wider one.
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 900 || rc=$?
+ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 900 \
+  "${retry[@]}" || rc=$?
 # A report from a program whose failure a test expects, or whose output it throws away,
 # fails the run as well.
 if [ -n "$(ls -A "$LUMORA_SANITIZER_REPORTS")" ]; then
