@@ -614,6 +614,15 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
     run.jobs = options.jobs;
+    // The run's messages in the language of the window, else in English.
+    if (language.Exists()) {
+        const std::string messages =
+            languageName != i18n::kNoLanguage ? languageName : std::string("English");
+        run.texts = [&language, messages](const std::string& key) {
+            const std::string text = language.Lookup(messages, key);
+            return text != i18n::kTranslationNotFound ? text : language.Lookup("English", key);
+        };
+    }
 
     if (!run.inPlace) {
         // Made here, where the reason of a failure is known.

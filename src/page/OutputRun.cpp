@@ -295,6 +295,7 @@ OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, Pa
 
 OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     times_ = {};
+    texts_ = options.texts;
     copyFailures_.clear();
     movedAhead_.clear();
     if (albums_.IsEmpty()) {
@@ -344,19 +345,13 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     if (options.inPlace) {
         const std::string outside = PathOutsideRoot(albums_, options.outputRoot);
         if (!outside.empty()) {
-            ui.Failed("The collection names " + outside + ", which does not lie in its folder " +
-                      options.outputRoot +
-                      "; an output in place moves nothing outside it. Nothing was moved.");
+            ui.Failed(Message("D48", {outside, options.outputRoot}));
             return Result::Failed;
         }
     }
     const std::vector<std::string> overwritten = SourcesOverwrittenBeforeRead(albums_, options);
     if (!overwritten.empty()) {
-        ui.Failed("The output would write over " + std::to_string(overwritten.size()) +
-                  " MP3 files of the collection before reading them, the first " +
-                  overwritten.front() +
-                  ". Nothing was written: choose another output folder, or write the output "
-                  "in place.");
+        ui.Failed(Message("D49", {std::to_string(overwritten.size()), overwritten.front()}));
         return Result::Failed;
     }
     const output::StaleOutput stale = StaleEntries(albums_, options);
@@ -537,6 +532,26 @@ void OutputRun::ShowAlbumAgain(const TrackRecord* tracks) {
     }
 }
 
+std::string OutputRun::Message(const std::string& key,
+                               const std::vector<std::string>& names) const {
+    std::string text = texts_ ? texts_(key) : key;
+    if (!texts_) {
+        for (const std::string& name : names) {
+            text += " " + name;
+        }
+        return text;
+    }
+    // From the last place holder down, so that %1 is never taken for the start of %10.
+    for (std::size_t n = names.size(); n >= 1; --n) {
+        const std::string holder = "%" + std::to_string(n);
+        for (std::size_t at = text.find(holder); at != std::string::npos;
+             at = text.find(holder, at + names[n - 1].size())) {
+            text.replace(at, holder.size(), names[n - 1]);
+        }
+    }
+    return text;
+}
+
 // The titles' files are flushed to the device together, with one wait for it, once they are
 // all written: a device that failed to take them makes the run fail, never pass for done.
 bool OutputRun::Flushed(const std::string& outputRoot, OutputUi& ui) {
@@ -544,8 +559,7 @@ bool OutputRun::Flushed(const std::string& outputRoot, OutputUi& ui) {
     if (io::SyncFileSystem(outputRoot, error)) {
         return true;
     }
-    ui.Failed("The output's files could not be completed on the device of " +
-              WithoutSlash(outputRoot) + ": " + error + ". They may be incomplete.");
+    ui.Failed(Message("D411", {WithoutSlash(outputRoot), error}));
     return false;
 }
 
@@ -557,8 +571,7 @@ bool OutputRun::Writable(const std::string& outputRoot, OutputUi& ui) {
         probe.Cancel();
         return true;
     }
-    ui.Failed("The output folder " + WithoutSlash(outputRoot) + " cannot be written (" +
-              probe.Error() + "); nothing was written.");
+    ui.Failed(Message("D410", {WithoutSlash(outputRoot), probe.Error()}));
     return false;
 }
 
@@ -567,8 +580,7 @@ bool OutputRun::Writable(const std::string& outputRoot, OutputUi& ui) {
 bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
                                     const std::vector<std::string>& stale, OutputUi& ui) {
     if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
-        ui.Failed("The output folder " + WithoutSlash(outputRoot) +
-                  " could not be created; nothing was written.");
+        ui.Failed(Message("D46", {WithoutSlash(outputRoot)}));
         return false;
     }
     if (!Writable(outputRoot, ui)) {
@@ -578,8 +590,7 @@ bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
     for (const std::string& entry : stale) {
         std::string trashFolder;
         if (!Trash(entry, trashFolder)) {
-            ui.Failed("The earlier output's " + entry +
-                      " could not be moved to the trash; nothing was written.");
+            ui.Failed(Message("D47", {entry}));
             return false;
         }
         trashFolders.insert(trashFolder);
@@ -613,8 +624,7 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
     }
     if (WithoutSlash(source) != WithoutSlash(target) &&
         !Move(WithoutSlash(source), WithoutSlash(target))) {
-        ui.Failed("The folder " + WithoutSlash(source) + " could not be renamed to " +
-                  WithoutSlash(target) + "; the output stopped there.");
+        ui.Failed(Message("D45", {WithoutSlash(source), WithoutSlash(target)}));
         return false;
     }
     const std::string root = outputRoot.back() == '/' ? outputRoot : outputRoot + "/";
@@ -656,8 +666,7 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
         }
     }
     if (!Move(source, target)) {
-        ui.Failed("The file " + source + " could not be moved to " + target +
-                  "; the output stopped there.");
+        ui.Failed(Message("D44", {source, target}));
         return false;
     }
     if (depth > 0) {

@@ -3,6 +3,7 @@
 #include "core/album/AlbumList.h"
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
+#include "core/i18n/LanguageFile.h"
 #include "core/output/OutputNaming.h"
 
 #include <chrono>
@@ -26,6 +27,9 @@ struct OutputOptions {
     std::string programDir; // searched first for the two tools
     std::string searchPath; // then these folders (the PATH)
     int jobs = 0;           // titles written at the same time; 0 for one per core
+    // The texts of the run's messages by their keys in the language file; without it a
+    // message is its key and the names it holds.
+    i18n::Translator texts;
 };
 
 // What a run tells and asks the one who started it: the window answers with its dialogs,
@@ -105,6 +109,8 @@ public:
     std::function<bool(const std::string& path, std::string& trashFolder)> Trash;
 
 private:
+    // The message of a key with its %1, %2, ... filled in.
+    std::string Message(const std::string& key, const std::vector<std::string>& names) const;
     bool Flushed(const std::string& outputRoot, OutputUi& ui);
     bool Writable(const std::string& outputRoot, OutputUi& ui);
     // Shows the first page of the album whose tracks are held at `tracks`.
@@ -127,6 +133,7 @@ private:
     std::vector<std::string> copyFailures_;
     // Titles moved to their new names ahead of their turn, with the names they had.
     std::map<const TrackRecord*, std::string> movedAhead_;
+    i18n::Translator texts_;
 };
 
 // The folder the collection was read from, ending in "/".

@@ -115,6 +115,8 @@ protected:
         Load();
         options.outputRoot = dir.File("out") + "/";
         options.programDir = LUMORA_TOOL_DIR;
+        // The run's messages as the English interface shows them.
+        options.texts = [this](const std::string& key) { return language.Lookup("English", key); };
         workFoldersBefore = WorkFolders();
     }
 
@@ -226,6 +228,7 @@ protected:
     }
 
     TempDir dir;
+    const i18n::LanguageFile language{LUMORA_LANGUAGE_FILE};
     AlbumList albums;
     PageContent content;
     page::PageModel model;

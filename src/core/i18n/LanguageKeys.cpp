@@ -22,10 +22,10 @@ const std::vector<std::string>& LanguageKeys() {
         // Captions of the MP3 information panel.
         "I1", "I2", "I3", "I4", "I5",
         // Messages and the lines of composed messages.
-        "D11", "D21", "D22", "D23", "D24", "D31", "D32", "D33", "D41", "D42", "D43", "D51", "D61", "D71",
-        "D81", "D91", "D92", "D93", "D94", "D95", "D96", "D97", "D98", "D99", "D901", "D902",
-        "D903", "D101", "D111", "D121", "D131", "D141", "D151", "D161", "D171", "D181", "D191",
-        "D201",
+        "D11", "D21", "D22", "D23", "D24", "D31", "D32", "D33", "D41", "D42", "D43", "D44", "D45",
+        "D46", "D47", "D48", "D49", "D410", "D411", "D51", "D61", "D71", "D81", "D91", "D92", "D93",
+        "D94", "D95", "D96", "D97", "D98", "D99", "D901", "D902", "D903", "D101", "D111", "D121",
+        "D131", "D141", "D151", "D161", "D171", "D181", "D191", "D201",
         // The translator's name in the about box.
         "TransName"};
     return keys;

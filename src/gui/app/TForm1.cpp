@@ -791,6 +791,7 @@ void TForm1::SaveBitmap1Click() {
     options.programDir =
         ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).tools;
     options.searchPath = qEnvironmentVariable("PATH").toStdString();
+    options.texts = [this](const std::string& key) { return GetLang(key).toStdString(); };
 
     WindowOutputUi ui(*this);
     page::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
