@@ -7,6 +7,7 @@
 #include "gui/dialogs/OpenErrorBox.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -34,7 +35,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (mode == batch::Mode::Batch) {
-        return batch::Run(argc, argv, arguments);
+        const int result = batch::Run(argc, argv, arguments);
+        // Qt's own pool threads (smooth scaling and conversions of large pictures) end before
+        // the program does, so that none is still freeing its data when the program exits.
+        QThreadPool::globalInstance()->waitForDone();
+        return result;
     }
 
     QApplication app(argc, argv);
@@ -55,5 +60,7 @@ int main(int argc, char* argv[]) {
     if (form.Terminated()) {
         return 1;
     }
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

@@ -1,6 +1,7 @@
 // GoogleTest main for the window tests: one QApplication for the whole run.
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -12,5 +13,9 @@ int main(int argc, char* argv[]) {
     qputenv("SANE_CONFIG_DIR", LUMORA_SANE_CONFIG_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt's own pool threads (smooth scaling and conversions of large pictures) end before
+    // the program does, so that none is still freeing its data when the program exits.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }

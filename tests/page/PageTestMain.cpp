@@ -1,6 +1,7 @@
 // GoogleTest main for the page tests: fonts and painting need one QGuiApplication.
 
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -10,5 +11,9 @@ int main(int argc, char* argv[]) {
     }
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Qt's own pool threads (smooth scaling and conversions of large pictures) end before
+    // the program does, so that none is still freeing its data when the program exits.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
