@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -639,6 +640,9 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     page::OutputRun output(albums, view, content, model,
                            [&model, &content] { page::ApplyContent(model, content); });
     const page::OutputRun::Result result = output.Run(run, ui);
+    // Qt's own pool threads (smooth scaling and conversions of large pictures) end before the
+    // program does, so that none is still freeing its data when the program exits.
+    QThreadPool::globalInstance()->waitForDone();
     return result == page::OutputRun::Result::Done && ui.Failures() == 0 && !unreadInput ? 0 : 1;
 }
 

@@ -35,11 +35,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (mode == batch::Mode::Batch) {
-        const int result = batch::Run(argc, argv, arguments);
-        // Qt's own pool threads (smooth scaling and conversions of large pictures) end before
-        // the program does, so that none is still freeing its data when the program exits.
-        QThreadPool::globalInstance()->waitForDone();
-        return result;
+        return batch::Run(argc, argv, arguments);
     }
 
     QApplication app(argc, argv);
@@ -61,6 +57,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const int result = QApplication::exec();
+    // Qt's own pool threads (smooth scaling and conversions of large pictures) end before
+    // the program does, so that none is still freeing its data when the program exits.
     QThreadPool::globalInstance()->waitForDone();
     return result;
 }
