@@ -11,7 +11,7 @@ mkdir -p "$LUMORA_SANITIZER_REPORTS"
 LUMORA_SANITIZER_REPORTS="$(cd "$LUMORA_SANITIZER_REPORTS" && pwd)"
 export LUMORA_SANITIZER_REPORTS
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=0:log_path=$LUMORA_SANITIZER_REPORTS/asan"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=0:log_exe_name=1:log_path=$LUMORA_SANITIZER_REPORTS/asan"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$sanitize_dir/lsan.supp:print_suppressions=0"
 unset sanitize_dir
