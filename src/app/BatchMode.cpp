@@ -7,6 +7,7 @@
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
+#include "core/i18n/Texts.h"
 #include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
 #include "page/OutputRun.h"
@@ -368,8 +369,7 @@ public:
     }
     void CopyFailures(const std::vector<std::string>& files) override {
         failures_ = files.size();
-        Tell(std::string(kProgram) + ": " + std::to_string(files.size()) +
-             " files could not be written; the other files of their titles were removed:");
+        Tell(std::string(kProgram) + ": " + i18n::Text("E802", {std::to_string(files.size())}));
         for (const std::string& file : files) {
             Tell("  " + file);
         }
@@ -539,6 +539,20 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
             ? SettingsFile::DefaultPath(QCoreApplication::applicationFilePath().toStdString())
             : options.settings.toStdString());
 
+    // Messages in the language of the window, else in English.
+    const i18n::LanguageFile language(programFolders.LanguageFile());
+    const std::string languageName = settings.ReadText(Setting::Language);
+    i18n::Translator messages;
+    if (language.Exists()) {
+        const std::string messageLanguage =
+            languageName != i18n::kNoLanguage ? languageName : std::string("English");
+        messages = [language, messageLanguage](const std::string& key) {
+            const std::string text = language.Lookup(messageLanguage, key);
+            return text != i18n::kTranslationNotFound ? text : language.Lookup("English", key);
+        };
+    }
+    i18n::SetTexts(messages);
+
     // The collection.
     page::FilePictureLoader pictures;
     album::LoadCallbacks callbacks;
@@ -578,8 +592,6 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         }
     }
     model.ClearStartTexts();
-    const i18n::LanguageFile language(programFolders.LanguageFile());
-    const std::string languageName = settings.ReadText(Setting::Language);
     if (language.Exists() && languageName != i18n::kNoLanguage) {
         for (int n = 1; n <= 5; ++n) {
             model.MP3InfoF(n).text =
@@ -615,15 +627,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
     run.jobs = options.jobs;
-    // The run's messages in the language of the window, else in English.
-    if (language.Exists()) {
-        const std::string messages =
-            languageName != i18n::kNoLanguage ? languageName : std::string("English");
-        run.texts = [&language, messages](const std::string& key) {
-            const std::string text = language.Lookup(messages, key);
-            return text != i18n::kTranslationNotFound ? text : language.Lookup("English", key);
-        };
-    }
+    run.texts = messages;
 
     if (!run.inPlace) {
         // Made here, where the reason of a failure is known.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -29,15 +30,15 @@ using Clock = std::chrono::steady_clock;
 // short temporary name (it fits wherever the target's name fits), flushed to the device and
 // renamed over the target when complete, so a failed copy (a full disk, a failing device)
 // leaves no part of a file behind and is never taken for a complete one.
-bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
+bool CopyOver(const std::string& from, const std::string& to, bool& copied, std::string& reason) {
     std::error_code error;
     copied = false;
     if (fs::equivalent(text::PathFromUtf8(from), text::PathFromUtf8(to), error)) {
         return true;
     }
-    std::string reason;
     const int source = io::OpenRegularFile(from, reason);
     if (source < 0) {
+        reason = from + ": " + reason;
         return false;
     }
     struct Closer {
@@ -47,6 +48,7 @@ bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
     // The run flushes the output's file system once at its end.
     io::AtomicFile target(to, io::AtomicFile::Flush::Later);
     if (!target.Open()) {
+        reason = target.Error();
         return false;
     }
     thread_local std::vector<char> buffer(256 * 1024);
@@ -56,28 +58,36 @@ bool CopyOver(const std::string& from, const std::string& to, bool& copied) {
             continue;
         }
         if (got < 0) {
+            reason = from + ": " + std::strerror(errno);
             return false; // the temporary file goes with the target object
         }
         if (got == 0) {
             break;
         }
         if (!target.Write(buffer.data(), static_cast<std::size_t>(got))) {
+            reason = target.Error();
             return false;
         }
     }
     copied = target.Commit();
+    if (!copied) {
+        reason = target.Error();
+    }
     return copied;
 }
 
 // A file of the working folder moved to its place in the output: renamed when both are on one
 // file system, otherwise copied. `moved` tells whether a file was written at `to`.
-bool MoveOver(const std::string& from, const std::string& to, bool& moved) {
+bool MoveOver(const std::string& from, const std::string& to, bool& moved, std::string& reason) {
     std::error_code error;
     fs::rename(text::PathFromUtf8(from), text::PathFromUtf8(to), error);
     if (error == std::errc::cross_device_link) {
-        return CopyOver(from, to, moved);
+        return CopyOver(from, to, moved, reason);
     }
     moved = !error;
+    if (error) {
+        reason = error.message();
+    }
     return moved;
 }
 
@@ -150,24 +160,27 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     // Every file of the title is checked. A title with a file that failed (a full disk, say)
     // keeps none of the files it wrote, so no half-written title reaches the player.
     std::vector<std::string> written;
-    const auto check = [&](bool ok, bool wrote, const std::string& file) {
+    const auto check = [&](bool ok, bool wrote, const std::string& file,
+                           const std::string& reason) {
         if (wrote) {
             written.push_back(file);
         }
         if (!ok) {
-            result.failures.push_back(file);
+            result.failures.push_back(file + ": " + reason);
         }
     };
     const auto copy = [&](bool source, const std::string& from, const std::string& to) {
         bool copied = false;
-        const bool ok = source && CopyOver(from, to, copied);
-        check(ok, copied, to);
+        std::string reason = bmpError; // a title without its picture has nothing to place
+        const bool ok = source && CopyOver(from, to, copied, reason);
+        check(ok, copied, to, reason);
     };
     // The logo and the BMP are not needed in the working folder once the tools have run.
     const auto move = [&](bool source, const std::string& from, const std::string& to) {
         bool moved = false;
-        const bool ok = source && MoveOver(from, to, moved);
-        check(ok, moved, to);
+        std::string reason = bmpError; // a title without its picture has nothing to place
+        const bool ok = source && MoveOver(from, to, moved, reason);
+        check(ok, moved, to, reason);
     };
     step = Clock::now();
     move(captured, bin, job.base + ".bin");
@@ -182,7 +195,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
         const std::string jpg = job.base + ".jpg";
         const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
                                   io::AtomicFile::Flush::Later);
-        check(ok, ok, jpg);
+        check(ok, ok, jpg, error);
         times.jpeg += SecondsSince(step);
     }
 

@@ -9,11 +9,47 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Positioned reads of the file named in failReadsOf fail with EIO where they reach the
+// file's last 128 bytes: a tag on a bad sector. The reader of the analysed files reads with
+// pread, and this definition stands in for the C library's in this test program.
+namespace {
+std::string failReadsOf;
+
+bool FailsRead(int fd, std::size_t count, off_t offset) {
+    if (failReadsOf.empty()) {
+        return false;
+    }
+    char target[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    struct stat info {};
+    return ::readlink(link.c_str(), target, sizeof target - 1) > 0 && failReadsOf == target &&
+           ::fstat(fd, &info) == 0 && offset + static_cast<off_t>(count) > info.st_size - 128;
+}
+} // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (FailsRead(fd, count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+    return pread(fd, buffer, count, offset);
+}
 
 namespace {
 
@@ -214,6 +250,57 @@ TEST_F(TagWrite, AFileThatCannotBeWrittenIsNamed) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFileBytes(path), audio);
+}
+
+// Writing one field keeps every other field of the tag the file has, also when its frames
+// were not accepted; a file whose end cannot be read as a tag is refused and left alone.
+TEST_F(TagWrite, TheOtherFieldsAreKeptWhateverTheAudioBeforeTheTag) {
+    const std::string zeros(5000, '\0');
+    const std::string badTag = Id3v1Block("Bad Title", "", "Bad Album", "1987", "A comment", 9, 42);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string after; // empty: refused, the file unchanged
+    };
+    const Case cases[] = {
+        {"no accepted frame, a tag", zeros + badTag,
+         zeros + Id3v1Block("Bad Title", "Neue Band", "Bad Album", "1987", "A comment", 9, 42)},
+        {"audio, a tag", Audio() + badTag,
+         Audio() + Id3v1Block("Bad Title", "Neue Band", "Bad Album", "1987", "A comment", 9, 42)},
+        {"no accepted frame, no tag: one is appended", zeros,
+         zeros + Id3v1Block("[notag]", "Neue Band", "[notag]", "    ", "[notag]", 0, 255)},
+        {"a tag cut short", badTag.substr(0, 100), ""},
+        {"a tag and nothing before it", badTag, ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("song.mp3", c.bytes);
+        std::string error;
+        const bool written =
+            album::WriteTagText(Record("song.mp3"), album::TagField::Artist, "Neue Band", error);
+        EXPECT_EQ(written, !c.after.empty()) << error;
+        EXPECT_EQ(ReadFileBytes(path), c.after.empty() ? c.bytes : c.after);
+        if (!written) {
+            EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        }
+    }
+}
+
+TEST_F(TagWrite, ATagThatCannotBeReadIsNotWrittenOver) {
+    // Enough audio that the reads of the frames stay clear of the tag's bytes.
+    const std::string bytes = Mp3Builder().Frames(Mpeg1Layer3(), 14).Bytes() +
+                              Id3v1Block("Title", "Artist", "Album", "1987", "", 9, 42);
+    const std::string path = dir.Write("bad sector.mp3", bytes);
+    failReadsOf = path;
+    std::string error;
+    const bool written =
+        album::WriteTagText(Record("bad sector.mp3"), album::TagField::Album, "New", error);
+    failReadsOf.clear();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -195,6 +196,35 @@ TEST_F(Id3v1Tag, TagIsWrittenEvenWhenTheFileHoldsNoFrame) {
     EXPECT_EQ(audio.WriteTag(), 0);
     EXPECT_EQ(handlerCalls.size(), 1u); // the reload reports the file once more
     EXPECT_EQ(LastBytes(ReadFileBytes(path), 128).substr(0, 4), "TAGx");
+}
+
+// ReadTag reads the tag at the end whatever the frame analysis made of the file; a file no
+// longer than a tag cannot end in one and is refused rather than taken as untagged.
+TEST_F(Id3v1Tag, ReadTagFindsTheTagBehindFramesThatWereNotAccepted) {
+    const std::string tag = Id3v1Block("Bad Title", "", "Bad Album", "1987", "Note", 9, 42);
+    EXPECT_NE(Analyse(std::string(5000, '\0') + tag), 0);
+    ASSERT_FALSE(audio.IsTagged());
+    ASSERT_EQ(audio.ReadTag(), 0);
+    EXPECT_TRUE(audio.IsTagged());
+    EXPECT_EQ(audio.Title(), "Bad Title");
+    EXPECT_EQ(audio.Album(), "Bad Album");
+    EXPECT_EQ(audio.Data.Year, "1987");
+    EXPECT_EQ(audio.Data.Comment, "Note");
+    EXPECT_EQ(audio.Data.Track, 9);
+    EXPECT_EQ(audio.Data.Genre, 42);
+
+    // No tag: the texts stay as the analysis left them.
+    ASSERT_EQ(Analyse(Audio(), "untagged.mp3"), 0);
+    ASSERT_EQ(audio.ReadTag(), 0);
+    EXPECT_FALSE(audio.IsTagged());
+    EXPECT_EQ(audio.Data.Title, "untagged.mp3");
+
+    for (const std::string& bytes : {tag, tag.substr(0, 100), std::string()}) {
+        Analyse(bytes);
+        EXPECT_THROW(audio.ReadTag(), std::runtime_error) << bytes.size();
+    }
+    audio.Data.FileName = dir.File("gone.mp3");
+    EXPECT_EQ(audio.ReadTag(), -1);
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 #include "core/i18n/LanguageFile.h"
 #include "core/i18n/LanguageKeys.h"
+#include "core/i18n/Texts.h"
 
+#include "support/EnglishTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +25,7 @@ using i18n::LanguageFile;
 
 TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
     const std::vector<std::string>& keys = i18n::LanguageKeys();
-    EXPECT_EQ(keys.size(), 173u);
+    EXPECT_EQ(keys.size(), 231u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
     const LanguageFile file(LUMORA_LANGUAGE_FILE);
@@ -31,6 +39,86 @@ TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
             EXPECT_FALSE(text.empty()) << language << " has no text for " << key;
         }
     }
+}
+
+// The place holders of a text: a translation that drops %2 would drop what the message names.
+std::multiset<std::string> PlaceHolders(const std::string& text) {
+    static const std::regex holder("%[0-9]+");
+    std::multiset<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), holder);
+         it != std::sregex_iterator(); ++it) {
+        found.insert(it->str());
+    }
+    return found;
+}
+
+TEST(SuppliedLanguageFile, EveryTextNamesWhatItsOtherLanguageNames) {
+    const LanguageFile file(LUMORA_LANGUAGE_FILE);
+    for (const std::string& key : i18n::LanguageKeys()) {
+        EXPECT_EQ(PlaceHolders(file.Lookup("Deutsch", key)),
+                  PlaceHolders(file.Lookup("English", key)))
+            << key;
+    }
+}
+
+// Every key the program's code looks up is one the language file must hold: a key used in the
+// code but missing from the list would show "Translation not found" or a bare key.
+TEST(SuppliedLanguageFile, HoldsEveryKeyTheCodeLooksUp) {
+    const std::vector<std::string>& listed = i18n::LanguageKeys();
+    const std::set<std::string> keys(listed.begin(), listed.end());
+    static const std::regex lookup(
+        R"re((?:\bText|GetLang|getLang_?|texts_?|Message)\(\s*"([A-Za-z]+[0-9]+)")re");
+    std::size_t lookups = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(LUMORA_SOURCE_DIR) / "src")) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::stringstream code;
+        code << in.rdbuf();
+        const std::string text = code.str();
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), lookup);
+             it != std::sregex_iterator(); ++it) {
+            ++lookups;
+            EXPECT_TRUE(keys.count((*it)[1].str()) == 1)
+                << entry.path().filename() << " looks up " << (*it)[1].str();
+        }
+    }
+    EXPECT_GT(lookups, 0u) << "the pattern finds the lookups";
+}
+
+TEST(MessageTexts, FillTheirNamesThroughTheInstalledTranslator) {
+    i18n::SetTexts([](const std::string& key) -> std::string {
+        const std::map<std::string, std::string> texts = {
+            {"X1", "%2 before %1"}, {"X2", "%1, %10 and %11"}, {"X3", "%1 %3"}};
+        const auto found = texts.find(key);
+        return found != texts.end() ? found->second : kTranslationNotFound;
+    });
+    struct Case {
+        std::string key;
+        std::vector<std::string> names;
+        std::string expected;
+    };
+    const std::vector<std::string> ten = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    const std::vector<Case> cases = {
+        {"X1", {"one", "two"}, "two before one"},
+        {"X1", {"%2", "x"}, "x before %2"},           // a name is never filled in again
+        {"X2", ten, "a, j and a1"},                   // %11 of ten names is %1 followed by "1"
+        {"X3", {"only"}, "only %3"},                  // a holder without a name stays
+        {"X9", {"/m/a b/", "why"}, "X9 /m/a b/ why"}, // a missing key still names its names
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(i18n::Text(c.key, c.names), c.expected) << c.key;
+    }
+
+    errno = EACCES;
+    (void)i18n::Text("X1", {"a", "b"});
+    EXPECT_EQ(errno, EACCES) << "a message made before its reason keeps errno";
+
+    i18n::SetTexts(nullptr);
+    EXPECT_EQ(i18n::Text("X1", {"one", "two"}), "X1 one two");
+    UseEnglishTexts();
 }
 
 TEST(LanguageFileLookup, FindsTextsAndReportsWhatIsMissing) {

@@ -14,11 +14,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringList>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -177,6 +183,123 @@ TEST(TMsgDlg, LooksItsTextsUpAtEveryOpening) {
     box.Execute(QStringLiteral("Info"), TMsgDlg::kInformation);
     EXPECT_EQ(seen.title, QStringLiteral("Lumora"));
     EXPECT_EQ(seen.button1, QString::fromUtf8("en(B1)\xC3\xA4"));
+}
+
+// What the screen showed of an open message box, taken while it is open.
+struct ShownBox {
+    QRect frame;   // the whole box on the screen
+    QRect screen;  // the room the screen offers
+    QRect button1; // the buttons, on the screen
+    QRect button2;
+    int listLines = 0;
+    bool listScrolls = false;
+};
+
+ShownBox ExecuteAndMeasure(TMsgDlg& box, const QString& text, int kind,
+                           const QStringList& details) {
+    ShownBox seen;
+    WhenModalShows([&box, &seen](QWidget*) {
+        seen.frame = box.frameGeometry();
+        seen.screen = box.screen()->availableGeometry();
+        seen.button1 = QRect(box.Button1->mapToGlobal(QPoint(0, 0)), box.Button1->size());
+        seen.button2 = QRect(box.Button2->mapToGlobal(QPoint(0, 0)), box.Button2->size());
+        if (box.Memo1->isVisible()) {
+            seen.listLines = box.Memo1->document()->blockCount();
+            seen.listScrolls = box.Memo1->verticalScrollBar()->maximum() > 0;
+        }
+        box.Button1->click();
+    });
+    EXPECT_TRUE(box.Execute(text, kind, details));
+    return seen;
+}
+
+// 72 files of a failed run, each with its reason, as the output and the title writes report.
+QStringList FailedFiles() {
+    QStringList lines;
+    for (int i = 1; i <= 72; ++i) {
+        lines.append(QStringLiteral("/home/musik/Sammlung/Interpret mit langem Namen/Album %1 "
+                                    "(Remastered Deluxe Edition)/%2 Titel.mp3: Permission denied")
+                         .arg(i)
+                         .arg(i, 2, 10, QLatin1Char('0')));
+    }
+    return lines;
+}
+
+TEST(TMsgDlg, LongListsScrollInsideABoxThatFitsTheScreen) {
+    const QStringList failed = FailedFiles();
+    struct Case {
+        const char* what;
+        QString text;
+        int kind;
+        QStringList details;
+    };
+    const Case cases[] = {
+        {"information with a list", QStringLiteral("72 Dateien:"), TMsgDlg::kInformation, failed},
+        {"question with a list", QStringLiteral("Trotzdem weiter?"), TMsgDlg::kQuestion, failed},
+        {"the list in the text itself", failed.join(u'\r'), TMsgDlg::kInformation, {}},
+        {"a long text and a list", failed.join(u'\r'), TMsgDlg::kQuestion, failed},
+    };
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 20, 600, 400);
+    mainWindow.show();
+    TMsgDlg box(Marked, &mainWindow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShownBox seen = ExecuteAndMeasure(box, c.text, c.kind, c.details);
+        EXPECT_TRUE(seen.screen.contains(seen.frame)) << "box height " << seen.frame.height();
+        EXPECT_TRUE(seen.screen.contains(seen.button1));
+        if (c.kind == TMsgDlg::kQuestion) {
+            EXPECT_TRUE(seen.screen.contains(seen.button2));
+        }
+        EXPECT_EQ(box.Label1->text(), QString(c.text).replace(u'\r', u'\n'));
+        if (!c.details.isEmpty()) {
+            EXPECT_EQ(seen.listLines, 72);
+            EXPECT_TRUE(seen.listScrolls);
+            EXPECT_EQ(box.Memo1->toPlainText().split(u'\n'), failed);
+            // The list starts below the text, and the buttons below the list.
+            EXPECT_GE(box.Memo1->y(), box.Label1->geometry().bottom());
+            EXPECT_GT(box.Button1->y(), box.Memo1->geometry().bottom());
+        }
+    }
+}
+
+TEST(TMsgDlg, WrapsAPathTooWideForTheScreenAndKeepsShortMessagesAsTheyWere) {
+    QString path = QStringLiteral("/");
+    while (path.toUtf8().size() < 275) {
+        path += QStringLiteral("Verzeichnis_ohne_Leerzeichen-%1/").arg(path.size());
+    }
+    path.truncate(274);
+    path += u'x';
+    ASSERT_EQ(path.toUtf8().size(), 275);
+    const QString longText = QStringLiteral("Das Bild kann nicht gelesen werden:\r") + path;
+
+    TMsgDlg box(Marked, nullptr);
+    const int lineHeight = QFontMetrics(box.Label1->font()).height();
+    const ShownBox shortBefore = ExecuteAndMeasure(box, QStringLiteral("x"), 0, {});
+    const ShownBox wide = ExecuteAndMeasure(box, longText, TMsgDlg::kInformation, {});
+    EXPECT_LE(wide.frame.width(), wide.screen.width());
+    EXPECT_TRUE(wide.screen.contains(wide.frame));
+    EXPECT_TRUE(wide.screen.contains(wide.button1));
+    // Wrapped, not cut: the whole path is there, over more lines than the two given.
+    EXPECT_EQ(box.Label1->text(), QString(longText).replace(u'\r', u'\n'));
+    EXPECT_GE(box.Label1->height(), 3 * lineHeight);
+    const QImage drawn = box.Label1->grab().toImage();
+    const auto inkInRow = [&drawn](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qGray(drawn.pixel(x, y)) < 128) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inkInRow(2 * lineHeight, 3 * lineHeight)) << "the wrapped path is not drawn";
+
+    // The box is reused: a short message afterwards has the size it had before.
+    const ShownBox shortAfter = ExecuteAndMeasure(box, QStringLiteral("x"), 0, {});
+    EXPECT_EQ(shortAfter.frame.size(), shortBefore.frame.size());
+    EXPECT_FALSE(box.Memo1->isVisible());
 }
 
 // ---- Input box ----------------------------------------------------------------------------

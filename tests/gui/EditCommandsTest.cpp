@@ -2,6 +2,7 @@
 // the start number, removing titles, and where the titles come from.
 
 #include "core/config/IniFile.h"
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "gui/app/TForm1.h"
 
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -115,9 +117,11 @@ TEST_F(EditCommandsTest, TheArtistOfTheWholeAlbumWithItsTagsAndAFileThatIsGone) 
     }
     EXPECT_EQ(Tag("A/04.mp3").Artist(), "Neue Band");
     EXPECT_EQ(Tag("A/25.mp3").Artist(), "Neue Band");
-    EXPECT_TRUE(failures.contains(QString::fromStdString(dir.File("music/A/05.mp3"))))
-        << failures.toStdString();
-    EXPECT_FALSE(failures.contains(QStringLiteral("04.mp3")));
+    // One line under the heading for each file, with its reason.
+    EXPECT_EQ(
+        failures.split(QLatin1Char('\n')),
+        QStringList({form->GetLang("E601"), QString::fromStdString(dir.File("music/A/05.mp3") +
+                                                                   ": " + i18n::Text("E602"))}));
 
     // The album of the selected title only, records only.
     QTest::keyClick(form.get(), Qt::Key_Down);
@@ -127,6 +131,30 @@ TEST_F(EditCommandsTest, TheArtistOfTheWholeAlbumWithItsTagsAndAFileThatIsGone) 
     EXPECT_EQ(Track(0, 0).Album, "Album");
     EXPECT_EQ(Tag("A/02.mp3").Album(), "Album");
     EXPECT_EQ(Text(QStringLiteral("Album")), QStringLiteral("Single"));
+}
+
+// A title whose frames were not accepted (Ignore in the open-error box) keeps its tag's
+// other fields when its artist is written.
+TEST_F(EditCommandsTest, TheArtistOfATitleWhoseFramesWereNotAcceptedKeepsTheRestOfItsTag) {
+    const std::string zeros(5000, '\0');
+    fs::create_directories(dir.File("music/C"));
+    const std::string path =
+        dir.Write("music/C/bad.mp3",
+                  zeros + Id3v1Block("Bad Title", "", "Bad Album", "1987", "A comment", 9, 42));
+    TMPEGAudio::SetDefaultOpenErrorHandler(
+        [](const TMPEGFileInfo&) { return TMPEGAudio::kIgnore; });
+    Start(dir.File("music"));
+    TMPEGAudio::SetDefaultOpenErrorHandler(
+        [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; });
+    QTest::keyClick(form.get(), Qt::Key_PageDown);
+    QTest::keyClick(form.get(), Qt::Key_PageDown); // album C
+    ASSERT_EQ(form->Albums.CurrentAlbum, 2);
+
+    Answer({Type(QStringLiteral("Neue Band")), Key(Qt::Key_Return), Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure to report";
+    EXPECT_EQ(ReadFileBytes(path), zeros + Id3v1Block("Bad Title", "Neue Band", "Bad Album", "1987",
+                                                      "A comment", 9, 42));
 }
 
 TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {

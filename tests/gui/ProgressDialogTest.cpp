@@ -46,7 +46,7 @@ TEST_F(ProgressDialog, EscAsksBeforeItCancels) {
         qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
     });
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(question, QStringLiteral("Aktion abbrechen?"));
+    EXPECT_EQ(question, QStringLiteral("T(D412)")) << "asked in the window's language";
     EXPECT_FALSE(cancelRequested);
     EXPECT_TRUE(dialog.isVisible());
 

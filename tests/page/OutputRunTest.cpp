@@ -472,8 +472,14 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
         ASSERT_EQ(Run(), page::OutputRun::Result::Done);
         EXPECT_EQ(ui.events,
                   (std::vector<std::string>{"started 7", "copy failures 2", "finished 5 of 7"}));
-        EXPECT_EQ(ui.failures, (std::vector<std::string>{dir.File(out + "0001/0004.jpg"),
-                                                         dir.File(out + "0002/0006.bmp")}));
+        // Each failed file with the reason why.
+        ASSERT_EQ(ui.failures.size(), 2u);
+        const std::string failedFiles[] = {dir.File(out + "0001/0004.jpg"),
+                                           dir.File(out + "0002/0006.bmp")};
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(ui.failures[i].rfind(failedFiles[i] + ": ", 0), 0u) << ui.failures[i];
+            EXPECT_GT(ui.failures[i].size(), failedFiles[i].size() + 2) << ui.failures[i];
+        }
         for (const char* extension : {".bin", ".bmp", ".mp3"}) {
             EXPECT_FALSE(Exists(out + "0001/0004" + extension)) << extension;
         }

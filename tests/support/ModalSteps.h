@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -53,10 +54,15 @@ inline ModalStep Key(Qt::Key key) {
     return [key](QWidget* window) { QTest::keyClick(window, key); };
 }
 
-// Keeps the text of a message box and closes it.
+// Keeps the text of a message box, followed by the lines of its list of details if it shows
+// one, and closes it.
 inline ModalStep Read(QString& text) {
     return [&text](QWidget* box) {
         text = box->findChild<QLabel*>()->text();
+        const QPlainTextEdit* details = box->findChild<QPlainTextEdit*>();
+        if (details != nullptr && !details->isHidden() && !details->toPlainText().isEmpty()) {
+            text += QLatin1Char('\n') + details->toPlainText();
+        }
         QTest::keyClick(box, Qt::Key_Return);
     };
 }

@@ -1,5 +1,6 @@
 #include "core/album/AlbumEditing.h"
 
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 
 #include <algorithm>
@@ -62,21 +63,26 @@ bool WriteTagText(const TrackRecord& record, TagField field, const std::string& 
     // A file that cannot be read is reported once, by the result below, not by a box.
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
     audio.SetFileName(path);
-    switch (field) {
-    case TagField::Title:
-        audio.SetTitle(text);
-        break;
-    case TagField::Artist:
-        audio.SetArtist(text);
-        break;
-    case TagField::Album:
-        audio.SetAlbum(text);
-        break;
-    }
     try {
-        const int result = audio.WriteTag();
+        // The tag is read apart from the frame analysis, which leaves the texts at their
+        // defaults for a file whose frames it did not accept.
+        int result = audio.ReadTag();
+        if (result == 0) {
+            switch (field) {
+            case TagField::Title:
+                audio.SetTitle(text);
+                break;
+            case TagField::Artist:
+                audio.SetArtist(text);
+                break;
+            case TagField::Album:
+                audio.SetAlbum(text);
+                break;
+            }
+            result = audio.WriteTag();
+        }
         if (result == -1) {
-            error = path + ": the file does not exist";
+            error = path + ": " + i18n::Text("E602");
         } else if (result != 0) {
             error = path + ": " + std::generic_category().message(result);
         }

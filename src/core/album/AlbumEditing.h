@@ -26,8 +26,10 @@ void DeleteTrack(AlbumList& albums, int album, int track);
 enum class TagField { Title, Artist, Album };
 
 // Writes text into one field of the ID3v1 tag of the record's file, keeping the tag's other
-// texts as they are; an existing tag is overwritten where it stands, so no audio byte
-// changes. False with a message naming the file when it could not be written.
+// fields as they are, whether or not the file's frames were accepted; an existing tag is
+// overwritten where it stands, so no audio byte changes. False with a message "path: reason"
+// when it could not be written, and then nothing was written: also when the file's end could
+// not be read, or the file is no longer than a tag.
 bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
                   std::string& error);
 

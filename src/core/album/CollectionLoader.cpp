@@ -4,6 +4,7 @@
 
 #include "core/album/PictureCache.h"
 #include "core/album/TrackText.h"
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "core/output/OutputNaming.h"
 #include "core/text/Utf8Path.h"
@@ -73,7 +74,7 @@ std::error_code ForEachEntry(const std::string& folder, Visit visit) {
 }
 
 std::string CannotRead(const std::string& folder, const std::error_code& error) {
-    return "Cannot read the folder " + folder + ": " + error.message();
+    return i18n::Text("E101", {folder, error.message()});
 }
 
 // An MP3 file of an album: an ordinary file (no link, not hidden) named "*.mp3" in any case.

@@ -1,6 +1,7 @@
 #include "core/album/ProjectFile.h"
 
 #include "core/album/PictureCache.h"
+#include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
 #include "core/text/NameOrder.h"
@@ -47,8 +48,7 @@ public:
             dir.compare(0, root_.size(), root_) == 0) {
             return true;
         }
-        problem = "its collection root " + CollectionRootOf(record) + " is not " + root_ +
-                  ", the root of " + origin_;
+        problem = i18n::Text("E208", {CollectionRootOf(record), root_, origin_});
         return false;
     }
 
@@ -65,37 +65,35 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
     QFile file;
     std::string reason;
     if (!io::OpenRegular(file, path, reason)) {
-        error = "The project " + path + " cannot be opened: " + reason;
+        error = i18n::Text("E201", {path, reason});
         return std::nullopt;
     }
     const auto size = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
     if (size == 0) {
-        error = "The project " + path + " is empty.";
+        error = i18n::Text("E202", {path});
         return std::nullopt;
     }
     // A sparse file may claim terabytes without holding a block: its size alone decides.
     if (size / kRecordSize > kMaxProjectRecords) {
-        error = "The project " + path + " is too large: its " + std::to_string(size) +
-                " bytes hold more than the " + std::to_string(kMaxProjectRecords) +
-                " records a project may hold.";
+        error =
+            i18n::Text("E203", {path, std::to_string(size), std::to_string(kMaxProjectRecords)});
         return std::nullopt;
     }
     if (size % kRecordSize != 0) {
-        error = "The project " + path + " is damaged: its " + std::to_string(size) +
-                " bytes are no whole number of " + std::to_string(kRecordSize) + "-byte records.";
+        error = i18n::Text("E204", {path, std::to_string(size), std::to_string(kRecordSize)});
         return std::nullopt;
     }
 
     const auto count = static_cast<std::size_t>(size / kRecordSize);
     std::vector<TrackRecord> records;
-    SharedRoot root("record 1");
+    SharedRoot root(i18n::Text("E209", {"1"}));
     constexpr std::size_t kBlockRecords = 64;
     std::vector<char> block(kBlockRecords * kRecordSize);
     while (records.size() < count) {
         const std::size_t wanted = std::min(kBlockRecords, count - records.size());
         const auto blockSize = static_cast<qint64>(wanted * kRecordSize);
         if (file.read(block.data(), blockSize) != blockSize) {
-            error = "The project " + path + " cannot be read: " + file.errorString().toStdString();
+            error = i18n::Text("E205", {path, file.errorString().toStdString()});
             return std::nullopt;
         }
         for (std::size_t i = 0; i < wanted; ++i) {
@@ -103,8 +101,7 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
             std::optional<TrackRecord> record = DeserializeCheckedTrack(
                 std::string_view(block.data() + i * kRecordSize, kRecordSize), problem);
             if (!record || !CheckTrackPaths(*record, problem) || !root.Check(*record, problem)) {
-                error = "The project " + path + " is damaged: record " +
-                        std::to_string(records.size() + 1) + ": " + problem + ".";
+                error = i18n::Text("E206", {path, std::to_string(records.size() + 1), problem});
                 return std::nullopt;
             }
             records.push_back(std::move(*record));
@@ -124,7 +121,7 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
     for (std::size_t i = 0; i < albumCount; ++i) {
         const std::vector<TrackRecord>& tracks = albums.Tracks[i];
         if (!root && !tracks.empty()) {
-            root.emplace("the album " + albums.AlbumDirs[i]);
+            root.emplace(i18n::Text("E210", {albums.AlbumDirs[i]}));
         }
         bool fits = true;
         for (const TrackRecord& record : tracks) {
@@ -132,8 +129,7 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
             std::string problem;
             if (refused.empty() &&
                 (!CheckTrackPaths(record, problem) || !root->Check(record, problem))) {
-                refused =
-                    "the album " + albums.AlbumDirs[i] + " cannot be kept in a project: " + problem;
+                refused = i18n::Text("E211", {albums.AlbumDirs[i], problem});
             }
         }
         if (!fits) {
@@ -142,14 +138,14 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
     }
     if (!tooLong.empty()) {
         constexpr std::size_t kNamed = 10;
-        error = "the paths of these albums are longer than the 255 bytes a project holds for "
-                "each: ";
+        std::string named;
         for (std::size_t i = 0; i < tooLong.size() && i < kNamed; ++i) {
-            error += (i == 0 ? "" : ", ") + tooLong[i];
+            named += (i == 0 ? "" : ", ") + tooLong[i];
         }
         if (tooLong.size() > kNamed) {
-            error += " and " + std::to_string(tooLong.size() - kNamed) + " more";
+            named = i18n::Text("E213", {named, std::to_string(tooLong.size() - kNamed)});
         }
+        error = i18n::Text("E212", {named});
         return false;
     }
     if (!refused.empty()) {
@@ -296,7 +292,7 @@ std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader&
         project.albums.CurrentAlbum = 0;
         return project;
     } catch (const std::bad_alloc&) {
-        error = "The project " + path + " cannot be loaded: there is not enough memory for it.";
+        error = i18n::Text("E207", {path});
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/album/TrackRecord.h"
 
+#include "core/i18n/Texts.h"
 #include "core/text/TextCut.h"
 
 #include <algorithm>
@@ -279,8 +280,8 @@ TrackRecord DeserializeTrack(std::string_view bytes) {
 
 std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::string& problem) {
     if (bytes.size() != TrackRecord::kSize) {
-        problem = "a track record is " + std::to_string(TrackRecord::kSize) + " bytes, not " +
-                  std::to_string(bytes.size());
+        problem =
+            i18n::Text("E220", {std::to_string(TrackRecord::kSize), std::to_string(bytes.size())});
         return std::nullopt;
     }
     TrackRecord record;
@@ -289,20 +290,20 @@ std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::
         if (slot.text != nullptr) {
             const std::size_t length = static_cast<unsigned char>(at[0]);
             if (length > slot.Capacity()) {
-                problem = std::string(slot.name) + " claims " + std::to_string(length) +
-                          " bytes, its field holds " + std::to_string(slot.Capacity());
+                problem = i18n::Text(
+                    "E221", {slot.name, std::to_string(length), std::to_string(slot.Capacity())});
                 return std::nullopt;
             }
             const std::string_view value(at + 1, length);
             if (!IsUtf8(value)) {
-                problem = std::string(slot.name) + " is not UTF-8 text";
+                problem = i18n::Text("E222", {slot.name});
                 return std::nullopt;
             }
             (record.*slot.text).assign(value);
         } else if (slot.number != nullptr) {
             const std::int32_t value = ReadInt32(at);
             if (value < 0) {
-                problem = std::string(slot.name) + " is negative (" + std::to_string(value) + ")";
+                problem = i18n::Text("E223", {slot.name, std::to_string(value)});
                 return std::nullopt;
             }
             record.*slot.number = value;
@@ -316,33 +317,33 @@ bool CheckTrackPaths(const TrackRecord& record, std::string& problem) {
     const std::string& sub = record.SubDir;
     const std::string& name = record.FileName;
     if (dir.empty()) {
-        problem = "AlbumDir is empty";
+        problem = i18n::Text("E224", {"AlbumDir"});
     } else if (name.empty()) {
-        problem = "FileName is empty";
+        problem = i18n::Text("E224", {"FileName"});
     } else if (dir.front() != '/' || dir.back() != '/') {
-        problem = "AlbumDir is not an absolute folder ending in \"/\"";
+        problem = i18n::Text("E225", {"AlbumDir"});
     } else if (!EveryComponent(dir, [](std::string_view part) { return !IsDots(part); })) {
-        problem = "AlbumDir holds a \".\" or \"..\" folder";
+        problem = i18n::Text("E226", {"AlbumDir"});
     } else if (!sub.empty() &&
                (sub.back() != '/' ||
                 !EveryComponent(std::string_view(sub).substr(0, sub.size() - 1),
                                 [](std::string_view part) { return !part.empty(); }))) {
-        problem = "SubDir is not a relative folder ending in \"/\"";
+        problem = i18n::Text("E227", {"SubDir"});
     } else if (!EveryComponent(sub, [](std::string_view part) { return !IsDots(part); })) {
-        problem = "SubDir holds a \".\" or \"..\" folder";
+        problem = i18n::Text("E226", {"SubDir"});
     } else if (HasControlCharacter(sub)) {
-        problem = "SubDir holds a control character";
+        problem = i18n::Text("E228", {"SubDir"});
     } else if (dir.size() <= sub.size() ||
                dir.compare(dir.size() - sub.size(), sub.size(), sub) != 0 ||
                dir[dir.size() - sub.size() - 1] != '/') {
         // The root is a folder of its own: "/m/xb/" is not "/m/x" followed by "b/".
-        problem = "AlbumDir is not the collection root followed by SubDir";
+        problem = i18n::Text("E229", {"AlbumDir", "SubDir"});
     } else if (HasControlCharacter(name)) {
-        problem = "FileName holds a control character";
+        problem = i18n::Text("E228", {"FileName"});
     } else if (name.find('/') != std::string::npos) {
-        problem = "FileName holds a \"/\"";
+        problem = i18n::Text("E230", {"FileName"});
     } else if (!EndsInMp3(name)) {
-        problem = "FileName does not end in \".mp3\"";
+        problem = i18n::Text("E231", {"FileName"});
     } else {
         return true;
     }

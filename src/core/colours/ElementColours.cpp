@@ -1,6 +1,7 @@
 #include "core/colours/ElementColours.h"
 
 #include "core/album/AlbumEditing.h"
+#include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
 
@@ -95,7 +96,7 @@ SchemeColours ReadScheme(const std::string& path) {
     QFile file;
     std::string error;
     if (!io::OpenRegular(file, path, error)) {
-        result.error = "The colour scheme " + path + " cannot be read: " + error;
+        result.error = i18n::Text("E401", {path, error});
         return result;
     }
     for (std::size_t line = 1; line <= kElementColourCount; ++line) {
@@ -105,8 +106,7 @@ SchemeColours ReadScheme(const std::string& path) {
         }
         int colour = 0;
         if (!album::ParseDecimal(text.toStdString(), colour)) {
-            result.error = "The colour scheme " + path + " has no colour in line " +
-                           std::to_string(line) + ".";
+            result.error = i18n::Text("E402", {path, std::to_string(line)});
             return result;
         }
         result.colours.push_back(colour);

@@ -23,9 +23,18 @@ const std::vector<std::string>& LanguageKeys() {
         "I1", "I2", "I3", "I4", "I5",
         // Messages and the lines of composed messages.
         "D11", "D21", "D22", "D23", "D24", "D31", "D32", "D33", "D41", "D42", "D43", "D44", "D45",
-        "D46", "D47", "D48", "D49", "D410", "D411", "D51", "D61", "D71", "D81", "D91", "D92", "D93",
-        "D94", "D95", "D96", "D97", "D98", "D99", "D901", "D902", "D903", "D101", "D111", "D121",
-        "D131", "D141", "D151", "D161", "D171", "D181", "D191", "D201",
+        "D46", "D47", "D48", "D49", "D410", "D411", "D412", "D51", "D61", "D71", "D81", "D91",
+        "D92", "D93", "D94", "D95", "D96", "D97", "D98", "D99", "D901", "D902", "D903", "D101",
+        "D111", "D121", "D131", "D141", "D151", "D161", "D171", "D181", "D191", "D201",
+        // The messages of the layers below the window: folders, projects and their records,
+        // pictures, colour schemes, the scanner, tag writes, file steps and the output's
+        // failures, and the file types of the dialogs.
+        "E101", "E102", "E103", "E104", "E201", "E202", "E203", "E204", "E205", "E206", "E207",
+        "E208", "E209", "E210", "E211", "E212", "E213", "E214", "E220", "E221", "E222", "E223",
+        "E224", "E225", "E226", "E227", "E228", "E229", "E230", "E231", "E401", "E402", "E403",
+        "E601", "E602", "E603", "E604", "E605", "E606", "E607", "E608", "E609", "E610", "E611",
+        "E612", "E613", "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801", "E802",
+        "E901", "E902",
         // The translator's name in the about box.
         "TransName"};
     return keys;

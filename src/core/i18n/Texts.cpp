@@ -1,5 +1,6 @@
 #include "core/i18n/Texts.h"
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,11 @@ void SetTexts(Translator texts) {
 }
 
 std::string Text(const std::string& key, const std::vector<std::string>& names) {
+    // A message is often made right before errno is read for its reason.
+    struct KeepErrno {
+        int saved = errno;
+        ~KeepErrno() { errno = saved; }
+    } keepErrno;
     const std::shared_ptr<const Translator> texts = Installed();
     std::string text = texts ? (*texts)(key) : std::string(kTranslationNotFound);
     if (text == kTranslationNotFound) {
@@ -43,8 +49,7 @@ std::string Fill(std::string text, const std::vector<std::string>& names) {
     filled.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        if (text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' &&
-            text[at + 1] <= '9') {
+        if (text[at] == '%' && at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '9') {
             std::size_t end = at + 1;
             std::size_t number = 0;
             while (end < text.size() && text[end] >= '0' && text[end] <= '9' &&

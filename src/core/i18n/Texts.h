@@ -15,7 +15,7 @@ void SetTexts(Translator texts);
 
 // The text of key with %1, %2, ... replaced by the names. Without an installed translator, or
 // for a key the language file lacks, the key followed by the names: a message never loses
-// what it names.
+// what it names. errno is as it was before the call.
 std::string Text(const std::string& key, const std::vector<std::string>& names = {});
 
 // The text with %1, %2, ... replaced by the names; a place holder without a name stays.

@@ -1,5 +1,6 @@
 #include "core/io/AtomicFile.h"
 
+#include "core/i18n/Texts.h"
 #include "core/text/Utf8Path.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ bool AtomicFile::Open() {
     }
     temporary_.clear();
     const std::string folder = FolderOf(destination_);
-    return Fail("cannot create a file in " + (folder.empty() ? "." : folder));
+    return Fail(i18n::Text("E701", {folder.empty() ? std::string(".") : folder}));
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
@@ -203,7 +204,7 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
             if (written == 0) {
                 errno = ENOSPC;
             }
-            return Fail("cannot write");
+            return Fail(i18n::Text("E702"));
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
@@ -215,7 +216,7 @@ bool AtomicFile::Commit() {
     if (failed_ || fd_ < 0) {
         if (!failed_) {
             errno = EBADF;
-            Fail("not open");
+            Fail(i18n::Text("E703"));
         }
         Cancel();
         return false;
@@ -224,7 +225,7 @@ bool AtomicFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : Close(fd) != 0) {
-        Fail("cannot complete the file on its device");
+        Fail(i18n::Text("E704"));
         Cancel();
         return false;
     }
@@ -232,7 +233,7 @@ bool AtomicFile::Commit() {
     fs::rename(text::PathFromUtf8(temporary_), text::PathFromUtf8(destination_), renamed);
     if (renamed) {
         errno = renamed.value();
-        Fail("cannot replace " + target_);
+        Fail(i18n::Text("E705", {target_}));
         Cancel();
         return false;
     }

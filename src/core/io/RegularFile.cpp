@@ -1,5 +1,6 @@
 #include "core/io/RegularFile.h"
 
+#include "core/i18n/Texts.h"
 #include "core/text/Utf8Path.h"
 
 #include <QFile>
@@ -25,8 +26,6 @@ std::string Reason(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
 
-constexpr const char* kNotRegular = "not a regular file";
-
 } // namespace
 
 #ifdef _WIN32
@@ -39,7 +38,7 @@ int OpenRegularFile(const std::string& path, std::string& error) {
     }
     struct _stat64 info {};
     if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
-        error = kNotRegular;
+        error = i18n::Text("E706");
         ::_close(fd);
         return -1;
     }
@@ -61,7 +60,7 @@ int OpenRegularFile(const std::string& path, std::string& error) {
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = kNotRegular;
+        error = i18n::Text("E706");
         ::close(fd);
         return -1;
     }
@@ -100,7 +99,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::int64_t
     }
     const qint64 size = file.size();
     if (size > maxBytes) {
-        error = "larger than " + std::to_string(maxBytes) + " bytes";
+        error = i18n::Text("E707", {std::to_string(maxBytes)});
         return std::nullopt;
     }
     // The size may change while the file is read: read to its end, but never past the cap.
@@ -112,7 +111,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::int64_t
             if (filled >= maxBytes) {
                 char probe = 0;
                 if (file.read(&probe, 1) > 0) {
-                    error = "larger than " + std::to_string(maxBytes) + " bytes";
+                    error = i18n::Text("E707", {std::to_string(maxBytes)});
                     return std::nullopt;
                 }
                 break;

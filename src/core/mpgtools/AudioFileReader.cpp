@@ -1,5 +1,7 @@
 #include "core/mpgtools/AudioFileReader.h"
 
+#include "core/i18n/Texts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -117,7 +119,7 @@ void AudioFileReader::Close() {
 
 void AudioFileReader::Seek(std::int64_t position) {
     if (position < 0) {
-        throw AudioReadError("seek before the start of the file");
+        throw AudioReadError(i18n::Text("E611"));
     }
     if (position >= bufferStart_ &&
         position <= bufferStart_ + static_cast<std::int64_t>(buffer_.size())) {
@@ -140,7 +142,8 @@ bool AudioFileReader::Refill() {
     buffer_.resize(count);
     const std::int64_t got = ReadAt(start, buffer_.data(), count);
     if (got < 0) {
-        throw AudioReadError(std::string("cannot read the file: ") + std::strerror(errno));
+        const int error = errno;
+        throw AudioReadError(i18n::Text("E612", {std::strerror(error)}));
     }
     buffer_.resize(static_cast<std::size_t>(got));
     bufferStart_ = start;
@@ -152,7 +155,7 @@ void AudioFileReader::ReadExact(void* destination, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(destination);
     while (count > 0) {
         if (bufferPos_ == buffer_.size() && !Refill()) {
-            throw AudioReadError("read past the end of the file");
+            throw AudioReadError(i18n::Text("E613"));
         }
         const std::size_t take = std::min(count, buffer_.size() - bufferPos_);
         std::memcpy(out, buffer_.data() + bufferPos_, take);

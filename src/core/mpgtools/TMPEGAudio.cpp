@@ -1,5 +1,6 @@
 #include "core/mpgtools/TMPEGAudio.h"
 
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/AudioFileReader.h"
 #include "core/mpgtools/FileOffsets.h"
 #include "core/mpgtools/Id3v1Tag.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -69,17 +72,21 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void ThrowIoError(const std::string& what) {
-    throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), what);
+// The failed step's words, followed by the system's reason. The error number is taken by the
+// caller before the words are looked up, which may change errno.
+[[noreturn]] void ThrowIoError(int error, const std::string& what) {
+    throw std::system_error(error != 0 ? error : EIO, std::generic_category(), what);
 }
 
 std::int64_t SizeOf(std::FILE* file) {
     if (mpgtools::SeekTo(file, 0, SEEK_END) != 0) {
-        ThrowIoError("cannot seek in the file");
+        const int error = errno;
+        ThrowIoError(error, i18n::Text("E605"));
     }
     const std::int64_t size = mpgtools::Tell(file);
     if (size < 0) {
-        ThrowIoError("cannot measure the file");
+        const int error = errno;
+        ThrowIoError(error, i18n::Text("E606"));
     }
     return size;
 }
@@ -92,7 +99,8 @@ bool EndsInTag(std::FILE* file, std::int64_t size) {
     mpgtools::TagBlock block{};
     if (mpgtools::SeekTo(file, size - std::int64_t{mpgtools::kTagSize}, SEEK_SET) != 0 ||
         std::fread(block.data(), 1, block.size(), file) != block.size()) {
-        ThrowIoError("cannot read the end of the file");
+        const int error = errno;
+        ThrowIoError(error, i18n::Text("E607"));
     }
     return mpgtools::IsTagBlock(std::string_view(block.data(), block.size()));
 }
@@ -256,20 +264,22 @@ int TMPEGAudio::WriteTag() {
         const std::int64_t at = EndsInTag(file.get(), size) ? size - mpgtools::kTagSize : size;
         // The tag counts as written only once the device has it and the file closed cleanly.
         errno = 0;
-        const char* failure = nullptr;
+        int error = 0;
+        std::string failure;
         if (mpgtools::SeekTo(file.get(), at, SEEK_SET) != 0 ||
             std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) {
-            failure = "cannot write the tag";
-        } else if (SyncToDevice(file.get()) != 0) {
-            failure = "cannot write the tag to the device";
-        }
-        int error = errno;
-        errno = 0;
-        if (std::fclose(file.release()) != 0 && failure == nullptr) {
-            failure = "cannot close the file";
             error = errno;
+            failure = i18n::Text("E608");
+        } else if (SyncToDevice(file.get()) != 0) {
+            error = errno;
+            failure = i18n::Text("E609");
         }
-        if (failure != nullptr) {
+        errno = 0;
+        if (std::fclose(file.release()) != 0 && failure.empty()) {
+            error = errno;
+            failure = i18n::Text("E610");
+        }
+        if (!failure.empty()) {
             // An appended tag that failed is taken off again: the file is left as it was, not
             // with part of a tag after the audio.
             if (at == size) {
@@ -277,12 +287,36 @@ int TMPEGAudio::WriteTag() {
                 fs::resize_file(text::PathFromUtf8(Data.FileName),
                                 static_cast<std::uintmax_t>(size), ignored);
             }
-            errno = error;
-            ThrowIoError(failure);
+            ThrowIoError(error, failure);
         }
     }
     Load();
     return result;
+}
+
+int TMPEGAudio::ReadTag() {
+    mpgtools::AudioFileReader file;
+    const int opened = file.Open(Data.FileName);
+    if (opened == ENOENT || opened == ENOTDIR) {
+        return -1;
+    }
+    if (opened != 0) {
+        return opened;
+    }
+    // A file that holds no more than a tag's bytes cannot end in one; what it holds may be
+    // the rest of a tag cut short, which a new tag must not be written after.
+    if (file.Size() <= static_cast<std::int64_t>(mpgtools::kTagSize)) {
+        throw std::runtime_error(i18n::Text("E603", {std::to_string(file.Size())}));
+    }
+    mpgtools::TagBlock block{};
+    try {
+        file.Seek(file.Size() - static_cast<std::int64_t>(mpgtools::kTagSize));
+        file.ReadExact(block.data(), block.size());
+    } catch (const mpgtools::AudioReadError& failure) {
+        throw std::runtime_error(i18n::Text("E604", {failure.what()}));
+    }
+    mpgtools::ReadTagBlock(std::string_view(block.data(), block.size()), Data);
+    return 0;
 }
 
 int TMPEGAudio::RemoveTag() {

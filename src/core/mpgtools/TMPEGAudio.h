@@ -83,6 +83,14 @@ public:
     int WriteTag();
     int RemoveTag();
 
+    // Reads the tag at the end of the file into Data, whatever comes before it: a file whose
+    // frames were not accepted still has its tag read, so a write keeps its other fields.
+    // -1 when the file does not exist, 0 when it was read (Data is unchanged when the file
+    // has no tag), otherwise the system's error code of opening it. Throws
+    // std::runtime_error when the file is no longer than a tag or its end cannot be read:
+    // nothing may then be written over it.
+    int ReadTag();
+
 private:
     int Analyse(mpgtools::AudioFileReader& file);
 };

@@ -8,6 +8,7 @@
 #include "core/app/ProgramFolders.h"
 #include "core/app/WindowPlacement.h"
 #include "core/colours/ElementColours.h"
+#include "core/i18n/Texts.h"
 #include "core/output/OutputNaming.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
@@ -296,7 +297,7 @@ void TForm1::FormShow() {
         if (error.empty()) {
             LoadMP3Dir(folder);
         } else {
-            MsgDlg->Execute(FromUtf8("Cannot open the folder " + folder + ": " + error), 0);
+            MsgDlg->Execute(FromUtf8(i18n::Text("E102", {folder, error})), 0);
         }
     }
     if (commandLine.AutoPlay()) {
@@ -343,9 +344,17 @@ bool TForm1::SetUpLanguage() {
         Sprachen1Click();
         return true;
     }
+    InstallTexts();
     TranslateMenus();
     TranslateInfoCaptions();
     return false;
+}
+
+// The messages made below the window (projects, pictures, folders) speak its language.
+void TForm1::InstallTexts() {
+    i18n::SetTexts([file = LanguageFile, language = LanguageName](const std::string& key) {
+        return file.Lookup(language, key);
+    });
 }
 
 void TForm1::ShowSplash() {
@@ -451,6 +460,7 @@ void TForm1::Sprachen1Click() {
     Form6->exec();
     LanguageName = Form6->LanguageName.toStdString();
     Settings.WriteText(Setting::Language, LanguageName);
+    InstallTexts();
     TranslateMenus();
     TranslateInfoCaptions();
     RefreshPage(); // the panel's captions are part of the page
@@ -646,17 +656,19 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     ShowLoadErrors(loadErrors);
 }
 
-// Folders and pictures that could not be read were left out of a load; says which, once.
 void TForm1::ShowLoadErrors(const std::vector<std::string>& messages) {
     if (messages.empty()) {
         return;
     }
-    std::string text;
-    for (const std::string& message : messages) {
-        text += message + "\r";
+    if (messages.size() == 1) {
+        MsgDlg->Execute(FromUtf8(messages.front()), 0);
+        return;
     }
-    text.pop_back();
-    MsgDlg->Execute(FromUtf8(text), 0);
+    QStringList details;
+    for (const std::string& message : messages) {
+        details << FromUtf8(message);
+    }
+    MsgDlg->Execute(FromUtf8(i18n::Text("E104")), 0, details);
 }
 
 void TForm1::ReapplyLayout() {

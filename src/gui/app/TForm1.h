@@ -64,6 +64,8 @@ public:
 
     // The one lookup of every text shown, in the language in use.
     QString GetLang(const std::string& key) const;
+    // Folders and pictures that could not be read were left out of a load; says which, once.
+    void ShowLoadErrors(const std::vector<std::string>& messages);
     i18n::Translator Translator() const;
 
     // Menu items by component name.
@@ -209,11 +211,11 @@ private:
     void ApplyMenuChecks();
     void PlaceWindow();
     bool SetUpLanguage();
+    void InstallTexts();
     void ShowSplash();
     // The about box with the program's name, version and the translator's name.
     void ShowAbout(bool splash, int seconds);
     void ShowMissingLanguageFile();
-    void ShowLoadErrors(const std::vector<std::string>& messages);
 
     // Steps of start-up that the colours and the player fill.
     void InitPlayer();

@@ -1,6 +1,7 @@
 #include "gui/colours/ColourCommands.h"
 
 #include "core/colours/ElementColours.h"
+#include "core/i18n/Texts.h"
 #include "gui/app/TForm1.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/FolderTree.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kSaveFilter = QStringLiteral("Lumora Farbschema|*.lrf");
+const QString kSchemeFilter = QStringLiteral("%1|*.lrf");
 
 } // namespace
 
@@ -41,7 +42,8 @@ QString ColourCommands::SchemeFolder() const {
 
 void ColourCommands::SaveScheme() {
     TFileDialogForm& dialog = *form_.FileDialogForm;
-    if (!dialog.Execute(SchemeFolder(), TFileDialogForm::Save, kSaveFilter)) {
+    if (!dialog.Execute(SchemeFolder(), TFileDialogForm::Save,
+                        kSchemeFilter.arg(form_.GetLang("E902")))) {
         return;
     }
     const QString path = dialog.SelectedFile;
@@ -52,9 +54,8 @@ void ColourCommands::SaveScheme() {
     form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(path));
     std::string error;
     if (!colours::WriteScheme(path.toStdString(), page::PageColours(form_.Page), error)) {
-        form_.MsgDlg->Execute(QStringLiteral("The colour scheme could not be saved as ") + path +
-                                  QStringLiteral(": ") + QString::fromStdString(error),
-                              0);
+        form_.MsgDlg->Execute(
+            QString::fromStdString(i18n::Text("E403", {path.toStdString(), error})), 0);
         return;
     }
     form_.MsgDlg->Execute(form_.GetLang("D151"), 0);
@@ -62,7 +63,8 @@ void ColourCommands::SaveScheme() {
 
 void ColourCommands::LoadScheme() {
     TFileDialogForm& dialog = *form_.FileDialogForm;
-    if (dialog.Execute(SchemeFolder(), TFileDialogForm::Open, kSaveFilter)) {
+    if (dialog.Execute(SchemeFolder(), TFileDialogForm::Open,
+                       kSchemeFilter.arg(form_.GetLang("E902")))) {
         form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(dialog.SelectedFile));
         ApplyScheme(dialog.SelectedFile.toStdString());
     }

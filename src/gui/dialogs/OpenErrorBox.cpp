@@ -1,5 +1,6 @@
 #include "gui/dialogs/OpenErrorBox.h"
 
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ namespace dialogs {
 
 std::uint16_t ShowOpenErrorBox(const TMPEGFileInfo& info, QWidget* parent) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumora"),
-                    QStringLiteral("Error openning file: ") + QString::fromStdString(info.FileName),
+                    QString::fromStdString(i18n::Text("E103", {info.FileName})),
                     QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore, parent);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

@@ -6,6 +6,7 @@
 #include "gui/dialogs/TMsgDlg.h"
 
 #include <QAction>
+#include <QStringList>
 
 #include <numeric>
 
@@ -101,16 +102,16 @@ void EditCommands::EditHeader(TagField field) {
 
 void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
                              const std::string& text) {
-    QString failures;
+    QStringList failures; // one "path: reason" line per file
     for (const int track : tracks) {
         std::string error;
         if (!album::WriteTagText(form_.Albums.Current()[static_cast<std::size_t>(track)], field,
                                  text, error)) {
-            failures += QStringLiteral("\r") + QString::fromStdString(error);
+            failures << QString::fromStdString(error);
         }
     }
     if (!failures.isEmpty()) {
-        Notice(QStringLiteral("The text could not be written into these files:") + failures);
+        form_.MsgDlg->Execute(form_.GetLang("E601"), 0, failures);
     }
 }
 

@@ -62,9 +62,9 @@ void TForm3::SetStatus(const QString& text) {
 }
 
 void TForm3::ButtonAbbClick() {
-    const auto answer =
-        QMessageBox::question(this, QStringLiteral("Lumora"), QStringLiteral("Aktion abbrechen?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer = QMessageBox::question(this, QStringLiteral("Lumora"),
+                                              QString::fromStdString(getLang_("D412")),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         cancelRequested_ = true;
         close();

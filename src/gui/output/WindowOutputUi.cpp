@@ -2,6 +2,7 @@
 
 #include "core/album/TrackText.h"
 #include "core/i18n/LanguageFile.h"
+#include "core/i18n/Texts.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TMsgDlg.h"
@@ -53,13 +54,14 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntrie
         text += kCr + form_.GetLang("D901") + QLatin1Char(' ') + QString::number(staleEntries) +
                 kCr + form_.GetLang("D902");
     }
+    QStringList details;
     if (!strangers.empty()) {
         text += kCr + form_.GetLang("D903");
         for (const std::string& stranger : strangers) {
-            text += kCr + QString::fromStdString(stranger);
+            details << QString::fromStdString(stranger);
         }
     }
-    return form_.MsgDlg->Execute(text, 1);
+    return form_.MsgDlg->Execute(text, 1, details);
 }
 
 void WindowOutputUi::Started(int titles) {
@@ -102,10 +104,10 @@ void WindowOutputUi::EndBusy() {
 }
 
 void WindowOutputUi::Cancelled(int written, const std::string& outputRoot) {
-    form_.MsgDlg->Execute(form_.GetLang("D41") + kCr +
-                              form_.GetLang("D43").arg(written).arg(
-                                  QString::fromStdString(outputRoot)),
-                          0);
+    form_.MsgDlg->Execute(
+        form_.GetLang("D41") + kCr +
+            form_.GetLang("D43").arg(written).arg(QString::fromStdString(outputRoot)),
+        0);
     form_.CancelRequested = false;
     EndBusy();
 }
@@ -117,12 +119,11 @@ void WindowOutputUi::Failed(const std::string& message) {
 }
 
 void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
-    QString text = QStringLiteral(
-        "These files could not be written; the other files of their titles were removed:");
+    QStringList details;
     for (const std::string& file : files) {
-        text += kCr + QString::fromStdString(file);
+        details << QString::fromStdString(file);
     }
-    form_.MsgDlg->Execute(text, 0);
+    form_.MsgDlg->Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
 }
 
 void WindowOutputUi::Trashed(int /*entries*/, const std::string& /*trashFolder*/) {}

@@ -2,6 +2,7 @@
 
 #include "core/album/ProjectFile.h"
 #include "core/app/SettingsFile.h"
+#include "core/i18n/Texts.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-// The descriptions differ in their language only; the extension is what counts.
-const QString kSaveFilter = QStringLiteral("Lumora Projekt|*.lrp");
-const QString kLoadFilter = QStringLiteral("Lumora Project|*.lrp");
+const QString kProjectFilter = QStringLiteral("%1|*.lrp");
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -41,7 +40,8 @@ void ProjectCommands::Save() {
     if (form_.Albums.IsEmpty() || form_.Loading) {
         return;
     }
-    const std::string path = ChooseFile(TFileDialogForm::Save, kSaveFilter);
+    const std::string path =
+        ChooseFile(TFileDialogForm::Save, kProjectFilter.arg(form_.GetLang("E901")));
     if (path.empty()) {
         return;
     }
@@ -52,8 +52,7 @@ void ProjectCommands::Save() {
     form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
     if (!album::SaveProject(form_.Albums, path, error)) {
-        Notice(QStringLiteral("The project could not be saved as ") + FromUtf8(path) +
-               QStringLiteral(": ") + FromUtf8(error));
+        Notice(FromUtf8(i18n::Text("E214", {path, error})));
         return;
     }
     Notice(form_.GetLang("D51"));
@@ -64,7 +63,8 @@ void ProjectCommands::Load() {
     if (form_.Loading) {
         return;
     }
-    const std::string path = ChooseFile(TFileDialogForm::Open, kLoadFilter);
+    const std::string path =
+        ChooseFile(TFileDialogForm::Open, kProjectFilter.arg(form_.GetLang("E901")));
     if (path.empty()) {
         return;
     }
@@ -87,14 +87,7 @@ void ProjectCommands::Load() {
     form_.Ready = true;
     form_.RefreshPage();
     // Pictures that could not be read were left out; say which, once.
-    if (!project->pictureErrors.empty()) {
-        QString text;
-        for (const std::string& message : project->pictureErrors) {
-            text += FromUtf8(message) + QLatin1Char('\r');
-        }
-        text.chop(1);
-        Notice(text);
-    }
+    form_.ShowLoadErrors(project->pictureErrors);
 }
 
 void ProjectCommands::Notice(const QString& text) {
