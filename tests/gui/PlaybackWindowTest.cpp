@@ -4,6 +4,7 @@
 #include "core/config/IniFile.h"
 #include "gui/app/TForm1.h"
 
+#include "support/ModalSteps.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
@@ -92,6 +93,30 @@ TEST_F(PlaybackWindow, NavigationSwitchesTheTitleAndALayoutStopsIt) {
     EXPECT_TRUE(Playing());
     QTest::keyClick(form.get(), Qt::Key_Space);
     EXPECT_FALSE(Playing());
+}
+
+// The player words its errors in English; a German window says them in German.
+TEST_F(PlaybackWindow, APlayerErrorIsSaidInTheWindowsLanguage) {
+    form.reset();
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", "Deutsch");
+    form =
+        std::make_unique<TForm1>(StartOptions{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
+                                              CommandLine{{dir.Path().string()}}, 0, [](int) {}});
+    form->show();
+    ASSERT_TRUE(form->Item("MP3abspielen1")->isVisible());
+    fs::remove(dir.File("A/1.mp3"));
+    QString message;
+    Answer({Read(message)});
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    EXPECT_FALSE(Playing());
+    ASSERT_FALSE(message.isEmpty()) << "the failed start is said";
+    const i18n::LanguageFile language(LUMORA_LANGUAGE_FILE);
+    bool german = false;
+    for (int key = 110; key <= 118; ++key) {
+        const std::string text = language.Lookup("Deutsch", "E" + std::to_string(key));
+        german = german || message.toStdString().rfind(text.substr(0, text.find('%')), 0) == 0;
+    }
+    EXPECT_TRUE(german) << message.toStdString();
 }
 
 } // namespace

@@ -29,12 +29,12 @@ const std::vector<std::string>& LanguageKeys() {
         // The messages of the layers below the window: folders, projects and their records,
         // pictures, colour schemes, the scanner, tag writes, file steps and the output's
         // failures, and the file types of the dialogs.
-        "E101", "E102", "E103", "E104", "E201", "E202", "E203", "E204", "E205", "E206", "E207",
-        "E208", "E209", "E210", "E211", "E212", "E213", "E214", "E220", "E221", "E222", "E223",
-        "E224", "E225", "E226", "E227", "E228", "E229", "E230", "E231", "E401", "E402", "E403",
-        "E601", "E602", "E603", "E604", "E605", "E606", "E607", "E608", "E609", "E610", "E611",
-        "E612", "E613", "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801", "E802",
-        "E901", "E902",
+        "E101", "E102", "E103", "E104", "E110", "E111", "E112", "E113", "E114", "E115", "E116",
+        "E117", "E118", "E201", "E202", "E203", "E204", "E205", "E206", "E207", "E208", "E209",
+        "E210", "E211", "E212", "E213", "E214", "E220", "E221", "E222", "E223", "E224", "E225",
+        "E226", "E227", "E228", "E229", "E230", "E231", "E401", "E402", "E403", "E601", "E602",
+        "E603", "E604", "E605", "E606", "E607", "E608", "E609", "E610", "E611", "E612", "E613",
+        "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801", "E802", "E901", "E902",
         // The translator's name in the about box.
         "TransName"};
     return keys;

@@ -52,6 +52,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <array>
+#include <cstring>
+#include <utility>
+
 namespace {
 
 // The menu items of layouts 1 to 4.
@@ -357,6 +361,26 @@ void TForm1::InstallTexts() {
     });
 }
 
+// The player component words its errors in English; the window says them in its language.
+QString TForm1::PlayerErrorText(const page::TMPEGError& error) const {
+    static const std::array<std::pair<const char*, const char*>, 8> kKeys = {{
+        {"MPEG library not loaded", "E110"},
+        {"Internal decoder error", "E111"},
+        {"Incorrect mode", "E112"},
+        {"Input stream error", "E113"},
+        {"Input stream is non-seekable", "E114"},
+        {"Output device failure", "E115"},
+        {"Can't load MPEG library", "E116"},
+        {"Can't play non-specified stream", "E117"},
+    }};
+    for (const auto& [text, key] : kKeys) {
+        if (std::strcmp(error.what(), text) == 0) {
+            return GetLang(key);
+        }
+    }
+    return FromUtf8(i18n::Text("E118", {std::to_string(error.ErrorCode)}));
+}
+
 void TForm1::ShowSplash() {
     if (options_.splashSeconds <= 0) {
         return;
@@ -493,7 +517,7 @@ bool TForm1::StartSelectedTitle() {
         MPEGPlayer1.Open();
         MPEGPlayer1.Play();
     } catch (const page::TMPEGError& error) {
-        MsgDlg->Execute(QString::fromStdString(error.what()), 0);
+        MsgDlg->Execute(PlayerErrorText(error), 0);
         return false;
     }
     Timer1->start();
@@ -556,7 +580,7 @@ void TForm1::Timer1Timer() {
                                 album::PadNumber(seconds % 60, 2)));
     } catch (const page::TMPEGError& error) {
         StopPlayback();
-        MsgDlg->Execute(QString::fromStdString(error.what()), 0);
+        MsgDlg->Execute(PlayerErrorText(error), 0);
     }
 }
 

@@ -212,6 +212,7 @@ private:
     void PlaceWindow();
     bool SetUpLanguage();
     void InstallTexts();
+    QString PlayerErrorText(const page::TMPEGError& error) const;
     void ShowSplash();
     // The about box with the program's name, version and the translator's name.
     void ShowAbout(bool splash, int seconds);
