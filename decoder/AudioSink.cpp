@@ -19,14 +19,20 @@ public:
         started_ = out123_start(handle_, rate, channels, MPG123_ENC_SIGNED_16) == OUT123_OK;
         return started_;
     }
-    bool write(const unsigned char* data, std::size_t bytes) override {
+    std::optional<std::size_t> write(const unsigned char* data, std::size_t bytes) override {
         // out123_play takes a non-const pointer but only reads the samples.
         auto* samples = const_cast<unsigned char*>(data);
-        return out123_play(handle_, samples, bytes) == bytes;
+        if (out123_play(handle_, samples, bytes) != bytes) {
+            return std::nullopt;
+        }
+        return bytes;
     }
     void pause() override { out123_pause(handle_); }
     void resume() override { out123_continue(handle_); }
-    void drain() override { out123_drain(handle_); }
+    bool drain() override {
+        out123_drain(handle_);
+        return true;
+    }
     void drop() override { out123_drop(handle_); }
     void stop() override {
         if (started_) {
@@ -43,7 +49,9 @@ private:
 class NullSink final : public AudioSink {
 public:
     bool start(long, int) override { return true; }
-    bool write(const unsigned char*, std::size_t) override { return true; }
+    std::optional<std::size_t> write(const unsigned char*, std::size_t bytes) override {
+        return bytes;
+    }
     bool paced() const override { return true; }
 };
 
@@ -63,9 +71,9 @@ public:
         dataBytes_ = 0;
         return writeHeader() && std::fflush(file_) == 0;
     }
-    bool write(const unsigned char* data, std::size_t bytes) override {
+    std::optional<std::size_t> write(const unsigned char* data, std::size_t bytes) override {
         if (file_ == nullptr) {
-            return false;
+            return std::nullopt;
         }
         if constexpr (std::endian::native == std::endian::big) {
             // WAV samples are little-endian: swap each 16-bit sample.
@@ -76,10 +84,10 @@ public:
             data = swapped_.data();
         }
         if (std::fwrite(data, 1, bytes, file_) != bytes) {
-            return false;
+            return std::nullopt;
         }
         dataBytes_ += bytes;
-        return true;
+        return bytes;
     }
     // Fixes the sizes in the header and closes the file.
     void stop() override {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +168,9 @@ bool Player::init() {
     }
 
     if (output_ == Output::Live) {
+        pulse_ = PulseOutput::connect();
+    }
+    if (output_ == Output::Live && pulse_ == nullptr) {
         live_ = out123_new();
         if (live_ == nullptr) {
             report(errOutput);
@@ -184,6 +188,7 @@ bool Player::init() {
     int error = MPG123_OK;
     mh_ = mpg123_new(nullptr, &error);
     if (mh_ == nullptr) {
+        pulse_.reset();
         out123_del(live_);
         live_ = nullptr;
         report(errDecoder);
@@ -210,6 +215,7 @@ void Player::deinit() {
         mpg123_delete(mh_);
         mh_ = nullptr;
     }
+    pulse_.reset();
     if (live_ != nullptr) {
         out123_del(live_);
         live_ = nullptr;
@@ -224,6 +230,9 @@ void Player::joinWorker(std::unique_lock<std::mutex>& lock) {
     if (worker_.joinable()) {
         stopRequested_ = true;
         wake_.notify_all();
+        if (sink_ != nullptr) {
+            sink_->interrupt();
+        }
         lock.unlock();
         worker_.join();
         lock.lock();
@@ -350,7 +359,7 @@ std::unique_ptr<AudioSink> Player::makeSink() const {
     case Output::Live:
         break;
     }
-    return makeLiveSink(live_);
+    return pulse_ != nullptr ? pulse_->makeSink() : makeLiveSink(live_);
 }
 
 int Player::play(int startMs, int endMs, unsigned char* endByte) {
@@ -384,6 +393,7 @@ int Player::play(int startMs, int endMs, unsigned char* endByte) {
         return report(errOutput);
     }
     posSamples_ = start;
+    shownSamples_ = start;
     workerError_ = 0;
     endByte_ = endByte;
     mode_ = Mode::Playing;
@@ -399,11 +409,16 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
     const bool paced = sink.paced();
     const auto frameBytes = static_cast<std::size_t>(channels_ * bytesPerSample);
     std::vector<unsigned char> buffer(std::max<std::size_t>(mpg123_outblock(mh_), frameBytes));
-    std::int64_t head = startSample;
+    // The buffer holds decoded audio from pendingFrom to pendingTo that the sink has not taken
+    // yet: a write returns early when a command comes, and the rest goes after it.
+    std::size_t pendingFrom = 0;
+    std::size_t pendingTo = 0;
+    std::int64_t head = startSample; // written to the sink
     auto paceStart = Clock::now();
     std::int64_t pacedSamples = 0;
     bool sinkPaused = false;
-    bool finished = false;
+    bool decodedAll = false;
+    bool playedOut = false;
     int failure = 0;
 
     std::unique_lock lock(mutex_);
@@ -420,6 +435,8 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
                 break;
             }
             head = target;
+            pendingFrom = pendingTo = 0;
+            decodedAll = false;
             paceStart = Clock::now();
             pacedSamples = 0;
             continue;
@@ -442,46 +459,57 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
             paceStart = Clock::now();
             pacedSamples = 0;
         }
-        std::size_t done = 0;
-        const int result = mpg123_read(mh_, buffer.data(), buffer.size(), &done);
-        auto samples = static_cast<std::int64_t>(done / frameBytes);
-        if (head + samples >= endSample) {
-            samples = std::max<std::int64_t>(endSample - head, 0);
-            finished = true;
+        int result = MPG123_OK;
+        const bool decoding = pendingFrom == pendingTo && !decodedAll;
+        if (decoding) {
+            std::size_t done = 0;
+            result = mpg123_read(mh_, buffer.data(), buffer.size(), &done);
+            auto samples = static_cast<std::int64_t>(done / frameBytes);
+            if (head + samples >= endSample) {
+                samples = std::max<std::int64_t>(endSample - head, 0);
+                decodedAll = true;
+            }
+            pendingFrom = 0;
+            pendingTo = static_cast<std::size_t>(samples) * frameBytes;
         }
-        bool written = true;
-        if (samples > 0) {
-            written = sink.write(buffer.data(), static_cast<std::size_t>(samples) * frameBytes);
+        std::optional<std::size_t> written = 0;
+        if (pendingFrom < pendingTo) {
+            written = sink.write(buffer.data() + pendingFrom, pendingTo - pendingFrom);
+        } else if (decodedAll) {
+            playedOut = sink.drain();
         }
         lock.lock();
         if (!written) {
             failure = errOutput;
             break;
         }
+        pendingFrom += *written;
+        const auto samples = static_cast<std::int64_t>(*written / frameBytes);
         head += samples;
-        // A live output can hold a write for a long while. A pause that came meanwhile keeps
-        // the position it found; these samples count once playing goes on.
-        if (seekRequest_ < 0 && (!pauseRequested_ || finished)) {
+        if (seekRequest_ < 0) {
             posSamples_ = head;
         }
-        if (result == MPG123_DONE) {
-            // The decoded length is the true one, should a header have said otherwise.
-            lengthSamples_ = head;
-            finished = true;
-        } else if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0;
-            int encoding = 0;
-            mpg123_getformat(mh_, &rate, &channels, &encoding);
-            if (rate != rate_ || channels != channels_) {
+        if (decoding) {
+            if (result == MPG123_DONE) {
+                // The decoded length is the true one, should a header have said otherwise.
+                lengthSamples_ =
+                    head + static_cast<std::int64_t>((pendingTo - pendingFrom) / frameBytes);
+                decodedAll = true;
+            } else if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0;
+                int encoding = 0;
+                mpg123_getformat(mh_, &rate, &channels, &encoding);
+                if (rate != rate_ || channels != channels_) {
+                    failure = errDecoder;
+                    break;
+                }
+            } else if (result != MPG123_OK) {
                 failure = errDecoder;
                 break;
             }
-        } else if (result != MPG123_OK) {
-            failure = errDecoder;
-            break;
         }
-        if (finished) {
+        if (playedOut) {
             break;
         }
         if (paced && samples > 0) {
@@ -497,9 +525,7 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
     }
     const bool stopped = stopRequested_;
     lock.unlock();
-    if (finished && !stopped) {
-        sink.drain();
-    } else {
+    if (!playedOut) {
         sink.drop();
     }
     sink.stop();
@@ -522,9 +548,13 @@ void Player::pause() {
         report(errMode);
         return;
     }
+    shownSamples_ = shownPosition();
     pauseRequested_ = true;
     mode_ = Mode::Paused;
     wake_.notify_all();
+    if (sink_ != nullptr) {
+        sink_->interrupt();
+    }
 }
 
 void Player::restart() {
@@ -558,9 +588,13 @@ void Player::seek(int positionMs) {
     }
     const std::int64_t target = std::clamp(toSamples(positionMs), std::int64_t{0}, lengthSamples_);
     posSamples_ = target;
+    shownSamples_ = target;
     if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
         seekRequest_ = target;
         wake_.notify_all();
+        if (sink_ != nullptr) {
+            sink_->interrupt();
+        }
     } else if (mode_ == Mode::Ended) {
         mode_ = Mode::Stopped;
     }
@@ -608,7 +642,21 @@ int Player::playerMode() {
 
 int Player::currentPos() {
     std::lock_guard lock(mutex_);
-    return streamReady() ? toMs(posSamples_) : 0;
+    return streamReady() ? toMs(shownPosition()) : 0;
+}
+
+// What has been heard: the samples written less those the output still holds. A pause holds
+// the position it found, and latency estimates never make it go back.
+std::int64_t Player::shownPosition() {
+    if (mode_ == Mode::Paused) {
+        return shownSamples_;
+    }
+    if (mode_ != Mode::Playing || seekRequest_ >= 0 || sink_ == nullptr) {
+        return posSamples_;
+    }
+    const std::int64_t heard = posSamples_ - sink_->queued();
+    shownSamples_ = std::clamp(heard, shownSamples_, std::max(shownSamples_, posSamples_));
+    return shownSamples_;
 }
 
 int Player::length() {

@@ -4,6 +4,7 @@
 #define LUMORA_DECODER_PLAYER_H
 
 #include "AudioSink.h"
+#include "PulseOutput.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +58,7 @@ private:
     std::int64_t toSamples(int ms) const;
     int toMs(std::int64_t samples) const;
     std::unique_ptr<AudioSink> makeSink() const;
+    std::int64_t shownPosition();
     void run(std::int64_t startSample, std::int64_t endSample, int niceness);
 
     std::atomic<int> lastError_{0};
@@ -67,7 +69,8 @@ private:
     std::string envWavPath_;
     std::string fileOverride_;
     int priority_ = 0;
-    out123_struct* live_ = nullptr;
+    std::unique_ptr<PulseOutput> pulse_; // the live output when a sound server answers
+    out123_struct* live_ = nullptr;      // the live output otherwise
     mpg123_handle_struct* mh_ = nullptr;
     long rate_ = 0;
     int channels_ = 0;
@@ -79,7 +82,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     Mode mode_ = Mode::Closed;
-    std::int64_t posSamples_ = 0;
+    std::int64_t posSamples_ = 0;    // written to the sink
+    std::int64_t shownSamples_ = 0;  // last reported while playing or paused; never goes back
     std::int64_t lengthSamples_ = 0; // corrected by the player thread at the true end
     bool stopRequested_ = false;
     bool pauseRequested_ = false;

@@ -11,6 +11,7 @@ packages=(
   fontconfig
   libmpg123-dev           # decoder library: libmpg123 and libout123
   mpg123                  # libout123's output modules
+  libpulse-dev            # decoder library: live output through the sound server
   pulseaudio pulseaudio-utils   # a private sound server for the live playback tests
   libsane-dev libsane1    # scanner layer: SANE and its backends, among them "test"
   libgtest-dev            # unit tests

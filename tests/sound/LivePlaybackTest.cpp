@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -78,17 +79,23 @@ protected:
         }
     }
 
-    // Lets the title play out and returns the positions seen on the way, every 20 ms.
-    std::vector<int> PlayOut(std::chrono::milliseconds limit) {
+    // Lets the title play out and returns the positions seen on the way, every 20 ms. With
+    // the time Play was called, also the largest lead of a position over the time since then.
+    std::vector<int> PlayOut(std::chrono::milliseconds limit,
+                             std::optional<Clock::time_point> played = std::nullopt,
+                             long* lead = nullptr) {
         std::vector<int> positions;
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
+            const auto now = Clock::now();
             const int position = player.CurrentPos();
-            if (player.CheckPlayEnd()) {
-                positions.push_back(position);
-                return positions;
+            if (played && lead != nullptr) {
+                *lead = std::max(*lead, position - Ms(now - *played));
             }
             positions.push_back(position);
+            if (player.CheckPlayEnd()) {
+                return positions;
+            }
             std::this_thread::sleep_for(20ms);
         }
         ADD_FAILURE() << "the title did not end within " << limit.count() << " ms";
@@ -112,8 +119,11 @@ TEST_F(LivePlayback, PlaysToTheEndAtRealTimePaceWithARisingPosition) {
 
     const auto started = Clock::now();
     player.Play();
-    const std::vector<int> positions = PlayOut(10s);
+    long lead = 0;
+    const std::vector<int> positions = PlayOut(10s, started, &lead);
     const long took = Ms(Clock::now() - started);
+    // The sound server holds audio that has been written but not yet heard.
+    EXPECT_LE(lead, 50) << "the position ran ahead of what can have been heard";
     EXPECT_GE(took, 1600) << "the title played faster than real time";
     EXPECT_LT(took, 6000);
     EXPECT_FALSE(player.Playing());
@@ -190,6 +200,52 @@ TEST_F(LivePlayback, StopAndAChangeOfTitleEndThePlayingTitleAtOnce) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_GE(positions.back(), 900);
     EXPECT_LE(positions.back(), 1000);
+}
+
+// A command must not wait for the sound server, which takes little audio while a stream
+// starts: at any moment of a title, from its first 50 ms on.
+TEST_F(LivePlayback, EveryCommandAnswersWithinATenthOfASecondFromTheStartOfATitle) {
+    const std::string first = ToneFile(dir, "first.mp3", 3, 440);
+    const std::string second = ToneFile(dir, "second.mp3", 3, 660);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const auto timed = [](const std::function<void()>& command) {
+        const auto started = Clock::now();
+        command();
+        return Ms(Clock::now() - started);
+    };
+    for (const auto after : {50ms, 200ms, 500ms}) {
+        SCOPED_TRACE("command " + std::to_string(after.count()) + " ms after Play");
+        player.SetStreamName(first);
+        player.Open();
+
+        player.Play();
+        std::this_thread::sleep_for(after);
+        EXPECT_LT(timed(controls.Stop), 100) << "Stop";
+        EXPECT_EQ(controls.GetPlayerMode(), kModeStopped);
+
+        player.Play();
+        std::this_thread::sleep_for(after);
+        EXPECT_LT(timed(controls.Pause), 100) << "Pause";
+        EXPECT_EQ(controls.GetPlayerMode(), kModePaused);
+        EXPECT_LT(timed(controls.Restart), 100) << "Restart";
+        std::this_thread::sleep_for(after);
+        EXPECT_LT(timed(controls.Stop), 100) << "Stop after Restart";
+
+        // The window's change of title: close the playing stream, open and play the next.
+        player.Play();
+        std::this_thread::sleep_for(after);
+        EXPECT_LT(timed([&] {
+                      player.SetStreamName(second);
+                      player.Open();
+                      player.Play();
+                  }),
+                  100)
+            << "change of title";
+        EXPECT_EQ(controls.LastError(), 0);
+        std::this_thread::sleep_for(after);
+        EXPECT_LT(timed([&] { player.Close(); }), 100) << "Close";
+    }
 }
 
 } // namespace
