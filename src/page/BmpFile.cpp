@@ -1,5 +1,6 @@
 #include "page/BmpFile.h"
 
+#include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
 #include "page/PictureFiles.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace page {
 namespace {
@@ -32,11 +34,11 @@ void Put32(unsigned char* at, std::uint32_t value) {
 }
 
 std::string ReadFailure(const std::string& path, const std::string& reason) {
-    return "Cannot read the picture " + path + ": " + reason;
+    return i18n::Text("E307", {path, reason});
 }
 
 std::string WriteFailure(const std::string& path, const std::string& reason) {
-    return "Cannot write the picture " + path + ": " + reason;
+    return i18n::Text("E308", {path, reason});
 }
 
 std::uint32_t Get16(const QByteArray& bytes, int at) {
@@ -85,10 +87,10 @@ std::string CheckHeaders(const QByteArray& head, std::int64_t fileSize) {
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 32) {
         return {};
     }
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const std::vector<std::string> size = {std::to_string(width), std::to_string(height)};
     const std::int64_t pixels = width * height;
     if (pixels > kMostPicturePixels) {
-        return "the picture is too large (" + size + ")";
+        return i18n::Text("E309", size);
     }
     const std::int64_t data = std::max<std::int64_t>(0, fileSize - Get32(head, 10));
     std::int64_t least = 0;
@@ -111,7 +113,7 @@ std::string CheckHeaders(const QByteArray& head, std::int64_t fileSize) {
         return {};
     }
     if (data < least) {
-        return "the file is too short for a picture of " + size;
+        return i18n::Text("E310", size);
     }
     return {};
 }
@@ -128,7 +130,7 @@ QImage ReadBmp(const std::string& path, QSize largest, std::string& error) {
     }
     const QByteArray head = file.peek(static_cast<qint64>(kHeadersSize));
     if (!head.startsWith("BM")) {
-        error = ReadFailure(path, "not a BMP picture");
+        error = ReadFailure(path, i18n::Text("E311"));
         return QImage();
     }
     reason = CheckHeaders(head, file.size());
@@ -152,7 +154,7 @@ bool WriteBmp(const QImage& image, const std::string& path, std::vector<unsigned
               std::string& error, io::AtomicFile::Flush flush) {
     error.clear();
     if (image.isNull()) {
-        error = WriteFailure(path, "the picture is empty");
+        error = WriteFailure(path, i18n::Text("E312"));
         return false;
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

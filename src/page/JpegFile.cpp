@@ -1,5 +1,6 @@
 #include "page/JpegFile.h"
 
+#include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
 #include "page/PictureFiles.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -71,19 +71,17 @@ void InitErrors(ErrorManager& errors) {
     errors.manager.emit_message = OnMessage;
 }
 
-// Ends the work with a reason of the program's own, made from a printf format.
-[[noreturn]] void FailWith(j_common_ptr info, const char* format, ...)
-#ifdef __GNUC__
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-
-void FailWith(j_common_ptr info, const char* format, ...) {
+// Puts a reason of the program's own into libjpeg's message.
+void WriteReason(j_common_ptr info, const std::string& reason) {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(errors->message, sizeof errors->message, format, arguments);
-    va_end(arguments);
+    std::snprintf(errors->message, sizeof errors->message, "%s", reason.c_str());
+}
+
+// Ends the work with the text of the key, filled with the numbers. The texts are made and
+// gone before the jump, which skips every destructor.
+template <typename... Numbers>
+[[noreturn]] void FailWith(j_common_ptr info, const char* key, Numbers... numbers) {
+    WriteReason(info, i18n::Text(key, {std::to_string(numbers)...}));
     Fail(info);
 }
 
@@ -91,16 +89,16 @@ void FailWith(j_common_ptr info, const char* format, ...) {
 void WatchScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > kMostScans) {
-        FailWith(info, "the picture has more than %d scans", kMostScans);
+        FailWith(info, "E313", kMostScans);
     }
 }
 
 std::string ReadFailure(const std::string& path, const std::string& reason) {
-    return "Cannot read the picture " + path + ": " + reason;
+    return i18n::Text("E307", {path, reason});
 }
 
 std::string WriteFailure(const std::string& path, const std::string& reason) {
-    return "Cannot write the picture " + path + ": " + reason;
+    return i18n::Text("E308", {path, reason});
 }
 
 int Mix(int a, int b) {
@@ -162,11 +160,10 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, jpeg_progres
     const auto common = reinterpret_cast<j_common_ptr>(&info);
     const std::int64_t pixels = std::int64_t{info.image_width} * info.image_height;
     if (pixels > kMostPicturePixels) {
-        FailWith(common, "the picture is too large (%u x %u)", info.image_width, info.image_height);
+        FailWith(common, "E309", info.image_width, info.image_height);
     }
     if (fileSize < pixels / kLeastPixelsPerByte) {
-        FailWith(common, "the file is too short for a picture of %u x %u", info.image_width,
-                 info.image_height);
+        FailWith(common, "E310", info.image_width, info.image_height);
     }
     switch (info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -187,7 +184,7 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, jpeg_progres
     const int width = static_cast<int>(info.output_width);
     image = QImage(width, static_cast<int>(info.output_height), QImage::Format_RGB32);
     if (image.isNull()) {
-        FailWith(common, "not enough memory");
+        FailWith(common, "E314");
     }
     JSAMPARRAY row = (*info.mem->alloc_sarray)(
         common, JPOOL_IMAGE, info.output_width * static_cast<JDIMENSION>(info.output_components),
@@ -325,7 +322,7 @@ QImage ReadJpeg(const std::string& path, QSize largest, std::string& error) {
     const int fd = io::OpenRegularFile(path, reason);
     std::FILE* file = fd < 0 ? nullptr : StreamOf(fd);
     if (file == nullptr) {
-        error = ReadFailure(path, fd < 0 ? reason : "cannot open the file");
+        error = ReadFailure(path, fd < 0 ? reason : i18n::Text("E315"));
         return QImage();
     }
     ErrorManager errors{};
@@ -348,7 +345,7 @@ bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::s
                io::AtomicFile::Flush flush) {
     error.clear();
     if (image.isNull()) {
-        error = WriteFailure(path, "the picture is empty");
+        error = WriteFailure(path, i18n::Text("E312"));
         return false;
     }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "page/OutputRun.h"
 
 #include "core/io/AtomicFile.h"
+#include "core/io/Trash.h"
 #include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
 #include "core/output/StaleOutput.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -51,18 +51,8 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return !error;
 }
 
-// Qt takes a missing data folder for a trash in the current folder and says it succeeded;
-// with the data folder made first, the desktop's own trash holds what is moved there.
 bool MoveToTrash(const std::string& path, std::string& trashFolder) {
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QString inTrash;
-    if (!QFile::moveToTrash(QString::fromStdString(path), &inTrash) ||
-        (!inTrash.isEmpty() && !QDir::isAbsolutePath(inTrash))) {
-        return false;
-    }
-    // The trash is the folder that holds "files/<entry>".
-    trashFolder = QFileInfo(QFileInfo(inTrash).absolutePath()).absolutePath().toStdString();
-    return true;
+    return io::MoveToTrash(path, &trashFolder);
 }
 
 std::string WithoutSlash(std::string folder) {

@@ -15,12 +15,6 @@ namespace {
 // The cover's box in the page, in every layout.
 constexpr QSize kCoverSize(200, 200);
 
-bool IsJpegName(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(QStringLiteral("jpg"), Qt::CaseInsensitive) == 0 ||
-           suffix.compare(QStringLiteral("jpeg"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 QSize DrawnSize(album::PictureKind kind) {
@@ -68,7 +62,7 @@ PictureRef FilePictureLoader::LoadAt(const std::string& path, QSize largest, std
     }
 
     QImage image =
-        IsJpegName(name) ? ReadJpeg(path, largest, error) : ReadBmp(path, largest, error);
+        album::IsJpegName(path) ? ReadJpeg(path, largest, error) : ReadBmp(path, largest, error);
     if (image.isNull()) {
         if (found != cache_.end()) {
             cache_.erase(found);

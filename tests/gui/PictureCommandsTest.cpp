@@ -1,6 +1,8 @@
 // Covers and backgrounds in the real window: from a file through the file dialog, for the
-// album or one title, from a scripted scanner with the save step, and deleting them.
+// album or one title, from a scripted scanner with the save step, and deleting them. After
+// each, a fresh load of the folder shows what the user chose.
 
+#include "core/album/CollectionLoader.h"
 #include "core/config/IniFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/output/TForm3.h"
@@ -11,6 +13,7 @@
 #include "page/PictureFiles.h"
 
 #include "support/ModalSteps.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -22,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -41,10 +47,20 @@ class ScriptedScanner : public ScannerLibrary {
 public:
     int TWAIN_LoadSourceManager() override { return Call("load", load); }
     int TWAIN_SelectImageSource(QWidget*) override { return Call("select", select); }
-    int TWAIN_AcquireToClipboard(QWidget*, int) override { return Call("acquire", acquire); }
+    int TWAIN_AcquireToClipboard(QWidget*, int) override {
+        const int result = Call("acquire", acquire);
+        if (whileScanning) {
+            whileScanning();
+        }
+        return cancelled ? 0 : result;
+    }
     void TWAIN_UnloadSourceManager() override { calls.push_back("unload"); }
-    QImage Picture() const override { return acquire >= 1 ? picture : QImage(); }
+    QImage Picture() const override { return acquire >= 1 && !cancelled ? picture : QImage(); }
     QString LastError() const override { return error; }
+    void CancelScan() override {
+        calls.push_back("cancel");
+        cancelled = true;
+    }
 
     int load = 1;
     int select = 1;
@@ -52,6 +68,9 @@ public:
     QImage picture = Filled(Qt::blue);
     QString error;
     std::vector<std::string> calls;
+    // What the user does in the window while the scan runs.
+    std::function<void()> whileScanning;
+    bool cancelled = false;
 
 private:
     int Call(const char* name, int result) {
@@ -98,12 +117,28 @@ protected:
         return form->Albums.Tracks[0][static_cast<std::size_t>(index)];
     }
 
+    // Equal but for what JPEG compression changes.
+    static bool Near(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
+               std::abs(a.blue() - b.blue()) < 8;
+    }
+
     static QColor Colour(const PictureRef& picture) {
         const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get());
         return image == nullptr ? QColor() : image->image.pixelColor(5, 5);
     }
 
+    // The path and colour of the first title's picture of the kind at a fresh load.
+    std::pair<std::string, QColor> Reloaded(album::PictureKind kind) const {
+        page::FilePictureLoader loader;
+        const std::optional<AlbumList> albums =
+            album::LoadCollection(dir.File("music"), loader, album::LoadCallbacks{});
+        const TrackRecord& first = albums->Tracks[0][0];
+        return {album::PicturePathOf(first, kind), Colour(album::PictureOf(first, kind))};
+    }
+
     TempDir dir;
+    ScopedEnv trash_{"XDG_DATA_HOME", dir.File("share")};
     std::unique_ptr<TForm1> form;
     ScriptedScanner* scanner = nullptr;
 };
@@ -288,6 +323,168 @@ TEST_F(PictureCommandsTest, AScanKeptWithoutSavingAndScansThatEndEarly) {
     form->Item("Coverladen1")->trigger();
     EXPECT_EQ(notice, scanner->error);
     EXPECT_EQ(Title(0).Cover, nullptr);
+}
+
+TEST_F(PictureCommandsTest, ACopyReplacesThePictureThereWhateverItsCaseOrFormat) {
+    using album::PictureKind;
+    std::string error;
+    page::WriteJpeg(Filled(Qt::yellow), dir.File("pictures/photo.jpeg"), 90, error);
+    struct Case {
+        const char* what;
+        std::vector<const char*> before; // in music/, yellow JPEGs or BMPs by their names
+        const char* chosen;
+        bool wholeAlbum;
+        PictureKind kind;
+        const char* stored; // in music/
+        QColor colour;
+        std::vector<const char*> trashed;
+    };
+    const Case cases[] = {
+        {"another case",
+         {"ALBUM.JPG"},
+         "cover.JPG",
+         true,
+         PictureKind::Cover,
+         "ALBUM.JPG",
+         Qt::red,
+         {}},
+        {"a .jpeg file", {}, "photo.jpeg", false, PictureKind::Cover, "a.jpg", Qt::yellow, {}},
+        {"a BMP over a JPEG",
+         {"album.JPG"},
+         "x.bmp",
+         true,
+         PictureKind::Cover,
+         "album.bmp",
+         Qt::green,
+         {"album.JPG"}},
+        {"a JPEG over a BMP and a twin",
+         {"!A.bmp", "!a.JPG", "!A.jpg"},
+         "cover.JPG",
+         false,
+         PictureKind::Background,
+         "!a.JPG",
+         Qt::red,
+         {"!A.bmp", "!A.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("share"));
+        for (const char* name : c.before) {
+            const std::string path = dir.File(std::string("music/") + name);
+            if (album::IsJpegName(path)) {
+                page::WriteJpeg(Filled(Qt::yellow), path, 90, error);
+            } else {
+                Filled(Qt::yellow).save(QString::fromStdString(path), "BMP");
+            }
+        }
+        Start();
+        Answer({Type(QString::fromLatin1(c.chosen)),
+                Key(c.wholeAlbum ? Qt::Key_Return : Qt::Key_Escape)});
+        form->Item(c.kind == PictureKind::Cover ? "Coverladen1" : "Hintergrundbildladen1")
+            ->trigger();
+
+        const std::string stored = dir.File(std::string("music/") + c.stored);
+        EXPECT_EQ(album::PicturePathOf(Title(0), c.kind), stored);
+        const auto [reloaded, colour] = Reloaded(c.kind);
+        EXPECT_EQ(reloaded, stored) << "what the next load shows";
+        EXPECT_TRUE(Near(colour, c.colour)) << colour.name().toStdString();
+        for (const char* name : c.trashed) {
+            EXPECT_FALSE(fs::exists(dir.File(std::string("music/") + name))) << name;
+            EXPECT_TRUE(fs::exists(dir.File(std::string("share/Trash/files/") + name))) << name;
+        }
+        form.reset();
+        for (const auto& entry : fs::directory_iterator(dir.File("music"))) {
+            if (entry.path().extension() != ".mp3") {
+                fs::remove(entry.path());
+            }
+        }
+    }
+}
+
+TEST_F(PictureCommandsTest, AScanSavedUnderThePicturesNameReplacesItInAnyCase) {
+    std::string error;
+    page::WriteJpeg(Filled(Qt::yellow), dir.File("music/ALBUM.JPG"), 90, error);
+    Filled(Qt::yellow).save(QString::fromStdString(dir.File("music/Album.bmp")), "BMP");
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
+    Start();
+    Answer({Key(Qt::Key_Return), Type(QStringLiteral("album"))}); // JPEG output is on
+    form->Item("Coverladen1")->trigger();
+
+    const std::string saved = dir.File("music/ALBUM.JPG");
+    EXPECT_EQ(Title(1).CoverPath, saved);
+    EXPECT_FALSE(fs::exists(dir.File("music/album.jpg")));
+    EXPECT_TRUE(fs::exists(dir.File("share/Trash/files/Album.bmp")));
+    const auto [reloaded, colour] = Reloaded(album::PictureKind::Cover);
+    EXPECT_EQ(reloaded, saved);
+    EXPECT_TRUE(Near(colour, Qt::blue)) << "the scan, as JPEG";
+}
+
+// While the scanner works, the window may still see keys (a progress window that lets them
+// through): the scan belongs to the title it began for, and never starts twice.
+TEST_F(PictureCommandsTest, AScanBelongsToTheTitleItBeganFor) {
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> meanwhile;
+        std::deque<ModalStep> answers;
+        std::function<void(const QString& notice)> check;
+    };
+    QString notice;
+    const Case cases[] = {
+        {"the next title selected",
+         [](TForm1& window) { QTest::keyClick(&window, Qt::Key_Down); },
+         {Key(Qt::Key_Escape)}, // not saved
+         [this](const QString&) {
+             EXPECT_EQ(Colour(Title(0).Cover), QColor(Qt::blue));
+             EXPECT_EQ(Title(1).Cover, nullptr);
+             EXPECT_TRUE(form->Page.Element(QStringLiteral("Image1")).image.isNull())
+                 << "the page shows the selected title";
+         }},
+        {"the scan asked for again",
+         [](TForm1& window) { QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier); },
+         {Key(Qt::Key_Escape)},
+         [this](const QString&) {
+             EXPECT_EQ(scanner->calls,
+                       (std::vector<std::string>{"load", "select", "acquire", "unload"}));
+             EXPECT_EQ(Colour(Title(0).Cover), QColor(Qt::blue));
+         }},
+        {"the title deleted",
+         [](TForm1& window) { QTest::keyClick(&window, Qt::Key_Delete); },
+         {Key(Qt::Key_Return), Read(notice)}, // yes, delete; the scan is dropped, said
+         [this](const QString& said) {
+             ASSERT_EQ(form->Albums.TrackCount(0), 1);
+             EXPECT_EQ(Title(0).FileName, "b.mp3");
+             EXPECT_EQ(Title(0).Cover, nullptr);
+             EXPECT_TRUE(said.contains(QString::fromStdString(dir.File("music/a.mp3"))))
+                 << said.toStdString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notice.clear();
+        Start();
+        scanner->whileScanning = [&, once = true]() mutable {
+            if (std::exchange(once, false)) {
+                c.meanwhile(*form);
+            }
+        };
+        Answer(c.answers);
+        form->Item("Coverladen1")->trigger();
+        c.check(notice);
+        EXPECT_TRUE(form->Ready);
+    }
+}
+
+TEST_F(PictureCommandsTest, ClosingTheWindowCancelsTheScan) {
+    ini::IniFile(dir.File("lumora.ini")).WriteInteger("Config", "PixInput", 1);
+    Start();
+    scanner->whileScanning = [this] { form->close(); };
+    form->Item("Coverladen1")->trigger(); // nothing more is asked
+
+    EXPECT_EQ(scanner->calls,
+              (std::vector<std::string>{"load", "select", "acquire", "cancel", "unload"}));
+    EXPECT_EQ(Title(0).Cover, nullptr);
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
 
+#include "core/i18n/Texts.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,30 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The picture files' messages in English for the life of a test.
+class EnglishTexts {
+public:
+    EnglishTexts() {
+        i18n::SetTexts([](const std::string& key) -> std::string {
+            static const std::map<std::string, std::string> english = {
+                {"E307", "Cannot read the picture %1: %2"},
+                {"E308", "Cannot write the picture %1: %2"},
+                {"E309", "the picture is too large (%1 x %2)"},
+                {"E310", "the file is too short for a picture of %1 x %2"},
+                {"E311", "not a BMP picture"},
+                {"E312", "the picture is empty"},
+                {"E313", "the picture has more than %1 scans"},
+                {"E706", "not a regular file"},
+            };
+            const auto found = english.find(key);
+            return found != english.end() ? found->second : i18n::kTranslationNotFound;
+        });
+    }
+    ~EnglishTexts() { i18n::SetTexts(nullptr); }
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+};
 
 // A picture in four coloured quarters: red, green above; blue, white below.
 QImage Quarters(QSize size = QSize(64, 48)) {
@@ -136,6 +163,7 @@ TEST(JpegFileTest, WrittenPictureReadsBack) {
 }
 
 TEST(JpegFileTest, FailedWriteLeavesNoFile) {
+    const EnglishTexts english;
     TempDir dir;
     std::string error;
     const std::string inMissingFolder = dir.File("missing/page.jpg");
@@ -178,6 +206,7 @@ TEST(BmpFileTest, WritesWhatQtWrites) {
 }
 
 TEST(BmpFileTest, FailedWriteNamesTheFile) {
+    const EnglishTexts english;
     TempDir dir;
     std::vector<unsigned char> buffer;
     std::string error;
@@ -219,6 +248,7 @@ TEST(FilePictureLoaderTest, ReadsBmpAndJpegOfEveryColourKind) {
 }
 
 TEST(FilePictureLoaderTest, UnreadablePictureIsReportedWithItsName) {
+    const EnglishTexts english;
     TempDir dir;
     std::string error;
     ASSERT_TRUE(page::WriteJpeg(Busy(), dir.File("whole.jpg"), 90, error));
@@ -340,6 +370,7 @@ TEST(FilePictureLoaderTest, DrawnSizesAreThePagesBoxes) {
 // A file whose header claims a size its data cannot fill, or more pixels than any picture
 // may have, is refused from its header, before memory is taken for that size.
 TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
+    const EnglishTexts english;
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // Qt's threads may hold locks at a fork
     TempDir dir;
     // A real JPEG of 16 x 16 whose frame header is made to claim another size.
@@ -375,7 +406,7 @@ TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
         put(28, 8, 2);
         put(30, compression, 4);
         std::fill_n(bytes.begin() + 34, 20, '\0'); // image size, resolution, colours
-        put(46, 2, 4); // colours used
+        put(46, 2, 4);                             // colours used
         put(54, 0x000000, 4);
         put(58, 0xFFFFFF, 4);
         bytes[630] = 0; // runs of one pixel each, then the end of the picture
@@ -428,6 +459,7 @@ std::vector<jpeg_scan_info> CoefficientByCoefficient(int components) {
 // Every scan of a progressive file costs a pass over the picture: a file of thousands of
 // scans would take minutes, so more than real files have is refused.
 TEST(FilePictureLoaderTest, ProgressiveFileWithTooManyScansIsRefused) {
+    const EnglishTexts english;
     TempDir dir;
     const std::vector<jpeg_scan_info> grey = CoefficientByCoefficient(1);
     const std::vector<jpeg_scan_info> colour = CoefficientByCoefficient(3);
@@ -447,6 +479,7 @@ TEST(FilePictureLoaderTest, ProgressiveFileWithTooManyScansIsRefused) {
 // A FIFO named as a picture would wait for a writer for ever; it is refused at once. The
 // check runs in a child that an alarm ends, so that a reader that waits fails the test.
 TEST(FilePictureLoaderTest, FifoIsRefusedAtOnce) {
+    const EnglishTexts english;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
     for (const char* name : {"fifo.jpg", "fifo.bmp"}) {

@@ -1,6 +1,6 @@
 // The picture commands' scanner calls over the virtual test scanner: choosing it in our
-// dialog, scanning with the progress window while the window stays responsive, and a cancel
-// from the progress window.
+// dialog, scanning with the progress window while the window stays responsive but takes no
+// command, and a cancel from the progress window or from the closing window.
 
 #include "gui/pictures/SaneScannerLibrary.h"
 #include "gui/output/TForm3.h"
@@ -8,6 +8,7 @@
 
 #include "support/ModalHelper.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -19,10 +20,22 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <string>
 
 namespace {
 
-const i18n::Translator kTranslator = [](const std::string& key) { return "T(" + key + ")"; };
+// The scanner chooser's own texts in English, every other key marked.
+const i18n::Translator kTranslator = [](const std::string& key) -> std::string {
+    static const std::map<std::string, std::string> english = {
+        {"E502", "Select scanner"},
+        {"E503", "Searching for scanners…"},
+        {"E504", "No scanner was found."},
+        {"E505", "No scanner was found. %1"},
+    };
+    const auto found = english.find(key);
+    return found != english.end() ? found->second : "T(" + key + ")";
+};
 
 // Waits in the select dialog until its list has come, then lets `answer` act on it.
 void WhenScannerListShows(std::function<void(ScannerSelectDialog*)> answer) {
@@ -118,6 +131,31 @@ TEST_F(SaneScannerLibraryTest, CancelInTheProgressWindowEndsTheScanWithoutPictur
     EXPECT_TRUE(library.LastError().isEmpty()) << "a cancel is no failure to report";
     EXPECT_TRUE(library.Picture().isNull());
     EXPECT_FALSE(progress.isVisible());
+}
+
+TEST_F(SaneScannerLibraryTest, TheScanHoldsTheWindowAndClosingItCancelsWithoutAsking) {
+    ASSERT_EQ(ChooseTheTestScanner(), 1);
+    mainWindow.show();
+    SlowScan(1200, 200000); // about 25 s
+    bool held = false;
+    QTimer::singleShot(300, [&] {
+        held = progress.isVisible() && QApplication::activeModalWidget() == &progress;
+        library.CancelScan(); // as the closing window does
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.TWAIN_AcquireToClipboard(&mainWindow, 0), 0);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(held) << "the progress window is modal on the main window";
+    EXPECT_TRUE(library.LastError().isEmpty());
+    EXPECT_TRUE(library.Picture().isNull());
+    EXPECT_EQ(progress.windowModality(), Qt::NonModal) << "the other runs keep theirs";
+
+    // Outside a scan there is nothing to cancel: the next scan runs whole.
+    library.CancelScan();
+    library.ScanOptions.resize(2);
+    library.ScanOptions.push_back({"read-delay", QStringLiteral("false")});
+    EXPECT_EQ(library.TWAIN_AcquireToClipboard(&mainWindow, 0), 1);
 }
 
 // The dialog itself, with searches that the test controls.

@@ -34,6 +34,27 @@ void SetPicture(TrackRecord& record, PictureKind kind, PictureRef picture, const
 const PictureRef& PictureOf(const TrackRecord& record, PictureKind kind);
 const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind);
 
+// True when the picture file is read as JPEG: ".jpg" or ".jpeg" in any case. Every other
+// name is read as BMP.
+bool IsJpegName(const std::string& path);
+
+// The extension a picture read from `path` is stored under: ".jpg" or ".bmp", the only two
+// the collection's pictures are looked for with. Its case follows the path's (".JPG" stays
+// ".JPG", ".JPEG" becomes ".JPG").
+std::string StoredExtension(const std::string& path);
+
+// Where a picture meant for `wanted` is written: the file already there under that name in
+// any case, so that it is replaced rather than joined by a twin the next load would pass
+// over; `wanted` itself when there is none. A source that is itself one of those files is
+// the one kept.
+std::string SlotFile(const std::string& wanted, const std::string& source = {});
+
+// Moves the other pictures of the place that `kept` fills to the trash: its name in any
+// case with ".jpg" or ".bmp", except `kept` itself. Left beside it, a JPEG would win over a
+// new BMP at the next load, and of two names that differ in case only one is read. False
+// with the message when one of them could not be moved; the others are moved still.
+bool ClearSlot(const std::string& kept, std::string& error);
+
 // Copies a picture file into place: written to a temporary file in the target's folder,
 // flushed to the device and renamed over the target, so a failed copy never leaves a
 // half-written picture behind. A copy of a file onto itself does nothing; a source that is no

@@ -406,6 +406,10 @@ void TForm1::ShowMissingLanguageFile() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A scan still running is cancelled, not waited for.
+    if (pictures_ != nullptr) {
+        pictures_->CancelScan();
+    }
     if (!terminated_ && !exiting_) {
         FormClose();
     }

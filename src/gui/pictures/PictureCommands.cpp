@@ -1,6 +1,7 @@
 #include "gui/pictures/PictureCommands.h"
 
 #include "core/app/SettingsFile.h"
+#include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/FolderTree.h"
@@ -39,7 +40,7 @@ bool WriteBitmap(const QImage& image, const std::string& path, std::string& erro
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
-        error = "the picture cannot be stored as BMP";
+        error = i18n::Text("E305");
         return false;
     }
     io::AtomicFile file(path);
@@ -83,26 +84,35 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     }
     ShowOnPage(kind, picture);
     const bool wholeAlbum = form_.MsgDlg->Execute(form_.GetLang("D71"), 1);
-    const TrackRecord& record = *SelectedRecord();
-    const std::string extension = album::ExtensionOf(chosen);
-    const std::string target = wholeAlbum
-                                   ? album::AlbumPictureFile(record.AlbumDir, kind, extension)
-                                   : album::TitlePictureFile(record, kind, extension);
+    TrackRecord* record = SelectedRecord();
+    if (record == nullptr) {
+        return;
+    }
+    // Stored under the name the next load looks for, over the file already there in any case.
+    const std::string extension = album::StoredExtension(chosen);
+    const std::string target =
+        album::SlotFile(wholeAlbum ? album::AlbumPictureFile(record->AlbumDir, kind, extension)
+                                   : album::TitlePictureFile(*record, kind, extension),
+                        chosen);
     if (!album::CopyIntoPlace(chosen, target, error)) {
-        Notice(QStringLiteral("The picture could not be copied to ") +
-               QString::fromStdString(target + ": " + error));
-        ShowOnPage(kind, album::PictureOf(record, kind));
+        Notice(QString::fromStdString(i18n::Text("E303", {target, error})));
+        ShowOnPage(kind, album::PictureOf(*record, kind));
         return;
     }
     // The copy holds the same bytes, so the picture decoded once serves every title.
-    GiveTitles(kind, wholeAlbum, picture, target);
+    GiveTitles(kind, *record, wholeAlbum, picture, target);
+    ClearSlot(target);
     form_.Settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
 }
 
 void PictureCommands::Scan(PictureKind kind) {
-    if (form_.Scanner == nullptr) {
+    // The progress window holds the window while a scan runs; a second scan never starts.
+    if (form_.Scanner == nullptr || scanning_) {
         return;
     }
+    // The scan is for the title selected now, whatever happens to the selection meanwhile.
+    const std::string albumDir = SelectedRecord()->AlbumDir;
+    const std::string fileName = SelectedRecord()->FileName;
     ScannerLibrary& scanner = *form_.Scanner;
     if (scanner.TWAIN_LoadSourceManager() <= 0) {
         scanner.TWAIN_UnloadSourceManager();
@@ -110,10 +120,15 @@ void PictureCommands::Scan(PictureKind kind) {
     }
     form_.StopPlayback();
     form_.Ready = false;
+    scanning_ = true;
     struct ReadyAgain {
         bool& ready;
-        ~ReadyAgain() { ready = true; }
-    } readyAgain{form_.Ready};
+        bool& scanning;
+        ~ReadyAgain() {
+            ready = true;
+            scanning = false;
+        }
+    } readyAgain{form_.Ready, scanning_};
 
     if (scanner.TWAIN_SelectImageSource(&form_) != 1) {
         scanner.TWAIN_UnloadSourceManager();
@@ -131,30 +146,35 @@ void PictureCommands::Scan(PictureKind kind) {
     const QImage image = scanner.Picture();
     scanner.TWAIN_UnloadSourceManager();
 
+    TrackRecord* found = FindTitle(albumDir, fileName);
+    if (found == nullptr) {
+        Notice(QString::fromStdString(i18n::Text("E304", {albumDir + fileName})));
+        return;
+    }
+    TrackRecord& record = *found;
     const PictureRef picture = std::make_shared<const page::ImagePicture>(image);
-    ShowOnPage(kind, picture);
-    TrackRecord& record = *SelectedRecord();
+    ShowOnPage(kind, record, picture);
     // The title holds the scan at once; its file is the one it had until the scan is saved.
     album::SetPicture(record, kind, picture, album::PicturePathOf(record, kind));
 
     form_.FileDialogForm->PreselectFilter(
         form_.Settings.ReadBool(Setting::WantJPG) ? 0 : kBitmapFilter);
     std::string saved;
-    if (!form_.MsgDlg->Execute(form_.GetLang("D81"), 1) || !SaveScan(kind, image, saved)) {
+    if (!form_.MsgDlg->Execute(form_.GetLang("D81"), 1) || !SaveScan(kind, record, image, saved)) {
         return;
     }
     if (album::IsAlbumPictureName(saved, kind)) {
         std::string error;
         const PictureRef fromFile = loader_.LoadAs(saved, kind, error);
-        GiveTitles(kind, true, fromFile != nullptr ? fromFile : picture, saved);
+        GiveTitles(kind, record, true, fromFile != nullptr ? fromFile : picture, saved);
     } else {
         // Saved under any other name, the title names that file, so a project finds it again.
         album::SetPicture(record, kind, picture, saved);
     }
 }
 
-bool PictureCommands::SaveScan(PictureKind kind, const QImage& image, std::string& path) {
-    const TrackRecord& record = *SelectedRecord();
+bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, const QImage& image,
+                               std::string& path) {
     TFileDialogForm& dialog = *form_.FileDialogForm;
     dialog.SelectedFile = QString::fromStdString(album::ProposedPictureName(record, kind));
     if (!dialog.Execute(QString::fromStdString(record.AlbumDir), TFileDialogForm::SavePicture,
@@ -163,6 +183,12 @@ bool PictureCommands::SaveScan(PictureKind kind, const QImage& image, std::strin
     }
     const bool bitmap = dialog.FilterIndex() == kBitmapFilter;
     path = WithExtension(dialog.SelectedFile.toStdString(), bitmap ? ".bmp" : ".jpg");
+    // Saved as a picture the next load looks for, it replaces the one there in any case.
+    const bool loaded = album::IsAlbumPictureName(path, kind) ||
+                        path == album::TitlePictureFile(record, kind, bitmap ? ".bmp" : ".jpg");
+    if (loaded) {
+        path = album::SlotFile(path);
+    }
     std::string error;
     const bool written =
         bitmap
@@ -171,22 +197,37 @@ bool PictureCommands::SaveScan(PictureKind kind, const QImage& image, std::strin
                               std::clamp(form_.Settings.ReadInteger(Setting::JPGQuality), 1, 100),
                               error);
     if (!written) {
-        Notice(QStringLiteral("The picture could not be saved as ") +
-               QString::fromStdString(path + ": " + error));
+        Notice(QString::fromStdString(i18n::Text("E306", {path, error})));
+        return false;
     }
-    return written;
+    if (loaded) {
+        ClearSlot(path);
+    }
+    return true;
 }
 
-void PictureCommands::GiveTitles(PictureKind kind, bool wholeAlbum, const PictureRef& picture,
-                                 const std::string& path) {
+void PictureCommands::GiveTitles(PictureKind kind, TrackRecord& record, bool wholeAlbum,
+                                 const PictureRef& picture, const std::string& path) {
     if (wholeAlbum) {
-        for (TrackRecord& record : form_.Albums.Current()) {
-            album::SetPicture(record, kind, picture, path);
+        const auto album = std::find(form_.Albums.AlbumDirs.begin(), form_.Albums.AlbumDirs.end(),
+                                     record.AlbumDir);
+        if (album != form_.Albums.AlbumDirs.end()) {
+            for (TrackRecord& title :
+                 form_.Albums
+                     .Tracks[static_cast<std::size_t>(album - form_.Albums.AlbumDirs.begin())]) {
+                album::SetPicture(title, kind, picture, path);
+            }
         }
-    } else {
-        album::SetPicture(*SelectedRecord(), kind, picture, path);
     }
-    ShowOnPage(kind, picture);
+    album::SetPicture(record, kind, picture, path);
+    ShowOnPage(kind, record, picture);
+}
+
+void PictureCommands::ClearSlot(const std::string& kept) {
+    std::string error;
+    if (!album::ClearSlot(kept, error)) {
+        Notice(QString::fromStdString(error));
+    }
 }
 
 void PictureCommands::DeletePicture(PictureKind kind) {
@@ -206,6 +247,19 @@ void PictureCommands::ChooseSource(bool scanner) {
     form_.Settings.WriteInteger(Setting::PixInput, scanner ? 1 : 2);
 }
 
+void PictureCommands::CancelScan() {
+    if (scanning_ && form_.Scanner != nullptr) {
+        form_.Scanner->CancelScan();
+    }
+}
+
+void PictureCommands::ShowOnPage(PictureKind kind, const TrackRecord& record,
+                                 const PictureRef& picture) {
+    if (SelectedRecord() == &record) {
+        ShowOnPage(kind, picture);
+    }
+}
+
 void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
     (kind == PictureKind::Cover ? form_.Content.Cover : form_.Content.Background) = picture;
     form_.RefreshPage();
@@ -214,6 +268,17 @@ void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
 TrackRecord* PictureCommands::SelectedRecord() {
     const int track = form_.Albums.IsEmpty() || form_.Loading ? -1 : form_.View.SelectedTrack();
     return track < 0 ? nullptr : &form_.Albums.Current()[static_cast<std::size_t>(track)];
+}
+
+TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::string& fileName) {
+    for (std::vector<TrackRecord>& album : form_.Albums.Tracks) {
+        for (TrackRecord& record : album) {
+            if (record.AlbumDir == albumDir && record.FileName == fileName) {
+                return &record;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void PictureCommands::Notice(const QString& text) {

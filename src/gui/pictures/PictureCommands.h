@@ -24,20 +24,30 @@ public:
     void DeletePicture(album::PictureKind kind);
     // "Bild scannen" / "Bild laden".
     void ChooseSource(bool scanner);
+    // Ends a running scan without asking, as when the window closes; its picture is dropped.
+    void CancelScan();
 
 private:
     void LoadFromFile(album::PictureKind kind);
     void Scan(album::PictureKind kind);
     // Offers to save a scanned picture; true when it was saved, with its path.
-    bool SaveScan(album::PictureKind kind, const QImage& image, std::string& path);
-    // Gives the selected title, or every title of the album, the picture and its file.
-    void GiveTitles(album::PictureKind kind, bool wholeAlbum, const PictureRef& picture,
-                    const std::string& path);
-    // Shows the picture in its page element before the titles have it.
+    bool SaveScan(album::PictureKind kind, const TrackRecord& record, const QImage& image,
+                  std::string& path);
+    // Gives the title, or every title of its album, the picture and its file.
+    void GiveTitles(album::PictureKind kind, TrackRecord& record, bool wholeAlbum,
+                    const PictureRef& picture, const std::string& path);
+    // Shows the picture in its page element when the title is the one the page shows.
+    void ShowOnPage(album::PictureKind kind, const TrackRecord& record, const PictureRef& picture);
     void ShowOnPage(album::PictureKind kind, const PictureRef& picture);
+    // Moves the other pictures of the place the file fills to the trash, and says when one
+    // could not be moved.
+    void ClearSlot(const std::string& kept);
     TrackRecord* SelectedRecord();
+    // The title of that file wherever the collection holds it now; nullptr when it is gone.
+    TrackRecord* FindTitle(const std::string& albumDir, const std::string& fileName);
     void Notice(const QString& text);
 
     TForm1& form_;
     page::FilePictureLoader loader_;
+    bool scanning_ = false;
 };

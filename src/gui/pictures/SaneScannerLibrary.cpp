@@ -1,5 +1,6 @@
 #include "gui/pictures/SaneScannerLibrary.h"
 
+#include "core/i18n/Texts.h"
 #include "gui/dialogs/DialogText.h"
 #include "gui/output/TForm3.h"
 #include "gui/pictures/ScannerSelectDialog.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -47,18 +49,23 @@ int SaneScannerLibrary::TWAIN_SelectImageSource(QWidget* mainWindow) {
 int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*pixelTypes*/) {
     lastError_.clear();
     if (!scanner_.Initialised() || device_.isEmpty()) {
-        lastError_ = QStringLiteral("No scanner has been chosen.");
+        lastError_ = QString::fromStdString(i18n::Text("E501"));
         return 0;
     }
 
     cancelRequested_ = false;
+    stopRequested_ = false;
     const QString caption = dialogs::LangText(getLang_, "M64");
     progress_.setWindowTitle(caption);
     progress_.SetStatus(caption);
     progress_.ProgressBar1->setRange(0, 0); // busy until the scanner tells the size
     progress_.Button1->show();
     progress_.SetButtonAction([this] { progress_.ButtonAbbClick(); });
+    // Modal only for the scan: the same window accompanies other runs without blocking.
+    const Qt::WindowModality modality = progress_.windowModality();
+    progress_.setWindowModality(Qt::WindowModal);
     progress_.Execute();
+    scanning_ = true;
 
     // The scanning thread reports through these; the window reads them on a timer.
     std::atomic<std::int64_t> done{0};
@@ -78,7 +85,7 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Repeated until the scan ends: a request may come before the scan has begun.
-        if (cancelRequested_ && !finished) {
+        if ((cancelRequested_ || stopRequested_) && !finished) {
             scanner_.Cancel();
         }
         const std::int64_t total = expected;
@@ -90,14 +97,23 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
         }
     });
     poll.start(50);
+    // The loop also ends when the program quits; the scan is cancelled then rather than
+    // waited for.
     loop.exec();
+    while (!finished) {
+        scanner_.Cancel(); // again until it lands: the scan may not have begun yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     worker.join();
     poll.stop();
+    scanning_ = false;
     progress_.close();
+    progress_.setWindowModality(modality);
     progress_.ProgressBar1->setRange(1, 100);
 
-    const bool cancelled = result.cancelled || cancelRequested_;
+    const bool cancelled = result.cancelled || cancelRequested_ || stopRequested_;
     cancelRequested_ = false;
+    stopRequested_ = false;
     if (cancelled) {
         return 0;
     }
@@ -107,6 +123,13 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
     }
     picture_ = result.picture;
     return 1;
+}
+
+void SaneScannerLibrary::CancelScan() {
+    if (scanning_) {
+        stopRequested_ = true;
+        scanner_.Cancel();
+    }
 }
 
 void SaneScannerLibrary::TWAIN_UnloadSourceManager() {

@@ -13,7 +13,8 @@ class TForm3;
 
 // The scanner calls of the picture commands over SANE. The user picks the scanner in our own
 // dialog; the scan runs on a thread of its own while the progress window shows how far it
-// got and offers to cancel, so the window stays responsive.
+// got and offers to cancel. The progress window is modal on the main window meanwhile: the
+// window keeps painting but takes no command until the scan is over.
 class SaneScannerLibrary : public ScannerLibrary {
 public:
     // `progress` is the program's progress window; its cancel button sets `cancelRequested`.
@@ -24,6 +25,7 @@ public:
     int TWAIN_AcquireToClipboard(QWidget* mainWindow, int pixelTypes) override;
     void TWAIN_UnloadSourceManager() override;
     QImage Picture() const override { return picture_; }
+    void CancelScan() override;
 
     // The scanner chosen last; empty before a choice.
     const QString& Device() const { return device_; }
@@ -44,4 +46,6 @@ private:
     QString device_;
     QString lastError_;
     QImage picture_;
+    bool scanning_ = false;
+    bool stopRequested_ = false;
 };

@@ -24,4 +24,7 @@ public:
     virtual QImage Picture() const = 0;
     // Why the last acquisition failed; empty when it did not, or was cancelled.
     virtual QString LastError() const { return {}; }
+    // Ends a running acquisition without asking the user (the window is closing); the
+    // acquisition then returns as cancelled.
+    virtual void CancelScan() {}
 };

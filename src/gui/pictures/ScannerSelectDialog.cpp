@@ -1,5 +1,6 @@
 #include "gui/pictures/ScannerSelectDialog.h"
 
+#include "core/i18n/Texts.h"
 #include "gui/dialogs/DialogText.h"
 
 #include <QHBoxLayout>
@@ -11,12 +12,13 @@
 ScannerSelectDialog::ScannerSelectDialog(const i18n::Translator& getLang, Search search,
                                          QWidget* mainWindow)
     : QDialog(mainWindow)
-    , StatusLabel(new QLabel(QStringLiteral("Searching for scanners…"), this))
+    , StatusLabel(new QLabel(dialogs::LangText(getLang, "E503"), this))
     , DeviceList(new QListWidget(this))
     , OkButton(new QPushButton(dialogs::LangText(getLang, "B1"), this))
-    , CancelButton(new QPushButton(dialogs::LangText(getLang, "B2"), this)) {
+    , CancelButton(new QPushButton(dialogs::LangText(getLang, "B2"), this))
+    , getLang_(getLang) {
     setObjectName(QStringLiteral("ScannerSelectDialog"));
-    setWindowTitle(QStringLiteral("Select scanner"));
+    setWindowTitle(dialogs::LangText(getLang, "E502"));
     setModal(true);
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
@@ -61,8 +63,11 @@ QString ScannerSelectDialog::SelectedDevice() const {
 void ScannerSelectDialog::ShowDevices(const std::vector<page::ScannerDevice>& devices,
                                       const QString& error) {
     if (devices.empty()) {
-        StatusLabel->setText(error.isEmpty() ? QStringLiteral("No scanner was found.")
-                                             : QStringLiteral("No scanner was found. ") + error);
+        StatusLabel->setText(
+            error.isEmpty()
+                ? dialogs::LangText(getLang_, "E504")
+                : QString::fromStdString(i18n::Fill(
+                      dialogs::LangText(getLang_, "E505").toStdString(), {error.toStdString()})));
         return;
     }
     StatusLabel->hide();

@@ -38,5 +38,6 @@ public:
 private:
     void ShowDevices(const std::vector<page::ScannerDevice>& devices, const QString& error);
 
+    i18n::Translator getLang_;
     std::thread search_;
 };

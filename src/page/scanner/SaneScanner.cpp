@@ -1,6 +1,7 @@
 #include "page/scanner/SaneScanner.h"
 
 #include "page/scanner/ScanImageBuilder.h"
+#include "page/scanner/ScannerText.h"
 
 #include <sane/sane.h>
 
@@ -114,7 +115,7 @@ std::vector<ScannerDevice> SaneScanner::Devices(QString* error) const {
     std::vector<ScannerDevice> devices;
     if (!initialised_) {
         if (error != nullptr) {
-            *error = QStringLiteral("The scanner system is not loaded.");
+            *error = ScannerText("E506");
         }
         return devices;
     }
@@ -122,8 +123,7 @@ std::vector<ScannerDevice> SaneScanner::Devices(QString* error) const {
     const SANE_Status status = sane_get_devices(&list, SANE_TRUE);
     if (status != SANE_STATUS_GOOD) {
         if (error != nullptr) {
-            *error = QStringLiteral("The list of scanners could not be read: %1")
-                         .arg(StatusText(status));
+            *error = ScannerText("E507", {StatusText(status)});
         }
         return devices;
     }
@@ -139,15 +139,12 @@ SaneScanner::Result SaneScanner::Scan(const QString& device, const std::vector<O
                                       const Progress& progress) {
     cancel_ = false;
     if (!initialised_) {
-        return {{}, false, QStringLiteral("The scanner system is not loaded.")};
+        return {{}, false, ScannerText("E506")};
     }
     SANE_Handle handle = nullptr;
     const SANE_Status status = sane_open(device.toUtf8().constData(), &handle);
     if (status != SANE_STATUS_GOOD) {
-        return {{},
-                false,
-                QStringLiteral("The scanner %1 could not be opened: %2")
-                    .arg(device, StatusText(status))};
+        return {{}, false, ScannerText("E508", {device, StatusText(status)})};
     }
     {
         const std::lock_guard lock(handleMutex_);
@@ -188,13 +185,12 @@ QString SaneScanner::SetOptions(void* handle, const std::vector<Option>& options
             if (option.optional) {
                 continue;
             }
-            return QStringLiteral("The scanner has no option \"%1\" that can be set.")
-                .arg(QString::fromUtf8(option.name));
+            return ScannerText("E509", {QString::fromUtf8(option.name)});
         }
         const SANE_Status status = SetOption(handle, number, *descriptor, option.value);
         if (status != SANE_STATUS_GOOD && !option.optional) {
-            return QStringLiteral("The scanner refused %1 = \"%2\": %3")
-                .arg(QString::fromUtf8(option.name), option.value, StatusText(status));
+            return ScannerText("E510",
+                               {QString::fromUtf8(option.name), option.value, StatusText(status)});
         }
     }
     return {};
@@ -219,13 +215,12 @@ SaneScanner::Result SaneScanner::ReadFrames(FrameSource& source, const Progress&
             return cancelled;
         }
         if (status != SANE_STATUS_GOOD) {
-            return failed(QStringLiteral("The scan could not start: %1").arg(StatusText(status)));
+            return failed(ScannerText("E511", {StatusText(status)}));
         }
         SANE_Parameters parameters{};
         status = source.GetParameters(&parameters);
         if (status != SANE_STATUS_GOOD) {
-            return failed(
-                QStringLiteral("The scanner gave no picture size: %1").arg(StatusText(status)));
+            return failed(ScannerText("E512", {StatusText(status)}));
         }
         QString error;
         if (!builder.StartFrame(parameters, &error)) {
@@ -251,16 +246,13 @@ SaneScanner::Result SaneScanner::ReadFrames(FrameSource& source, const Progress&
                 return cancelled;
             }
             if (status != SANE_STATUS_GOOD) {
-                return failed(
-                    QStringLiteral("Reading from the scanner failed: %1").arg(StatusText(status)));
+                return failed(ScannerText("E513", {StatusText(status)}));
             }
             // A length outside the buffer is a fault of the scanner's driver: nothing of it is
             // read.
             if (length < 0 || length > bufferSize) {
-                return failed(QStringLiteral("The scanner's frame was refused: the scanner "
-                                             "reported %1 bytes read into a buffer of %2 bytes.")
-                                  .arg(length)
-                                  .arg(bufferSize));
+                return failed(
+                    ScannerText("E514", {QString::number(length), QString::number(bufferSize)}));
             }
             if (length == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -284,7 +276,7 @@ SaneScanner::Result SaneScanner::ReadFrames(FrameSource& source, const Progress&
     }
     QImage picture = builder.Picture();
     if (picture.isNull()) {
-        return failed(QStringLiteral("The scanner sent no picture."));
+        return failed(ScannerText("E515"));
     }
     return {picture, false, {}};
 }

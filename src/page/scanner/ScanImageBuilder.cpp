@@ -1,5 +1,7 @@
 #include "page/scanner/ScanImageBuilder.h"
 
+#include "page/scanner/ScannerText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -43,37 +45,29 @@ bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* er
     };
     const SANE_Frame format = parameters.format;
     if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && !SingleChannel(format)) {
-        return fail(QStringLiteral("The scanner sends a picture format that is not supported (%1).")
-                        .arg(static_cast<int>(format)));
+        return fail(ScannerText("E516", {QString::number(static_cast<int>(format))}));
     }
     if (parameters.depth != 1 && parameters.depth != 8 && parameters.depth != 16) {
-        return fail(QStringLiteral("The scanner sends %1 bits per sample, which is not supported.")
-                        .arg(parameters.depth));
+        return fail(ScannerText("E517", {QString::number(parameters.depth)}));
     }
     const int channels = format == SANE_FRAME_RGB ? 3 : 1;
     const std::int64_t width = parameters.pixels_per_line;
     const std::int64_t needed = (width * channels * parameters.depth + 7) / 8;
     if (width <= 0 || parameters.bytes_per_line < needed || parameters.lines == 0 ||
         parameters.lines < -1) {
-        return fail(QStringLiteral("The scanner reports an invalid picture size (%1 × %2 pixels, "
-                                   "%3 bytes per line).")
-                        .arg(parameters.pixels_per_line)
-                        .arg(parameters.lines)
-                        .arg(parameters.bytes_per_line));
+        return fail(ScannerText("E518", {QString::number(parameters.pixels_per_line),
+                                         QString::number(parameters.lines),
+                                         QString::number(parameters.bytes_per_line)}));
     }
     // Checked before anything is allocated: a frame of unknown height is held to its width
     // here and to the lines that fit that width as its data come.
     if (width > limits_.longSide || parameters.lines > limits_.Lines(width) ||
         parameters.bytes_per_line > limits_.LineBytes()) {
-        return fail(
-            QStringLiteral("The scanner's frame was refused: %1 × %2 pixels with %3 bytes "
-                           "per line is larger than the largest page that can be "
-                           "scanned (%4 × %5 pixels).")
-                .arg(parameters.pixels_per_line)
-                .arg(parameters.lines > 0 ? QString::number(parameters.lines) : QStringLiteral("?"))
-                .arg(parameters.bytes_per_line)
-                .arg(limits_.shortSide)
-                .arg(limits_.longSide));
+        return fail(ScannerText(
+            "E519", {QString::number(parameters.pixels_per_line),
+                     parameters.lines > 0 ? QString::number(parameters.lines) : QStringLiteral("?"),
+                     QString::number(parameters.bytes_per_line), QString::number(limits_.shortSide),
+                     QString::number(limits_.longSide)}));
     }
 
     // A red, green or blue frame adds its channel to the picture of the frames before it.
@@ -90,7 +84,7 @@ bool ScanImageBuilder::StartFrame(const SANE_Parameters& parameters, QString* er
         const int height = parameters.lines > 0 ? parameters.lines : std::min(64, maxLines_);
         image_ = QImage(parameters.pixels_per_line, height, QImage::Format_RGB32);
         if (image_.isNull()) {
-            return fail(QStringLiteral("There is not enough memory for the scanned picture."));
+            return fail(ScannerText("E520"));
         }
         image_.fill(Qt::black);
     }
@@ -142,13 +136,9 @@ bool ScanImageBuilder::TakeLine(const unsigned char* line, QString* error) {
     // refused as well.
     if (frameLines_ >= maxLines_) {
         if (error != nullptr) {
-            *error = QStringLiteral("The scanner's frame was refused: it sent more than %1 lines "
-                                    "of %2 pixels, more than the largest page that can be "
-                                    "scanned (%3 × %4 pixels).")
-                         .arg(maxLines_)
-                         .arg(frame_.pixels_per_line)
-                         .arg(limits_.shortSide)
-                         .arg(limits_.longSide);
+            *error = ScannerText(
+                "E521", {QString::number(maxLines_), QString::number(frame_.pixels_per_line),
+                         QString::number(limits_.shortSide), QString::number(limits_.longSide)});
         }
         return false;
     }
