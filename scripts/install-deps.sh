@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   pkg-config
   qt6-base-dev            # Qt Core, Gui, Widgets, Test, offscreen and xcb platforms
+  qt6-translations-l10n   # Qt's own texts (buttons of the platform's boxes) in the chosen language
   libjpeg-dev             # JPEG encode and decode
   fonts-liberation2       # "Arial" resolves to Liberation Sans
   fontconfig

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -248,6 +249,32 @@ TEST_F(MainWindow, ChoosingALanguageRepaintsThePanelCaptions) {
     ASSERT_EQ(form->LanguageName, "Deutsch");
     EXPECT_EQ(form->Page.Element(QStringLiteral("MP3InfoF2")).text, form->GetLang("I2"));
     EXPECT_EQ(ShownPage(*form), form->RenderPage()) << "the old captions are still on the screen";
+}
+
+// The platform's boxes (the cancel question, the open error) have Qt's buttons: they speak the
+// window's language too, and English again once it is chosen.
+TEST_F(MainWindow, QtsOwnButtonsSpeakTheWindowsLanguage) {
+    const auto yesText = [] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Lumora"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry);
+        return std::make_pair(box.button(QMessageBox::Yes)->text(),
+                              box.button(QMessageBox::Retry)->text());
+    };
+    const auto english = yesText();
+    ChooseLanguage("Deutsch");
+    auto form = MakeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(yesText(), std::make_pair(QStringLiteral("&Ja"), QStringLiteral("Wiederholen")));
+
+    WhenModalShows([](QWidget* dialog) {
+        auto* languages = qobject_cast<TForm6*>(dialog);
+        languages->ComboBox1->setCurrentText(QStringLiteral("English"));
+        languages->Button1->click();
+    });
+    form->Item("Sprachen1")->trigger();
+    ASSERT_EQ(form->LanguageName, "English");
+    EXPECT_EQ(yesText(), english);
 }
 
 TEST_F(MainWindow, MenuCaptionsFollowTheLanguageFile) {

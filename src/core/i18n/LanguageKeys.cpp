@@ -39,8 +39,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E521", "E601", "E602", "E603", "E604", "E605", "E606", "E607", "E608", "E609", "E610",
         "E611", "E612", "E613", "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801",
         "E802", "E901", "E902",
-        // The translator's name in the about box.
-        "TransName"};
+        // The translator's name in the about box, and the locale of Qt's own texts.
+        "TransName", "QtLocale"};
     return keys;
 }
 

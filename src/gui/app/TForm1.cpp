@@ -43,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -51,6 +52,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 
 #include <array>
 #include <cstring>
@@ -354,11 +356,27 @@ bool TForm1::SetUpLanguage() {
     return false;
 }
 
-// The messages made below the window (projects, pictures, folders) speak its language.
+// The messages made below the window (projects, pictures, folders) and Qt's own texts speak
+// its language.
 void TForm1::InstallTexts() {
     i18n::SetTexts([file = LanguageFile, language = LanguageName](const std::string& key) {
         return file.Lookup(language, key);
     });
+    if (qtTexts_ != nullptr) {
+        QCoreApplication::removeTranslator(qtTexts_.get());
+        qtTexts_.reset();
+    }
+    // The language's locale names Qt's translation; English is Qt's own.
+    const std::string locale = LanguageFile.Lookup(LanguageName, "QtLocale");
+    if (locale == i18n::kTranslationNotFound || locale.empty() || locale == "en") {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + FromUtf8(locale),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTexts_ = std::move(translator);
+    }
 }
 
 // The player component words its errors in English; the window says them in its language.

@@ -22,6 +22,7 @@
 
 class QAction;
 class QTimer;
+class QTranslator;
 class QMenu;
 class PageWidget;
 class TForm2;
@@ -238,6 +239,9 @@ private:
     PageWidget* page_ = nullptr;
     std::unique_ptr<PictureCommands> pictures_;
     std::unique_ptr<EditCommands> editing_;
+    // Qt's own texts (the buttons of the platform's boxes, the edit fields' menus) in the
+    // window's language.
+    std::unique_ptr<QTranslator> qtTexts_;
     std::unique_ptr<ColourCommands> colours_;
     std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;
