@@ -94,6 +94,83 @@ void Id3v1Seeds(const fs::path& root) {
                                              "  ", "    ", "\x9F\xA0\xFF", 255, 0));
 }
 
+// ID3v2 frames: four-letter names with syncsafe sizes (2.4) or plain ones (2.3).
+std::string Id3v2Frame(int version, const std::string& id, const std::string& body) {
+    std::string frame = id;
+    const std::size_t size = body.size();
+    for (int i = 3; i >= 0; --i) {
+        frame +=
+            static_cast<char>(version == 4 ? (size >> (7 * i)) & 0x7F : (size >> (8 * i)) & 0xFF);
+    }
+    return frame + std::string(2, '\0') + body;
+}
+
+std::string Id3v2Header(int version, char flags, std::size_t size) {
+    std::string header = "ID3";
+    header += static_cast<char>(version);
+    header += '\0';
+    header += flags;
+    for (const int shift : {21, 14, 7, 0}) {
+        header += static_cast<char>((size >> shift) & 0x7F);
+    }
+    return header;
+}
+
+void Id3v2Seeds(const fs::path& root) {
+    const SeedFolder seeds(root, "id3v2_tag");
+    const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 3).Bytes();
+    const std::string latin1 = std::string(1, '\0');
+    const std::string utf16 = std::string("\x01\xFF\xFE", 3) + std::string("T\0i\0", 4);
+    const std::string picture = latin1 + "image/jpeg" + std::string(1, '\0') + "\x03" + "d" +
+                                std::string(1, '\0') + std::string("\xFF\xD8\xFF\xE0jpeg", 8);
+    for (const int version : {3, 4}) {
+        const std::string frames =
+            Id3v2Frame(version, "TIT2", latin1 + "Title") + Id3v2Frame(version, "TPE1", utf16) +
+            Id3v2Frame(version, "TALB", "\x03" + std::string("Alb\xC3\xBCm")) +
+            Id3v2Frame(version, "APIC", picture) + std::string(16, '\0');
+        const std::string name = "v2." + std::to_string(version);
+        seeds.Write(name + ".mp3", Id3v2Header(version, 0, frames.size()) + frames + audio);
+        // With an extended header of six bytes.
+        const std::string extended = version == 3
+                                         ? std::string("\0\0\0\x06", 4) + std::string(6, '\0')
+                                         : std::string("\0\0\0\x06\x01", 5) + std::string(1, '\0');
+        seeds.Write(name + "-extended.mp3",
+                    Id3v2Header(version, '\x40', extended.size() + frames.size()) + extended +
+                        frames + audio);
+        if (version == 4) {
+            seeds.Write("v2.4-at-end.mp3", Mp3Builder()
+                                               .Frames(Mpeg1Layer3(), 3)
+                                               .Id3v2(frames, true)
+                                               .Id3v1("T", "A", "B", "2000", "", 0, 1)
+                                               .Bytes());
+        }
+    }
+    // ID3v2.2: three-letter names, three-byte sizes, PIC with an image format.
+    const auto frame22 = [](const std::string& id, const std::string& body) {
+        const auto size = static_cast<unsigned>(body.size());
+        return id + static_cast<char>(size >> 16) + static_cast<char>((size >> 8) & 0xFF) +
+               static_cast<char>(size & 0xFF) + body;
+    };
+    const std::string frames22 =
+        frame22("TT2", latin1 + "Title") + frame22("TP1", latin1 + "A") +
+        frame22("PIC", latin1 + "JPG\x03" + "d" + std::string(1, '\0') + "jpeg");
+    seeds.Write("v2.2.mp3", Id3v2Header(2, 0, frames22.size()) + frames22 + audio);
+    // Unsynchronised as a whole: a 0x00 after each 0xFF of the picture.
+    const std::string unsynchronised =
+        Id3v2Frame(3, "TIT2", latin1 + "Title") +
+        Id3v2Frame(3, "APIC",
+                   latin1 + "image/jpeg" + std::string(1, '\0') + "\x03d" + std::string(1, '\0') +
+                       std::string("\xFF\xD8\xFF\xE0j", 5));
+    std::string body;
+    for (std::size_t i = 0; i < unsynchronised.size(); ++i) {
+        body += unsynchronised[i];
+        if (unsynchronised[i] == '\xFF') {
+            body += '\0';
+        }
+    }
+    seeds.Write("v2.3-unsynchronised.mp3", Id3v2Header(3, '\x80', body.size()) + body + audio);
+}
+
 TrackRecord Track(const std::string& albumDir, const std::string& baseName) {
     TrackRecord record;
     record.AlbumDir = albumDir;
@@ -305,6 +382,7 @@ int main(int argc, char** argv) {
     try {
         MpegSeeds(root);
         Id3v1Seeds(root);
+        Id3v2Seeds(root);
         ProjectSeeds(root);
         SchemeSeeds(root);
         IniSeeds(root);

@@ -20,6 +20,7 @@ shift || true
 targets=(
     mpeg_audio
     id3v1_tag
+    id3v2_tag
     project_file
     colour_scheme
     ini_file

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev            # Qt Core, Gui, Widgets, Test, offscreen and xcb platforms
   qt6-translations-l10n   # Qt's own texts (buttons of the platform's boxes) in the chosen language
   libjpeg-dev             # JPEG encode and decode
+  libtag1-dev             # ID3v2 tags: read and written through TagLib
   fonts-liberation2       # "Arial" resolves to Liberation Sans
   fontconfig
   libmpg123-dev           # decoder library: libmpg123 and libout123
@@ -18,6 +19,7 @@ packages=(
   libgtest-dev            # unit tests
   xvfb xauth xdotool imagemagick   # real window under a virtual display, screenshots
   lame sox                # test fixtures made by an independent encoder
+  eyed3 id3v2 python3-mutagen   # test fixtures tagged and read back by independent taggers
   groff-base              # the manual pages are checked by rendering them
   ffmpeg                  # the scripted page of bench/imagemagick-page.sh, for comparison
   clang libclang-rt-14-dev  # fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)

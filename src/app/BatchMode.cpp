@@ -67,6 +67,7 @@ struct BatchOptions {
     QString settings;
     std::optional<int> layout;
     std::optional<output::Naming> naming;
+    std::optional<album::CollectionRules> rules;
     std::optional<int> jpgQuality;
     int jobs = 0; // one for each core
     bool noBmp = false;
@@ -124,6 +125,21 @@ const Option kOptions[] = {
              o.naming = output::Naming::NumberName;
          } else {
              return std::string("--naming must be nr or nr-name");
+         }
+         return std::string();
+     }},
+    {"--rules", "today|specified",
+     "read the collection as today's files (ID3v2 tags, covers beside and inside\n"
+     "the files, albums at every folder level) or as specified (ID3v1 tags, the\n"
+     "classic picture names, one folder level)\n"
+     "(default: the setting CollectionRules, 2: today)",
+     [](BatchOptions& o, const QString& v) {
+         if (v == QStringLiteral("today")) {
+             o.rules = album::CollectionRules::Today;
+         } else if (v == QStringLiteral("specified")) {
+             o.rules = album::CollectionRules::Classic;
+         } else {
+             return std::string("--rules must be today or specified");
          }
          return std::string();
      }},
@@ -568,7 +584,10 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;
     };
-    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
+    const album::CollectionRules rules = options.rules.value_or(
+        settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
+                                                            : album::CollectionRules::Today);
+    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, rules);
     if (!loaded) {
         Say(std::string(kProgram) + ": no MP3 album in " + folder);
         return 1;

@@ -149,13 +149,20 @@ void ChooseScale(jpeg_decompress_struct& info, QSize largest) {
 
 // Runs the whole decoding under one jump target. Nothing here owns a resource or has a
 // destructor, so an error may leave it at any point; the caller cleans up.
+// The source is a file, or (file null) the bytes held in memory.
 bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, jpeg_progress_mgr& progress,
-                std::FILE* file, std::int64_t fileSize, QSize largest, QImage& image) {
+                std::FILE* file, const std::string* bytes, std::int64_t fileSize, QSize largest,
+                QImage& image) {
     if (setjmp(errors.jump) != 0) {
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    if (file != nullptr) {
+        jpeg_stdio_src(&info, file);
+    } else {
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes->data()),
+                     static_cast<unsigned long>(bytes->size()));
+    }
     jpeg_read_header(&info, TRUE);
     const auto common = reinterpret_cast<j_common_ptr>(&info);
     const std::int64_t pixels = std::int64_t{info.image_width} * info.image_height;
@@ -331,11 +338,30 @@ QImage ReadJpeg(const std::string& path, QSize largest, std::string& error) {
     info.err = &errors.manager;
     jpeg_progress_mgr progress{};
     QImage image;
-    const bool decoded = Decompress(info, errors, progress, file, LengthOf(file), largest, image);
+    const bool decoded =
+        Decompress(info, errors, progress, file, nullptr, LengthOf(file), largest, image);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     if (!decoded) {
         error = ReadFailure(path, errors.message);
+        return QImage();
+    }
+    return HeldAt(std::move(image), largest);
+}
+
+QImage ReadJpegBytes(const std::string& bytes, QSize largest, std::string& reason) {
+    reason.clear();
+    ErrorManager errors{};
+    InitErrors(errors);
+    jpeg_decompress_struct info{};
+    info.err = &errors.manager;
+    jpeg_progress_mgr progress{};
+    QImage image;
+    const bool decoded = Decompress(info, errors, progress, nullptr, &bytes,
+                                    static_cast<std::int64_t>(bytes.size()), largest, image);
+    jpeg_destroy_decompress(&info);
+    if (!decoded) {
+        reason = errors.message;
         return QImage();
     }
     return HeldAt(std::move(image), largest);

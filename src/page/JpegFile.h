@@ -21,6 +21,9 @@ QImage ReadJpeg(const std::string& path, std::string& error);
 // down smoothly to it. The picture's proportions are not kept, as the page stretches every
 // picture to its box anyway.
 QImage ReadJpeg(const std::string& path, QSize largest, std::string& error);
+// The same for a JPEG held in memory (a picture embedded in a tag); a failure gives only the
+// reason, for the caller to name its source.
+QImage ReadJpegBytes(const std::string& bytes, QSize largest, std::string& reason);
 
 // Writes a baseline RGB JPEG of a quality of 1 ... 100 (other values are brought into that
 // range). The file appears only when it is complete (and, unless the caller flushes a batch

@@ -62,6 +62,20 @@ std::string WithoutSlash(std::string folder) {
     return folder;
 }
 
+// Removes the folder and then each folder above it that is left empty, up to the root; a
+// folder that holds anything stays.
+void RemoveEmptyFolders(std::string folder, const std::string& root) {
+    const std::string base = WithoutSlash(root) + "/";
+    folder = WithoutSlash(folder);
+    while (folder.size() > base.size() && folder.starts_with(base)) {
+        std::error_code error;
+        if (!fs::remove(text::PathFromUtf8(folder), error) || error) {
+            return;
+        }
+        folder = folder.substr(0, folder.rfind('/'));
+    }
+}
+
 // A name that is the same for every path of a file: links and "." and ".." followed as far as
 // the file or its folders exist.
 std::string SameFileName(const std::string& path) {
@@ -158,6 +172,7 @@ output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& o
     for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
         kept.insert(WithoutSlash(albums.AlbumDirs[album]));
         for (const TrackRecord& record : albums.Tracks[album]) {
+            kept.insert(WithoutSlash(record.AlbumDir));
             kept.insert(record.AlbumDir + record.FileName);
         }
     }
@@ -251,10 +266,13 @@ std::string PathOutsideRoot(const AlbumList& albums, const std::string& root) {
             return albums.AlbumDirs[album];
         }
         for (const TrackRecord& record : albums.Tracks[album]) {
-            if (!below(record.AlbumDir) ||
-                WithoutSlash(record.AlbumDir) != WithoutSlash(albums.AlbumDirs[album]) ||
-                record.FileName.empty() || record.FileName.find('/') != std::string::npos ||
-                record.FileName == "." || record.FileName == "..") {
+            // A title lies in its album's folder or in a disc folder directly below it.
+            const bool inAlbum =
+                WithoutSlash(record.AlbumDir) == WithoutSlash(albums.AlbumDirs[album]) ||
+                !DiscFolderOf(record, albums.AlbumDirs[album]).empty();
+            if (!below(record.AlbumDir) || !inAlbum || record.FileName.empty() ||
+                record.FileName.find('/') != std::string::npos || record.FileName == "." ||
+                record.FileName == "..") {
                 return record.AlbumDir + record.FileName;
             }
         }
@@ -269,7 +287,7 @@ std::string CollectionRoot(const AlbumList& albums) {
         return {};
     }
     const std::string& dir = albums.AlbumDirs.front();
-    const std::string& subDir = albums.Tracks.front().front().SubDir;
+    const std::string subDir = AlbumSubDir(albums, 0);
     return dir.substr(0, dir.size() - std::min(dir.size(), subDir.size()));
 }
 
@@ -427,11 +445,18 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         albums_.CurrentAlbum = album;
         const std::string& albumDir = albumDirs[static_cast<std::size_t>(album)];
         ui.AlbumStarted(album, albums_.AlbumCount(), albumDir);
+        // The disc folders of the album, which its titles leave for the album's folder in place.
+        std::set<std::string> discFolders;
         if (options.inPlace) {
             // A folder is renamed only when every title before it is complete.
             drain();
             if (!MoveAlbumFolder(album, options.outputRoot, albumDirs, 0, ui)) {
                 return Result::Failed;
+            }
+            for (const TrackRecord& record : albums_.Current()) {
+                if (WithoutSlash(record.AlbumDir) != WithoutSlash(albumDir)) {
+                    discFolders.insert(record.AlbumDir);
+                }
             }
         } else {
             // Made through the same conversion as the files written into it: a name that is
@@ -496,6 +521,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             pool.Submit(std::move(job));
             view_.NextTitle();
             refreshPage_();
+        }
+        for (const std::string& folder : discFolders) {
+            RemoveEmptyFolders(folder, albumDir);
         }
     }
     drain();
@@ -621,8 +649,27 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
     const std::string subDir = target.size() > root.size() ? target.substr(root.size()) : "";
     albums_.AlbumDirs[static_cast<std::size_t>(album)] = target;
     for (TrackRecord& record : tracks) {
-        record.AlbumDir = target;
-        record.SubDir = subDir;
+        const std::string disc = DiscFolderOf(record, source);
+        record.AlbumDir = target + disc;
+        record.SubDir = subDir + disc;
+    }
+    if (WithoutSlash(source) != WithoutSlash(target)) {
+        // Albums in folders below this one moved with it.
+        const std::string from = WithoutSlash(source) + "/";
+        for (int later = album + 1; later < albums_.AlbumCount(); ++later) {
+            std::string& dir = albums_.AlbumDirs[static_cast<std::size_t>(later)];
+            if (!dir.starts_with(from)) {
+                continue;
+            }
+            dir = target + dir.substr(from.size());
+            for (TrackRecord& record : albums_.Tracks[static_cast<std::size_t>(later)]) {
+                const std::string below = record.AlbumDir.substr(from.size());
+                record.AlbumDir = target + below;
+                record.SubDir = subDir + below;
+            }
+        }
+        // The folders an album lay in below the root ("Artist/") go when it leaves them empty.
+        RemoveEmptyFolders(source.substr(0, WithoutSlash(source).rfind('/')), root);
     }
     return true;
 }
@@ -663,6 +710,15 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
         movedAhead_.emplace(&record, record.FileName);
     }
     record.FileName = text::Utf8FromPath(text::PathFromUtf8(target).filename());
+    // A disc's title now lies in the album's folder.
+    const std::string dir = WithoutSlash(albumDir) + "/";
+    if (record.AlbumDir != dir) {
+        const std::size_t disc =
+            record.AlbumDir.size() - std::min(record.AlbumDir.size(), dir.size());
+        record.SubDir =
+            record.SubDir.substr(0, record.SubDir.size() - std::min(disc, record.SubDir.size()));
+        record.AlbumDir = dir;
+    }
     return true;
 }
 

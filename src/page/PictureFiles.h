@@ -39,10 +39,27 @@ QSize DrawnSize(album::PictureKind kind);
 // is scaled down smoothly.
 QImage HeldAt(const QImage& image, QSize largest);
 
-// Reads BMP and JPEG pictures, the format chosen by the file's extension regardless of case:
-// ".jpg" and ".jpeg" through libjpeg, everything else as BMP. Each picture is held at no more
-// than the size the page draws it at. A file is decoded once for as long as a track holds its
-// picture and the file stays unchanged.
+// A PNG file (or any picture Qt reads by itself) as 32-bit RGB, at no more than `largest` in
+// either direction. A null image and "Cannot read the picture <path>: <reason>" when the file
+// is missing, is no regular file, is no picture or is damaged, or has more pixels than any
+// picture may have (found from its header, before it is decoded).
+QImage ReadPng(const std::string& path, QSize largest, std::string& error);
+
+// The PNG file `from`, at its full size, written as the BMP file `to` (which appears only when
+// complete). False with the message when it cannot be read or written.
+bool WritePngAsBmp(const std::string& from, const std::string& to, std::string& error);
+
+// A picture held in memory, embedded in the MP3 file `source`: JPEG, PNG or BMP, known by its
+// content. The same limits and size as for a file; "Cannot read the picture embedded in
+// <source>: <reason>" when it cannot be decoded.
+QImage ReadPictureBytes(const std::string& bytes, const std::string& source, QSize largest,
+                        std::string& error);
+
+// Reads BMP, JPEG and PNG pictures, the format chosen by the file's extension regardless of
+// case: ".jpg" and ".jpeg" through libjpeg, ".png" through Qt, everything else as BMP; and
+// pictures embedded in MP3 files. Each picture is held at no more than the size the page draws
+// it at. A file is decoded once for as long as a track holds its picture and the file stays
+// unchanged.
 class FilePictureLoader : public PictureLoader {
 public:
     // The picture at no more than the page's size, which serves either kind; or nullptr and
@@ -52,6 +69,9 @@ public:
     // is held larger already (a background also used as a cover) is shared, not read again.
     PictureRef LoadAs(const std::string& path, album::PictureKind kind,
                       std::string& error) override;
+    // An embedded picture, at no more than the size the page draws the kind at.
+    PictureRef LoadBytes(const std::string& bytes, const std::string& source,
+                         album::PictureKind kind, std::string& error) override;
 
 private:
     PictureRef LoadAt(const std::string& path, QSize largest, std::string& error);

@@ -67,4 +67,62 @@ check "the text line escapes the line break" grep -qF 'e\nzwei.mp3: 1.0 Layer II
 "$info" --help | grep -q 'U+FFFD'
 check "--help says how names are shown" test $? -eq 0
 
+# ID3v2 tags written by independent taggers: the tag's version, texts and pictures, and the
+# texts the page shows (ID3v2, else ID3v1, else a guess from the names).
+mkdir "$tmp/Band - Platte"
+untagged="$sample/02 Mittagsglut.mp3"
+v24="$tmp/Band - Platte/01 - Lied.mp3"
+cp "$untagged" "$v24"
+printf '\x89PNG\r\n\x1a\nfront' >"$tmp/front.png"
+eyeD3 --quiet --no-color --to-v2.4 --encoding utf8 -t "夜に駆ける" -a "YOASOBI" \
+  -A "THE BOOK" --add-image "$tmp/front.png:FRONT_COVER" "$v24" >/dev/null
+out=$("$info" "$v24")
+check "ID3v2.4: version, texts and pictures in the text line" \
+  grep -qF '; ID3v2.4: title "夜に駆ける", artist "YOASOBI", album "THE BOOK", pictures 1; shown: title "夜に駆ける", artist "YOASOBI", album "THE BOOK"' <<<"$out"
+check "the ID3v1 part of the line is unchanged" \
+  grep -qF 'untagged: title "Unknown Title", artist "Unknown Artist", album "[notag]"' <<<"$out"
+out=$("$info" --json "$v24")
+check "ID3v2 and shown texts in JSON" grep -qF \
+  ',"track":0,"id3v2":{"version":4,"title":"夜に駆ける","artist":"YOASOBI","album":"THE BOOK","pictures":1},"shown":{"title":"夜に駆ける","artist":"YOASOBI","album":"THE BOOK"}}' <<<"$out"
+
+# No ID3v2 tag and no ID3v1 tag: the names tell, "Artist - Album" and "01 - Title".
+guessed="$tmp/Band - Platte/02 - Zweites Lied.mp3"
+cp "$untagged" "$guessed"
+out=$("$info" --json "$guessed")
+check "no ID3v2 tag is null; the shown texts come from the names" grep -qF \
+  '"id3v2":null,"shown":{"title":"Zweites Lied","artist":"Band","album":"Platte"}}' <<<"$out"
+check "and the text line says so" grep -qF '; no ID3v2; shown: title "Zweites Lied", artist "Band"' \
+  <<<"$("$info" "$guessed")"
+
+# ID3v2.3 in ISO-8859-1 beside an ID3v1 tag (id3lib writes both).
+both="$tmp/both.mp3"
+cp "$untagged" "$both"
+id3v2 -t "Caf$(printf '\xe9')" -a "Erste" -A "Alb" "$both"
+out=$("$info" "$both")
+check "the ID3v1 tag id3lib writes beside ID3v2.3" \
+  grep -qF 'tagged: title "Café", artist "Erste"' <<<"$out"
+check "the ID3v2.3 texts" grep -qF '; ID3v2.3: title "Café", artist "Erste", album "Alb", pictures 0' <<<"$out"
+# An ID3v2 tag without an artist, an ID3v1 tag with one only: the page shows that one.
+split="$tmp/split.mp3"
+cp "$untagged" "$split"
+mid3v2 -t "Titel" -A "Alb" "$split"
+id3v2 -1 -a "Erste" "$split"
+check "an artist missing from ID3v2 comes from ID3v1" \
+  grep -qF 'artist "", album "Alb", pictures 0; shown: title "Titel", artist "Erste", album "Alb"' \
+  <<<"$("$info" "$split")"
+
+# Quotes, backslashes and control characters in ID3v2 texts: JSON stays valid and keeps them.
+odd24="$tmp/odd.mp3"
+cp "$untagged" "$odd24"
+mid3v2 -t $'Say "hi"\\ \t now' -a $'Two\nLines' "$odd24"
+out=$("$info" --json "$odd24" "$v24" "$guessed" "$sample/01 Morgenrot.mp3")
+valid_json() { python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]'; }
+check "every JSON line with ID3v2 texts is valid JSON" valid_json <<<"$out"
+check "ID3v2 texts escaped in JSON" \
+  grep -qF '"id3v2":{"version":4,"title":"Say \"hi\"\\ \t now","artist":"Two\nLines",' <<<"$out"
+out=$("$info" "$odd24")
+check "ID3v2 texts quoted in the text line, still one line" test "$(wc -l <<<"$out")" -eq 1
+check "with quotes and control characters as \xNN" \
+  grep -qF 'ID3v2.4: title "Say \x22hi\x22\x5C \x09 now", artist "Two\x0ALines"' <<<"$out"
+
 finish lumora-info

@@ -184,6 +184,8 @@ TEST(AlbumEditing, DeletingATitle) {
     }
 }
 
+constexpr album::CollectionRules kClassic = album::CollectionRules::Classic;
+
 class TagWrite : public ::testing::Test {
 protected:
     // Audio of three frames; with or without a tag at the end.
@@ -212,7 +214,7 @@ TEST_F(TagWrite, OneFieldChangesAndTheAudioStaysByteForByte) {
     std::string error;
 
     ASSERT_TRUE(album::WriteTagText(Record("tagged.mp3"), album::TagField::Title,
-                                    "A title of forty characters, far too long", error))
+                                    "A title of forty characters, far too long", kClassic, error))
         << error;
     const TMPEGAudio tagged = Read("tagged.mp3");
     EXPECT_EQ(tagged.Title(), "A title of forty characters, f");
@@ -222,8 +224,8 @@ TEST_F(TagWrite, OneFieldChangesAndTheAudioStaysByteForByte) {
     EXPECT_EQ(bytes.size(), audio.size() + 128);
     EXPECT_EQ(bytes.substr(0, audio.size()), audio);
 
-    ASSERT_TRUE(
-        album::WriteTagText(Record("untagged.mp3"), album::TagField::Artist, "Chor Élan", error))
+    ASSERT_TRUE(album::WriteTagText(Record("untagged.mp3"), album::TagField::Artist, "Chor Élan",
+                                    kClassic, error))
         << error;
     EXPECT_EQ(Read("untagged.mp3").Artist(), "Chor Élan");
     EXPECT_EQ(ReadFileBytes(dir.File("untagged.mp3")).substr(0, audio.size()), audio);
@@ -231,7 +233,8 @@ TEST_F(TagWrite, OneFieldChangesAndTheAudioStaysByteForByte) {
 
 TEST_F(TagWrite, AFileThatCannotBeWrittenIsNamed) {
     std::string error;
-    EXPECT_FALSE(album::WriteTagText(Record("gone.mp3"), album::TagField::Album, "x", error));
+    EXPECT_FALSE(
+        album::WriteTagText(Record("gone.mp3"), album::TagField::Album, "x", kClassic, error));
     EXPECT_NE(error.find(dir.File("gone.mp3")), std::string::npos) << error;
 
     const std::string audio = Audio();
@@ -244,8 +247,8 @@ TEST_F(TagWrite, AFileThatCannotBeWrittenIsNamed) {
         {
             BecomeOrdinaryUser();
             std::string failure;
-            const bool written =
-                album::WriteTagText(Record("locked.mp3"), album::TagField::Title, "x", failure);
+            const bool written = album::WriteTagText(Record("locked.mp3"), album::TagField::Title,
+                                                     "x", kClassic, failure);
             std::_Exit(!written && failure.find(path) != std::string::npos ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -277,8 +280,8 @@ TEST_F(TagWrite, TheOtherFieldsAreKeptWhateverTheAudioBeforeTheTag) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.Write("song.mp3", c.bytes);
         std::string error;
-        const bool written =
-            album::WriteTagText(Record("song.mp3"), album::TagField::Artist, "Neue Band", error);
+        const bool written = album::WriteTagText(Record("song.mp3"), album::TagField::Artist,
+                                                 "Neue Band", kClassic, error);
         EXPECT_EQ(written, !c.after.empty()) << error;
         EXPECT_EQ(ReadFileBytes(path), c.after.empty() ? c.bytes : c.after);
         if (!written) {
@@ -294,13 +297,44 @@ TEST_F(TagWrite, ATagThatCannotBeReadIsNotWrittenOver) {
     const std::string path = dir.Write("bad sector.mp3", bytes);
     failReadsOf = path;
     std::string error;
-    const bool written =
-        album::WriteTagText(Record("bad sector.mp3"), album::TagField::Album, "New", error);
+    const bool written = album::WriteTagText(Record("bad sector.mp3"), album::TagField::Album,
+                                             "New", kClassic, error);
     failReadsOf.clear();
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(path), bytes);
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+}
+
+// With today's rules the text goes into every tag the file has, whole in ID3v2, and the
+// caller learns when ID3v1 could hold it only shortened; the classic write never says so.
+TEST_F(TagWrite, TodaysRulesWriteEveryTagAndTellWhatID3v1Cut) {
+    const std::string audio = Audio();
+    const std::string path =
+        dir.Write("song.mp3", Mp3Builder().Id3v2(std::string(200, '\0')).Bytes() + audio +
+                                  Id3v1Block("Old", "", "", "", "", 0, 0));
+    std::string error;
+    bool shortened = false;
+    ASSERT_TRUE(album::WriteTagText(Record("song.mp3"), album::TagField::Title, "夜に駆ける",
+                                    album::CollectionRules::Today, error, &shortened))
+        << error;
+    EXPECT_TRUE(shortened);
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("\xE5\xA4\x9C\xE3\x81\xAB"), std::string::npos); // UTF-8 in ID3v2.4
+    EXPECT_EQ(bytes.substr(bytes.size() - 128), Id3v1Block("?????", "", "", "", "", 0, 0));
+
+    ASSERT_TRUE(album::WriteTagText(Record("song.mp3"), album::TagField::Title, "Kurz",
+                                    album::CollectionRules::Today, error, &shortened));
+    EXPECT_FALSE(shortened);
+
+    shortened = true;
+    ASSERT_TRUE(album::WriteTagText(Record("song.mp3"), album::TagField::Title, "夜に駆ける",
+                                    kClassic, error, &shortened));
+    EXPECT_FALSE(shortened);
+
+    EXPECT_FALSE(album::WriteTagText(Record("gone.mp3"), album::TagField::Title, "x",
+                                     album::CollectionRules::Today, error, &shortened));
+    EXPECT_EQ(error.rfind(dir.File("gone.mp3") + ": ", 0), 0u) << error;
 }
 
 } // namespace

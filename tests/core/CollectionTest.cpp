@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using album::CollectionRules;
+using album::DiscNumber;
 using album::FindAlbums;
 using album::ListMp3Files;
 using album::LoadCallbacks;
@@ -361,6 +363,193 @@ TEST_F(CollectionTest, FoldersThatCannotBeReadAreNamedAndTheLoadGoesOn) {
     EXPECT_EXIT(load(Root()), ::testing::ExitedWithCode(1),
                 "^Cannot read the folder " + Root() + ": Permission denied\n$");
     fs::permissions(dir.Path(), fs::perms::owner_all);
+}
+
+TEST(DiscNumber, NamesOfDiscFoldersAndNamesThatAreNot) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"CD1", 1},          {"CD 2", 2},
+        {"cd03", 3},         {"Disc 1", 1},
+        {"Disk2", 2},        {"DISC 1 - Name", 1},
+        {"disc_4", 4},       {"CD-10", 10},
+        {"CD1 (Bonus)", 1},  {"Disc 12.Live", 12},
+        {"cd 100", 100},     {"CDs", -1},
+        {"Discography", -1}, {"CD1982 Live", -1},
+        {"CD1a", -1},        {"CD", -1},
+        {"Disc", -1},        {"My CD1", -1},
+        {"CD1982", -1},      {"Diskette 1", -1},
+        {"CD2ä", -1},        {"", -1}};
+    for (const auto& [name, number] : cases) {
+        EXPECT_EQ(DiscNumber(name).value_or(-1), number) << name;
+    }
+}
+
+// Today's rules read every folder level; a disc folder joins the album above it.
+TEST_F(CollectionTest, TodaysScanFindsAlbumsAtAnyDepthWithTheirDiscs) {
+    struct Layout {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> subDirs;
+        std::vector<std::vector<std::string>> discs;
+    };
+    const std::vector<Layout> layouts = {
+        {"artist and album folders",
+         {"Music/b artist/Album/x.mp3", "Music/Artist/Live/x.mp3", "Music/Artist/album/x.mp3",
+          "Music/Solo/x.mp3", "Music/Artist/cover.jpg"},
+         {"Artist/album/", "Artist/Live/", "b artist/Album/", "Solo/"},
+         {{}, {}, {}, {}}},
+        {"discs in number order, the parent without files",
+         {"Music/A/CD10/x.mp3", "Music/A/CD2/x.mp3", "Music/A/cd1/x.mp3", "Music/A/CD3/notes.txt"},
+         {"A/"},
+         {{"cd1/", "CD2/", "CD10/"}}},
+        {"discs beside the album's own files, and of the root",
+         {"Music/x.mp3", "Music/Disc 1 - Live/x.mp3", "Music/A/x.mp3", "Music/A/Disk2/x.mp3"},
+         {"", "A/"},
+         {{"Disc 1 - Live/"}, {"Disk2/"}}},
+        {"names that are no discs",
+         {"Music/A/CDs/x.mp3", "Music/A/Discography/x.mp3", "Music/A/CD1982 Live/x.mp3"},
+         {"A/CD1982 Live/", "A/CDs/", "A/Discography/"},
+         {{}, {}, {}}},
+        {"hidden folders at every level",
+         {"Music/A/x.mp3", "Music/.B/x.mp3", "Music/A/.CD1/x.mp3", "Music/C/.D/x.mp3"},
+         {"A/"},
+         {{}}},
+        {"an output inside the collection, and one in place",
+         {"Music/Out/0001/0001.mp3", "Music/Out/0001/0001.bin", "Music/0002/0003.mp3",
+          "Music/0002/0003.bin"},
+         {"0002/"},
+         {{}}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        fs::remove_all(dir.File("Music"));
+        for (const std::string& file : layout.files) {
+            Make(file, file.ends_with(".mp3") ? SmallMp3() : "x");
+        }
+        const std::string music = Root() + "Music/";
+        const album::FoundAlbums found = FindAlbums(music, CollectionRules::Today);
+        EXPECT_EQ(found.subDirs, layout.subDirs);
+        EXPECT_EQ(found.discs, layout.discs);
+        ASSERT_EQ(found.dirs.size(), layout.subDirs.size());
+        for (std::size_t i = 0; i < found.dirs.size(); ++i) {
+            EXPECT_EQ(found.dirs[i], music + layout.subDirs[i]);
+        }
+        EXPECT_TRUE(found.unreadable.empty());
+    }
+}
+
+TEST_F(CollectionTest, ADiscAlbumLoadsAsOneAlbumNumberedOnThroughItsDiscs) {
+    Mp3("Artist/Album/CD10/01 Ten.mp3");
+    Mp3("Artist/Album/CD2/01 Two.mp3");
+    Mp3("Artist/Album/CD2/02 Two.mp3");
+    Mp3("Artist/Album/CD1/02 One.mp3");
+    Mp3("Artist/Album/CD1/01 One.mp3");
+    Mp3("Artist/Other/x.mp3");
+
+    const auto albums = LoadCollection(Root(), pictures, {}, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(albums->AlbumDirs,
+              (std::vector<std::string>{Root() + "Artist/Album/", Root() + "Artist/Other/"}));
+    std::vector<std::string> where;
+    std::vector<int> numbers;
+    for (const TrackRecord& record : albums->Tracks[0]) {
+        where.push_back(record.SubDir + record.FileName);
+        EXPECT_EQ(record.AlbumDir, Root() + record.SubDir);
+        EXPECT_EQ(record.Album, "Album");
+        EXPECT_EQ(record.Artist, "Artist");
+        numbers.push_back(record.RunningNumber * 10 + record.TrackNo);
+    }
+    EXPECT_EQ(where, (std::vector<std::string>{
+                         "Artist/Album/CD1/01 One.mp3", "Artist/Album/CD1/02 One.mp3",
+                         "Artist/Album/CD2/01 Two.mp3", "Artist/Album/CD2/02 Two.mp3",
+                         "Artist/Album/CD10/01 Ten.mp3"}));
+    EXPECT_EQ(numbers, (std::vector<int>{11, 22, 33, 44, 55}));
+    EXPECT_EQ(AlbumSubDir(*albums, 0), "Artist/Album/");
+    EXPECT_EQ(albums->Tracks[1].front().RunningNumber, 6);
+
+    // The classic rules keep to one folder level: nothing here is an album for them.
+    EXPECT_FALSE(LoadCollection(Root(), pictures, {}, CollectionRules::Classic));
+}
+
+// Links to folders are not followed: one that leads back up is a loop, one to music elsewhere is
+// named so that it can be chosen, one to another folder of the collection is read there.
+TEST_F(CollectionTest, FolderLinksAreNamedAndNeverFollowed) {
+    Mp3("A/x.mp3");
+    fs::create_directory_symlink(dir.Path(), dir.File("A/loop"));
+    fs::create_directory_symlink(dir.File("A"), dir.File("again"));
+    const TempDir elsewhere;
+    elsewhere.Write("y.mp3", SmallMp3());
+    fs::create_directory_symlink(elsewhere.Path(), dir.File("music elsewhere"));
+    fs::create_directory(dir.File("empty"));
+    fs::create_directory_symlink(dir.File("empty"), dir.File("no music"));
+
+    std::vector<std::string> messages;
+    LoadCallbacks callbacks;
+    callbacks.folderError = [&](const std::string& message) { messages.push_back(message); };
+    const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(albums->AlbumDirs, std::vector<std::string>{Root() + "A/"});
+    ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+    const auto names = [&](const std::string& path) {
+        return std::count_if(messages.begin(), messages.end(), [&](const std::string& message) {
+            return message.find(path) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(names(Root() + "A/loop"), 1);
+    EXPECT_EQ(names(Root() + "again"), 0);
+    EXPECT_EQ(names(Root() + "music elsewhere"), 1);
+}
+
+TEST_F(CollectionTest, TodaysScanNamesUnreadableFoldersAtAnyDepth) {
+    Mp3("Artist/Album/x.mp3");
+    Mp3("Artist/Locked/x.mp3");
+    fs::permissions(dir.Path() / "Artist/Locked", fs::perms::none);
+    fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(dir.Path() / "Artist", fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    const auto load = [this] {
+        BecomeOrdinaryUser();
+        LoadCallbacks callbacks;
+        int errors = 0;
+        callbacks.folderError = [&](const std::string& message) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            ++errors;
+        };
+        const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Today);
+        std::fflush(stderr);
+        std::_Exit((albums ? static_cast<int>(albums->AlbumDirs.size()) : 0) * 10 + errors);
+    };
+    EXPECT_EXIT(load(), ::testing::ExitedWithCode(11),
+                "^Cannot read the folder " + Root() + "Artist/Locked/: Permission denied\n$");
+    fs::permissions(dir.Path() / "Artist/Locked", fs::perms::owner_all);
+}
+
+// The classic rules read one folder level, and name once what they leave out below it.
+TEST_F(CollectionTest, ClassicRulesNameTheDeeperAlbumsTheyLeaveOut) {
+    Mp3("A/x.mp3");
+    Mp3("A/CD1/x.mp3");
+    Mp3("B/C/x.mp3");
+    Mp3("B/C/D/x.mp3");
+    Mp3("B/.hidden/x.mp3");
+    Mp3("E/notes.txt");
+    std::vector<std::string> messages;
+    LoadCallbacks callbacks;
+    callbacks.folderError = [&](const std::string& message) { messages.push_back(message); };
+    const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Classic);
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(albums->AlbumDirs, std::vector<std::string>{Root() + "A/"});
+    ASSERT_EQ(messages.size(), 1u);
+    for (const std::string left : {"A/CD1/", "B/C/", "B/C/D/"}) {
+        EXPECT_NE(messages[0].find(Root() + left), std::string::npos) << left;
+    }
+    EXPECT_EQ(messages[0].find(".hidden"), std::string::npos);
+
+    // Nothing is left out, nothing is said.
+    fs::remove_all(dir.File("A/CD1"));
+    fs::remove_all(dir.File("B"));
+    messages.clear();
+    EXPECT_TRUE(LoadCollection(Root(), pictures, callbacks, CollectionRules::Classic));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,7 +25,7 @@ using i18n::LanguageFile;
 
 TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
     const std::vector<std::string>& keys = i18n::LanguageKeys();
-    EXPECT_EQ(keys.size(), 277u);
+    EXPECT_EQ(keys.size(), 286u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
     const LanguageFile file(LUMORA_LANGUAGE_FILE);
@@ -43,13 +43,51 @@ TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
 
 // The place holders of a text: a translation that drops %2 would drop what the message names.
 std::multiset<std::string> PlaceHolders(const std::string& text) {
-    static const std::regex holder("%[0-9]+");
     std::multiset<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), holder);
-         it != std::sregex_iterator(); ++it) {
-        found.insert(it->str());
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        if (end > at + 1) {
+            found.insert(text.substr(at, end - at));
+        }
     }
     return found;
+}
+
+// The keys the code looks up by a literal: Text("E101", ...), GetLang("D11"), getLang_("B2"),
+// texts_("…"), Message("D44", ...).
+std::vector<std::string> LookedUpKeys(const std::string& code) {
+    std::vector<std::string> keys;
+    for (const std::string call : {"Text(", "ScannerText(", "GetLang(", "getLang(", "getLang_(",
+                                   "texts(", "texts_(", "Message("}) {
+        for (std::size_t at = code.find(call); at != std::string::npos;
+             at = code.find(call, at + 1)) {
+            const bool wholeName =
+                at == 0 || !(std::isalnum(static_cast<unsigned char>(code[at - 1])) != 0 ||
+                             code[at - 1] == '_');
+            std::size_t quote = at + call.size();
+            while (quote < code.size() && std::isspace(static_cast<unsigned char>(code[quote]))) {
+                ++quote;
+            }
+            if (!wholeName || quote >= code.size() || code[quote] != '"') {
+                continue;
+            }
+            std::size_t end = quote + 1;
+            while (end < code.size() && std::isalnum(static_cast<unsigned char>(code[end])) != 0) {
+                ++end;
+            }
+            const std::string key = code.substr(quote + 1, end - quote - 1);
+            const bool letters = !key.empty() && std::isalpha(static_cast<unsigned char>(key[0]));
+            const bool digits =
+                !key.empty() && std::isdigit(static_cast<unsigned char>(key.back()));
+            if (end < code.size() && code[end] == '"' && letters && digits) {
+                keys.push_back(key);
+            }
+        }
+    }
+    return keys;
 }
 
 TEST(SuppliedLanguageFile, EveryTextNamesWhatItsOtherLanguageNames) {
@@ -66,8 +104,6 @@ TEST(SuppliedLanguageFile, EveryTextNamesWhatItsOtherLanguageNames) {
 TEST(SuppliedLanguageFile, HoldsEveryKeyTheCodeLooksUp) {
     const std::vector<std::string>& listed = i18n::LanguageKeys();
     const std::set<std::string> keys(listed.begin(), listed.end());
-    static const std::regex lookup(
-        R"re((?:\bText|GetLang|getLang_?|texts_?|Message)\(\s*"([A-Za-z]+[0-9]+)")re");
     std::size_t lookups = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(
              std::filesystem::path(LUMORA_SOURCE_DIR) / "src")) {
@@ -77,12 +113,9 @@ TEST(SuppliedLanguageFile, HoldsEveryKeyTheCodeLooksUp) {
         std::ifstream in(entry.path());
         std::stringstream code;
         code << in.rdbuf();
-        const std::string text = code.str();
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), lookup);
-             it != std::sregex_iterator(); ++it) {
+        for (const std::string& key : LookedUpKeys(code.str())) {
             ++lookups;
-            EXPECT_TRUE(keys.count((*it)[1].str()) == 1)
-                << entry.path().filename() << " looks up " << (*it)[1].str();
+            EXPECT_TRUE(keys.count(key) == 1) << entry.path().filename() << " looks up " << key;
         }
     }
     EXPECT_GT(lookups, 0u) << "the pattern finds the lookups";

@@ -39,6 +39,10 @@ TEST(OutputNaming, AlbumFoldersAndTitleFiles) {
          "/out/0002-Song.Live"},
         {"numbers past four digits", 10000, 0, "Z/", Naming::Number, 12345, "z.mp3", "/out/10001/",
          "/out/10001/12345"},
+        {"a deep album stays one level", 0, 0, "Artist/Album/", Naming::NumberName, 4, "a.mp3",
+         "/out/0001-Artist - Album/", "/out/0001-Artist - Album/0004-a"},
+        {"a deep album by number", 1, 1, "Artist/Album/", Naming::Number, 4, "a.mp3", "/out/0001/",
+         "/out/0001/0004"},
     };
     for (const Case& c : cases) {
         const std::string number = output::AlbumNumber(c.albumIndex, c.rootOffset);

@@ -322,6 +322,71 @@ TEST_F(ProjectFileTest, AlbumsAtAnyDepthBelowOneRootLoad) {
     }
 }
 
+// A disc folder's titles belong to the album above it; a project names only their folders, and
+// a load finds the album again by their numbers, which go on through the album. Separate albums
+// (of the classic rules) count from 1 each and never merge.
+TEST_F(ProjectFileTest, DiscFoldersJoinTheirAlbumAndSeparateAlbumsStaySeparate) {
+    const auto record = [](const std::string& root, const std::string& subDir,
+                           const std::string& base, int trackNo) {
+        TrackRecord track = At(root + subDir, subDir, base + ".mp3");
+        track.BaseName = base;
+        track.TrackNo = trackNo;
+        return track;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TrackRecord> records;
+        std::vector<std::string> albums;
+        std::vector<std::string> firstAlbum; // SubDir + FileName in album order
+    };
+    const std::vector<Case> cases = {
+        {"the album's own files, then its discs",
+         {record("/m/", "A/", "x", 1), record("/m/", "A/CD1/", "b", 2),
+          record("/m/", "A/CD2/", "a", 3), record("/m/", "B/", "y", 1)},
+         {"/m/A/", "/m/B/"},
+         {"A/x.mp3", "A/CD1/b.mp3", "A/CD2/a.mp3"}},
+        {"discs only, deep, in disc order before name order",
+         {record("/m/", "Artist/Album/CD1/", "z", 1), record("/m/", "Artist/Album/CD2/", "b", 2),
+          record("/m/", "Artist/Album/CD10/", "a", 3)},
+         {"/m/Artist/Album/"},
+         {"Artist/Album/CD1/z.mp3", "Artist/Album/CD2/b.mp3", "Artist/Album/CD10/a.mp3"}},
+        {"discs of the root",
+         {record("/m/", "CD1/", "a", 1), record("/m/", "Disc 2/", "b", 2)},
+         {"/m/"},
+         {"CD1/a.mp3", "Disc 2/b.mp3"}},
+        {"classic: the root and its CD1 folder",
+         {record("/m/", "", "x", 1), record("/m/", "", "y", 2), record("/m/", "CD1/", "a", 1)},
+         {"/m/", "/m/CD1/"},
+         {"x.mp3", "y.mp3"}},
+        {"classic: two disc folders, each an album",
+         {record("/m/", "CD1/", "a", 1), record("/m/", "CD2/", "b", 1)},
+         {"/m/CD1/", "/m/CD2/"},
+         {"CD1/a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlbumList saved;
+        for (const TrackRecord& track : c.records) {
+            saved.AlbumDirs.push_back(track.AlbumDir);
+            saved.Tracks.push_back({track});
+        }
+        std::string error;
+        const std::string path = dir.File("discs.lrp");
+        ASSERT_TRUE(SaveProject(saved, path, error)) << error;
+        const auto loaded = Load(path, error);
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(loaded->albums.AlbumDirs, c.albums);
+        std::vector<std::string> first;
+        int trackNo = 0;
+        for (const TrackRecord& track : loaded->albums.Tracks.front()) {
+            first.push_back(track.SubDir + track.FileName);
+            EXPECT_EQ(track.TrackNo, ++trackNo);
+            EXPECT_EQ(track.AlbumDir, "/m/" + track.SubDir) << "a record keeps its own folder";
+        }
+        EXPECT_EQ(first, c.firstAlbum);
+    }
+}
+
 TEST_F(ProjectFileTest, AProjectOfMoreThanAMillionRecordsIsRefusedBeforeItIsRead) {
     // Sparse files: their size costs no disk, only a reader that believes it.
     struct Case {

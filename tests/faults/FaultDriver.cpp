@@ -2,6 +2,7 @@
 // fault tests can start it with the fault-injection library preloaded:
 //
 //   fault_driver tag FILE TITLE             the title written into the file's ID3v1 tag
+//   fault_driver tags FILE TITLE            the title written into every tag of the file
 //   fault_driver project FILE RECORDS       a project of that many records saved as FILE
 //   fault_driver scheme FILE                a colour scheme saved as FILE
 //   fault_driver copy FROM TO               a picture copied into place
@@ -80,12 +81,14 @@ int main(int argc, char** argv) {
         return args.size() == count + 1 && args[0] == op;
     };
     std::string error;
-    if (is("tag", 2)) {
+    if (is("tag", 2) || is("tags", 2)) {
         const std::size_t slash = args[1].rfind('/');
         TrackRecord record;
         record.AlbumDir = args[1].substr(0, slash + 1);
         record.FileName = args[1].substr(slash + 1);
-        const bool ok = album::WriteTagText(record, album::TagField::Title, args[2], error);
+        const album::CollectionRules rules =
+            args[0] == "tag" ? album::CollectionRules::Classic : album::CollectionRules::Today;
+        const bool ok = album::WriteTagText(record, album::TagField::Title, args[2], rules, error);
         return Report(ok, "The tag of", args[1], error);
     }
     if (is("project", 2)) {
@@ -111,6 +114,6 @@ int main(int argc, char** argv) {
     if (is("jpeg", 1)) {
         return Report(page::WriteJpeg(Page(), args[1], 75, error), "The picture", args[1], error);
     }
-    std::fprintf(stderr, "usage: fault_driver tag|project|scheme|copy|ini|jpeg ARGS...\n");
+    std::fprintf(stderr, "usage: fault_driver tag|tags|project|scheme|copy|ini|jpeg ARGS...\n");
     return 2;
 }

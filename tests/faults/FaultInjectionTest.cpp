@@ -171,6 +171,19 @@ std::string Mp3(bool tagged) {
     return mp3.Bytes();
 }
 
+// An ID3v2.3 tag holding a title, with `room` bytes of padding after it.
+std::string Id3v23(const std::string& title, std::size_t room) {
+    const std::string text = '\0' + title;
+    std::string frame = "TIT2";
+    for (const int shift : {24, 16, 8, 0}) {
+        frame += static_cast<char>((text.size() >> shift) & 0xFF);
+    }
+    frame += std::string(2, '\0') + text;
+    std::string tag = Mp3Builder().Id3v2(frame + std::string(room, '\0')).Bytes();
+    tag[3] = '\x03';
+    return tag;
+}
+
 Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
     std::map<std::string, Writer> writers;
     {
@@ -197,6 +210,16 @@ Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
             {"jpeg", "0001.jpg", [] { return Pattern(3000, 9); }, run({"jpeg"})},
             {"tag-append", "song.mp3", [] { return Mp3(false); }, run({"tag", "New title"}), true},
             {"tag-replace", "song.mp3", [] { return Mp3(true); }, run({"tag", "New title"}), true},
+            // Every tag of the file: a tag that grows, two tags to change and a file without
+            // a tag give a new file beside the old one; one tag that fits is written in place.
+            {"tags-grow", "song.mp3", [] { return Id3v23("Old", 0) + Mp3(false); },
+             run({"tags", "A new and longer title"})},
+            {"tags-both", "song.mp3", [] { return Id3v23("Old", 500) + Mp3(true); },
+             run({"tags", "New title"})},
+            {"tags-none", "song.mp3", [] { return Mp3(false); }, run({"tags", "New title"})},
+            {"tags-room", "song.mp3", [] { return Id3v23("Old", 500) + Mp3(false); },
+             run({"tags", "New title"}), true},
+            {"tags-v1", "song.mp3", [] { return Mp3(true); }, run({"tags", "New title"}), true},
         };
         for (const Writer& writer : all) {
             writers[writer.name] = writer;
@@ -337,6 +360,27 @@ std::vector<SaveCase> SavedFileCases() {
     cases.push_back({"tag-replace", {"write", std::nullopt, 1, "EIO"}});
     cases.push_back({"tag-replace", {"fsync"}, true, Expect::BeforeOrComplete});
     cases.push_back({"tag-replace", {"close"}, true, Expect::BeforeOrComplete});
+    // Every tag of the file, written beside and renamed over the old file: any failure leaves
+    // the old one. The first file opened for writing is the MP3 file itself, the second the
+    // new one beside it.
+    for (const std::string writer : {"tags-grow", "tags-both", "tags-none"}) {
+        cases.push_back({writer, {"write", 0}});
+        cases.push_back({writer, {"write", kHalfWay}});
+        cases.push_back({writer, {"write", kNearTheEnd}});
+        cases.push_back({writer, {"write", std::nullopt, 1, "EIO"}});
+        cases.push_back({writer, {"open", std::nullopt, 1, "EACCES"}});
+        cases.push_back({writer, {"open", std::nullopt, 2}});
+        cases.push_back({writer, {"rename"}});
+        cases.push_back({writer, {"fsync"}});
+        cases.push_back({writer, {"close"}});
+    }
+    // One tag written where it stands.
+    for (const std::string writer : {"tags-room", "tags-v1"}) {
+        cases.push_back({writer, {"write", std::nullopt, 1, "EIO"}});
+        cases.push_back({writer, {"open", std::nullopt, 1, "EACCES"}});
+        cases.push_back({writer, {"fsync"}, true, Expect::BeforeOrComplete});
+        cases.push_back({writer, {"close"}, true, Expect::BeforeOrComplete});
+    }
     return cases;
 }
 
@@ -389,8 +433,10 @@ protected:
     static Outcome RunOutput(const std::string& collection, const std::string& output,
                              std::vector<std::string> options, const std::optional<Fault>& fault,
                              const std::string& faultPath) {
+        // The pages of runs on differently named copies of a collection are compared: the
+        // classic reading names no album after its folder.
         std::vector<std::string> args = {At(collection).string(), "--settings",
-                                         At("lumora.ini").string()};
+                                         At("lumora.ini").string(), "--rules", "specified"};
         if (output.empty()) {
             args.push_back("--in-place");
         } else {
@@ -511,9 +557,9 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
 // An output folder that cannot be written is found before the first title: one message with
 // the system's reason, instead of a failure for every file, and nothing written.
 TEST_F(OutputFault, AnUnwritableOutputFolderIsFoundBeforeTheFirstTitle) {
-    const Outcome outcome = RunOutput("collection", "locked", {},
-                                      Fault{"open", std::nullopt, 1, "EACCES"},
-                                      At("locked").string() + "/");
+    const Outcome outcome =
+        RunOutput("collection", "locked", {}, Fault{"open", std::nullopt, 1, "EACCES"},
+                  At("locked").string() + "/");
     ASSERT_EQ(outcome.exitCode, 1) << Describe(outcome);
     EXPECT_NE(outcome.output.find("lumora: The output folder " + At("locked").string() +
                                   " cannot be written"),
@@ -533,10 +579,10 @@ TEST_F(OutputFault, AFifoNamedAsTheLastSchemeIsPassedOver) {
     const std::string settings =
         suite_->Write("fifo-scheme.ini", "[Config]\nLastScheme=" + fifo + "\n[Path]\nColorPath=" +
                                              At("fifo-schemes").string() + "/\n");
-    const Outcome outcome = RunChild(
-        LUMORA_PROGRAM,
-        {At("collection").string(), "--settings", settings, "--output", At("fifo-out").string()},
-        std::nullopt, "", At("scratch"), 30000);
+    const Outcome outcome = RunChild(LUMORA_PROGRAM,
+                                     {At("collection").string(), "--settings", settings, "--output",
+                                      At("fifo-out").string(), "--rules", "specified"},
+                                     std::nullopt, "", At("scratch"), 30000);
     ASSERT_EQ(outcome.exitCode, 0) << Describe(outcome);
     EXPECT_TRUE(Files(At("fifo-out")) == *reference_) << "the output differs from a plain run";
 }

@@ -61,7 +61,8 @@ TEST_F(CollectionWindow, TheSampleOpensOnItsFirstPageAndTheKeysStepThroughIt) {
     EXPECT_FALSE(form->Form3->isVisible());
     EXPECT_EQ(Text(*form, QStringLiteral("Number1")), QStringLiteral("001"));
     EXPECT_EQ(Text(*form, QStringLiteral("Title1")), QStringLiteral("Morgenrot"));
-    EXPECT_EQ(Text(*form, QStringLiteral("Title2")), QStringLiteral("Unknown Title"));
+    // An untagged file shows its name without the track number, never a placeholder.
+    EXPECT_EQ(Text(*form, QStringLiteral("Title2")), QStringLiteral("Mittagsglut"));
     EXPECT_EQ(Text(*form, QStringLiteral("Time1")), QStringLiteral("( 00:04 )"));
     EXPECT_TRUE(Text(*form, QStringLiteral("Number3")).isEmpty());
     EXPECT_EQ(Text(*form, QStringLiteral("Artist")), QStringLiteral("Jürgen Müller"));

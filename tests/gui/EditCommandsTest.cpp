@@ -157,6 +157,46 @@ TEST_F(EditCommandsTest, TheArtistOfATitleWhoseFramesWereNotAcceptedKeepsTheRest
                                                       "A comment", 9, 42));
 }
 
+// With today's rules an edit reaches every tag a file has, and the files whose ID3v1 tag could
+// hold it only shortened are named once, in the details of one box. The classic rules write
+// ID3v1 alone, as they always did, and never say so.
+TEST_F(EditCommandsTest, TheFilesWhoseId3v1TagHadToShortenTheTextAreNamedOnce) {
+    Start(dir.File("music"));
+    form->Item("RegelnHeute1")->trigger();
+    QString notice;
+    // Longer than the 30 characters of ID3v1 (typed keys give no characters beyond ASCII).
+    const QString band = QStringLiteral("The Band With A Name Of Forty Characters");
+    Answer({Type(band), Key(Qt::Key_Return), Key(Qt::Key_Return), Read(notice)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    QStringList expected{form->GetLang("E2151")};
+    for (int n = 1; n <= 25; ++n) {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        expected << QString::fromStdString(dir.File("music/A/" + number + ".mp3"));
+    }
+    EXPECT_EQ(notice.split(QLatin1Char('\n')), expected);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "one box only";
+    EXPECT_EQ(Tag("A/07.mp3").Artist(), "The Band With A Name Of Forty"); // blank dropped
+    EXPECT_EQ(Tag("A/07.mp3").Album(), "Album");
+
+    // A file without a tag gets an ID3v2.3 and an ID3v1 tag with the edited text alone.
+    QTest::keyClick(form.get(), Qt::Key_PageDown); // album B
+    Answer({Type(QStringLiteral("Chor")), Key(Qt::Key_Escape), Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing was shortened";
+    const std::string bytes = ReadFileBytes(dir.File("music/B/only.mp3"));
+    EXPECT_EQ(bytes.substr(0, 4), std::string("ID3\x03"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 128), Id3v1Block("", "Chor", "", "", "", 0, 255));
+
+    form->Item("RegelnKlassisch1")->trigger();
+    QTest::keyClick(form.get(), Qt::Key_PageDown); // album A
+    Answer({Type(QStringLiteral("Another Band With A Name Of Forty")), Key(Qt::Key_Escape),
+            Key(Qt::Key_Return)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the classic write says nothing";
+    EXPECT_EQ(Tag("A/01.mp3").Artist(), "Another Band With A Name Of Fo");
+    EXPECT_NE(ReadFileBytes(dir.File("music/A/01.mp3")).substr(0, 3), "ID3");
+}
+
 TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {
     Start(dir.File("music"));
     QTest::keyClick(form.get(), Qt::Key_PageDown);

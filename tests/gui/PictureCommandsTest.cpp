@@ -329,6 +329,7 @@ TEST_F(PictureCommandsTest, ACopyReplacesThePictureThereWhateverItsCaseOrFormat)
     using album::PictureKind;
     std::string error;
     page::WriteJpeg(Filled(Qt::yellow), dir.File("pictures/photo.jpeg"), 90, error);
+    Filled(Qt::green).save(QString::fromStdString(dir.File("pictures/x.png")), "PNG");
     struct Case {
         const char* what;
         std::vector<const char*> before; // in music/, yellow JPEGs or BMPs by their names
@@ -352,6 +353,14 @@ TEST_F(PictureCommandsTest, ACopyReplacesThePictureThereWhateverItsCaseOrFormat)
         {"a BMP over a JPEG",
          {"album.JPG"},
          "x.bmp",
+         true,
+         PictureKind::Cover,
+         "album.bmp",
+         Qt::green,
+         {"album.JPG"}},
+        {"a PNG becomes the slot's BMP",
+         {"album.JPG"},
+         "x.png",
          true,
          PictureKind::Cover,
          "album.bmp",

@@ -135,9 +135,10 @@ protected:
         }
     }
 
-    void Load(const std::string& folder = "music") {
+    void Load(const std::string& folder = "music",
+              album::CollectionRules rules = album::CollectionRules::Classic) {
         page::FilePictureLoader pictures;
-        albums = *album::LoadCollection(dir.File(folder) + "/", pictures, {});
+        albums = *album::LoadCollection(dir.File(folder) + "/", pictures, {}, rules);
         content = PageContent{};
         content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
         view.ShowFirstPage();
@@ -225,6 +226,18 @@ protected:
         fs::remove_all(dir.Path() / "music/A");
         Load();
         ui.events.clear();
+    }
+
+    // The collection replaced by albums at two levels, one of them on two discs, read by
+    // today's rules: album "Artist/Album/" holds a, b (CD1) and c (CD2), "Artist/Other/" x.
+    void LoadDeepCollection() {
+        fs::remove_all(dir.Path() / "music");
+        songs.clear();
+        Song("Artist/Album/CD2/", "c.mp3", 'p');
+        Song("Artist/Album/CD1/", "b.mp3", 'q');
+        Song("Artist/Album/CD1/", "a.mp3", 'r');
+        Song("Artist/Other/", "x.mp3", 's');
+        Load("music", album::CollectionRules::Today);
     }
 
     TempDir dir;
@@ -645,6 +658,78 @@ TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     const TrackRecord& intro = albums.Tracks[1][0];
     EXPECT_EQ(intro.FileName, "0003.mp3");
     EXPECT_EQ(intro.SubDir, "0001/");
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
+        }
+    }
+}
+
+TEST_F(OutputRunTest, ADeepAlbumOnDiscsIsOneOutputFolderNamedOneLevelDeep) {
+    LoadDeepCollection();
+    options.naming = output::Naming::NumberName;
+    options.wantBmp = false;
+    options.wantJpg = false;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(Files("out", ".mp3"), (std::set<std::string>{"0001-Artist - Album/0001-a.mp3",
+                                                           "0001-Artist - Album/0002-b.mp3",
+                                                           "0001-Artist - Album/0003-c.mp3",
+                                                           "0002-Artist - Other/0004-x.mp3"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001-Artist - Album/0003-c.mp3")),
+              songs["Artist/Album/CD2/c.mp3"]);
+    EXPECT_EQ(Files("out", ""), Planned());
+}
+
+// In place, a disc album's titles leave their disc folders for one numbered album folder, and
+// the folders they leave empty go.
+TEST_F(OutputRunTest, InPlaceADiscAlbumEndsInOneNumberedFolder) {
+    LoadDeepCollection();
+    dir.Write("music/Artist/Album/CD2/notes.txt", "mine");
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(Files("music", ".mp3"), (std::set<std::string>{"0001/0001.mp3", "0001/0002.mp3",
+                                                             "0001/0003.mp3", "0002/0004.mp3"}));
+    const std::map<std::string, std::string> moved = {{"Artist/Album/CD1/a.mp3", "0001/0001"},
+                                                      {"Artist/Album/CD1/b.mp3", "0001/0002"},
+                                                      {"Artist/Album/CD2/c.mp3", "0001/0003"},
+                                                      {"Artist/Other/x.mp3", "0002/0004"}};
+    for (const auto& [song, base] : moved) {
+        EXPECT_EQ(ReadFileBytes(dir.File("music/" + base + ".mp3")), songs[song]) << song;
+        EXPECT_TRUE(Exists("music/" + base + ".bin")) << base;
+    }
+    EXPECT_FALSE(Exists("music/0001/CD1"));
+    EXPECT_EQ(ReadFileBytes(dir.File("music/0001/CD2/notes.txt")), "mine") << "not empty: stays";
+    EXPECT_FALSE(Exists("music/Artist"));
+
+    // The collection names where every file is, and reads again as it was left.
+    const AlbumList after = albums;
+    for (std::size_t album = 0; album < albums.Tracks.size(); ++album) {
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            EXPECT_EQ(record.AlbumDir, albums.AlbumDirs[album]);
+            EXPECT_EQ(record.AlbumDir, dir.File("music") + "/" + record.SubDir);
+            EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
+        }
+    }
+    Load("music", album::CollectionRules::Today);
+    EXPECT_EQ(albums.AlbumDirs, after.AlbumDirs);
+    ASSERT_EQ(albums.Tracks.size(), 2u);
+    EXPECT_EQ(albums.Tracks[0].size(), 3u);
+}
+
+// An album folder that holds another album takes it along when it moves; the inner album
+// then moves from there.
+TEST_F(OutputRunTest, InPlaceAnAlbumInsideAnotherFollowsItsMove) {
+    LoadDeepCollection();
+    Song("Artist/", "n.mp3", 't');
+    Load("music", album::CollectionRules::Today);
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(Files("music", ".mp3"),
+              (std::set<std::string>{"0001/0001.mp3", "0002/0002.mp3", "0002/0003.mp3",
+                                     "0002/0004.mp3", "0003/0005.mp3"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("music/0003/0005.mp3")), songs["Artist/Other/x.mp3"]);
     for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
         for (const TrackRecord& record : tracks) {
             EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ public:
                 {"E312", "the picture is empty"},
                 {"E313", "the picture has more than %1 scans"},
                 {"E706", "not a regular file"},
+                {"E2201", "Cannot read the picture embedded in %1: %2"},
+                {"E2202", "not a picture that can be read"},
             };
             const auto found = english.find(key);
             return found != english.end() ? found->second : i18n::kTranslationNotFound;
@@ -96,6 +99,15 @@ void ExpectQuarters(const QImage& image, int tolerance, QSize size = QSize(64, 4
     ExpectColourNear(image, {3 * w / 4, h / 4}, Qt::green, tolerance);
     ExpectColourNear(image, {w / 4, 3 * h / 4}, Qt::blue, tolerance);
     ExpectColourNear(image, {3 * w / 4, 3 * h / 4}, Qt::white, tolerance);
+}
+
+// The picture as the bytes of a file of the format ("JPEG", "PNG", "BMP").
+std::string Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, 95)) << format;
+    return bytes.toStdString();
 }
 
 QImage ImageOf(const PictureRef& picture) {
@@ -218,10 +230,11 @@ TEST(BmpFileTest, FailedWriteNamesTheFile) {
     EXPECT_NE(error.find("empty.bmp"), std::string::npos);
 }
 
-TEST(FilePictureLoaderTest, ReadsBmpAndJpegOfEveryColourKind) {
+TEST(FilePictureLoaderTest, ReadsBmpJpegAndPngOfEveryColourKind) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(Quarters().save(QString::fromStdString(dir.File("cover.bmp")), "BMP"));
+    ASSERT_TRUE(Quarters().save(QString::fromStdString(dir.File("cover.PNG")), "PNG"));
     ASSERT_TRUE(page::WriteJpeg(Quarters(), dir.File("cover.JPEG"), 95, error)) << error;
     WriteOneColourJpeg(dir.File("grey.jpg"), JCS_GRAYSCALE, {128});
     // Adobe's CMYK holds inverted amounts of ink: no cyan, full magenta and yellow is red.
@@ -242,6 +255,10 @@ TEST(FilePictureLoaderTest, ReadsBmpAndJpegOfEveryColourKind) {
     {
         SCOPED_TRACE("jpeg");
         ExpectQuarters(load("cover.JPEG"), 8);
+    }
+    {
+        SCOPED_TRACE("png");
+        ExpectQuarters(load("cover.PNG"), 0);
     }
     ExpectColourNear(load("grey.jpg"), {8, 8}, QColor(128, 128, 128), 2);
     ExpectColourNear(load("cmyk.jpg"), {8, 8}, Qt::red, 8);
@@ -267,6 +284,9 @@ TEST(FilePictureLoaderTest, UnreadablePictureIsReportedWithItsName) {
         {"text.bmp", "no picture at all", ""},
         {"missing.jpg", "", "No such file"},
         {"missing.bmp", "", ""},
+        {"text.png", "no picture at all", "not a picture"},
+        {"cut.png", Encoded(Busy(), "PNG").substr(0, 2000), "not a picture"},
+        {"missing.png", "", "No such file"},
     };
     page::FilePictureLoader loader;
     for (const Case& c : cases) {
@@ -311,8 +331,9 @@ TEST(FilePictureLoaderTest, LargePictureIsHeldAtItsDrawnSize) {
     std::string error;
     ASSERT_TRUE(page::WriteJpeg(large, dir.File("large.jpg"), 95, error)) << error;
     ASSERT_TRUE(large.save(QString::fromStdString(dir.File("large.bmp")), "BMP"));
+    ASSERT_TRUE(large.save(QString::fromStdString(dir.File("large.png")), "PNG"));
     const QSize page(page::kPageWidth, page::kPageHeight);
-    for (const char* name : {"large.jpg", "large.bmp"}) {
+    for (const char* name : {"large.jpg", "large.bmp", "large.png"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name);
         page::FilePictureLoader loader;
@@ -413,6 +434,27 @@ TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
         bytes[631] = 1;
         return bytes;
     };
+    // A real PNG of 16 x 16 whose header is made to claim another size, its checksum made anew.
+    const std::string smallPng = Encoded(Quarters(QSize(16, 16)), "PNG");
+    const auto pngOf = [&](std::uint32_t width, std::uint32_t height) {
+        std::string bytes = smallPng;
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + static_cast<std::size_t>(i)] = static_cast<char>(width >> (24 - 8 * i));
+            bytes[20 + static_cast<std::size_t>(i)] = static_cast<char>(height >> (24 - 8 * i));
+        }
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t at = 12; at < 29; ++at) { // the chunk's type and data
+            crc ^= static_cast<unsigned char>(bytes[at]);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+        }
+        crc ^= 0xFFFFFFFFu;
+        for (int i = 0; i < 4; ++i) {
+            bytes[29 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (24 - 8 * i));
+        }
+        return bytes;
+    };
     ASSERT_LT(small.size(), 1000u);
     struct Case {
         const char* name;
@@ -427,12 +469,71 @@ TEST(FilePictureLoaderTest, ImpossibleSizeIsRefusedBeforeDecoding) {
         {"runs.bmp", bmpOf(5000, 5000, 1), "too short for a picture of 5000 x 5000"},
         {"huge.jpg", jpegOf(8193, 8192), "too large (8193 x 8192)"},
         {"huge.bmp", bmpOf(8192, 8193, 1), "too large (8192 x 8193)"},
+        {"claims.png", pngOf(5000, 5000), "too short for a picture of 5000 x 5000"},
+        {"huge.png", pngOf(8193, 8192), "too large (8193 x 8192)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write(c.name, c.bytes);
         EXPECT_EXIT(LoadWithLittleMemory(path, c.reason), testing::ExitedWithCode(0), "");
     }
+}
+
+// A picture embedded in an MP3 file is known by its content and held at its drawn size; one
+// that cannot be decoded names the file it is embedded in.
+TEST(FilePictureLoaderTest, EmbeddedPicturesAreReadFromTheirBytes) {
+    const EnglishTexts english;
+    const QImage large = Quarters(QSize(3000, 2000));
+    const std::string source = "/music/Album/01 Song.mp3";
+    page::FilePictureLoader loader;
+    std::string error;
+    for (const char* format : {"JPEG", "PNG", "BMP"}) {
+        SCOPED_TRACE(format);
+        const PictureRef cover =
+            loader.LoadBytes(Encoded(large, format), source, album::PictureKind::Cover, error);
+        EXPECT_EQ(error, "");
+        ExpectQuarters(ImageOf(cover), 8, page::DrawnSize(album::PictureKind::Cover));
+    }
+    const std::string jpeg = Encoded(Busy(), "JPEG");
+    const std::string png = Encoded(Busy(), "PNG");
+    const std::pair<const char*, std::string> damaged[] = {
+        {"nothing", ""},
+        {"no picture", "GIF89a and more"},
+        {"a JPEG's start", jpeg.substr(0, 40)},
+        {"a PNG's start", png.substr(0, 60)},
+        {"a PNG cut short", png.substr(0, png.size() / 2)},
+    };
+    // A size claimed by a header that the bytes cannot fill.
+    TempDir dir;
+    WriteOneColourJpeg(dir.File("small.jpg"), JCS_RGB, {10, 20, 30});
+    std::string claims = ReadFileBytes(dir.File("small.jpg"));
+    const std::size_t frame = claims.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    claims[frame + 5] = claims[frame + 7] = static_cast<char>(5000 >> 8);
+    claims[frame + 6] = claims[frame + 8] = static_cast<char>(5000 & 0xFF);
+    EXPECT_EQ(loader.LoadBytes(claims, source, album::PictureKind::Cover, error), nullptr);
+    EXPECT_NE(error.find("too short for a picture of 5000 x 5000"), std::string::npos) << error;
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(loader.LoadBytes(bytes, source, album::PictureKind::Cover, error), nullptr);
+        EXPECT_EQ(error.rfind("Cannot read the picture embedded in " + source + ": ", 0), 0u)
+            << error;
+    }
+}
+
+// A PNG chosen for a picture's place is stored as its BMP, at full size.
+TEST(FilePictureLoaderTest, PngIsWrittenAsBmp) {
+    const EnglishTexts english;
+    TempDir dir;
+    ASSERT_TRUE(Quarters(QSize(300, 100)).save(QString::fromStdString(dir.File("a.png")), "PNG"));
+    std::string error;
+    ASSERT_TRUE(page::WritePngAsBmp(dir.File("a.png"), dir.File("album.bmp"), error)) << error;
+    ExpectQuarters(page::ReadBmp(dir.File("album.bmp"), QSize(1000, 1000), error), 0,
+                   QSize(300, 100));
+    dir.Write("broken.png", "no picture");
+    EXPECT_FALSE(page::WritePngAsBmp(dir.File("broken.png"), dir.File("other.bmp"), error));
+    EXPECT_NE(error.find(dir.File("broken.png")), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.File("other.bmp")));
 }
 
 // A progression of one coefficient at a time: 64 scans for a grey picture, 190 for colour.

@@ -2,10 +2,13 @@
 
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "core/text/Utf8Path.h"
 
 #include <QString>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace info {
 namespace {
@@ -41,7 +44,35 @@ int ShownBitRate(const TMPEGAudio& audio) {
     return IsVbr(audio) ? audio.AverageBitRate() : audio.Data.BitRate;
 }
 
+std::string Id3v2Text(const tags::Id3v2Tag& tag) {
+    if (tag.version == 0) {
+        return "no ID3v2";
+    }
+    return "ID3v2." + std::to_string(tag.version) + ": title " + Quoted(tag.title) + ", artist " +
+           Quoted(tag.artist) + ", album " + Quoted(tag.album) + ", pictures " +
+           std::to_string(tag.pictures);
+}
+
 } // namespace
+
+TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio) {
+    namespace fs = std::filesystem;
+    TagFacts facts;
+    facts.id3v2 = tags::ReadId3v2(file, false);
+    const fs::path path = text::PathFromUtf8(file);
+    std::error_code error;
+    fs::path folder = fs::absolute(path, error).parent_path();
+    if (error) {
+        folder = path.parent_path();
+    }
+    std::string albumDir = text::Utf8FromPath(folder);
+    if (albumDir.empty() || albumDir.back() != '/') {
+        albumDir += '/';
+    }
+    facts.shown =
+        album::TitleTexts(audio, facts.id3v2, albumDir, "", text::Utf8FromPath(path.stem()));
+    return facts;
+}
 
 std::string Printable(const std::string& text) {
     std::string out;
@@ -71,7 +102,7 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
+std::string TextLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
     std::string line =
         Printable(file) + ": " + audio.VersionText() + " Layer " + audio.LayerText() + ", " +
@@ -85,6 +116,8 @@ std::string TextLine(const std::string& file, const TMPEGAudio& audio) {
             Quoted(audio.Album()) + ", year " + Quoted(data.Year) + ", comment " +
             Quoted(data.Comment) + ", genre " + std::to_string(data.Genre) + ", track " +
             std::to_string(data.Track);
+    line += "; " + Id3v2Text(facts.id3v2) + "; shown: title " + Quoted(facts.shown.title) +
+            ", artist " + Quoted(facts.shown.artist) + ", album " + Quoted(facts.shown.album);
     return line;
 }
 
@@ -122,9 +155,17 @@ std::string JsonString(const std::string& bytes) {
     return out + "\"";
 }
 
-std::string JsonLine(const std::string& file, const TMPEGAudio& audio) {
+std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
     const auto number = [](auto value) { return std::to_string(value); };
+    const tags::Id3v2Tag& id3v2 = facts.id3v2;
+    const std::string id3v2Object = id3v2.version == 0
+                                        ? "null"
+                                        : "{\"version\":" + number(id3v2.version) +
+                                              ",\"title\":" + JsonString(id3v2.title) +
+                                              ",\"artist\":" + JsonString(id3v2.artist) +
+                                              ",\"album\":" + JsonString(id3v2.album) +
+                                              ",\"pictures\":" + number(id3v2.pictures) + "}";
     return "{\"file\":" + JsonString(file) + ",\"version\":" + JsonString(audio.VersionText()) +
            ",\"layer\":" + JsonString(audio.LayerText()) +
            ",\"mode\":" + JsonString(audio.ModeText()) +
@@ -138,7 +179,10 @@ std::string JsonLine(const std::string& file, const TMPEGAudio& audio) {
            ",\"title\":" + JsonString(audio.Title()) + ",\"artist\":" + JsonString(audio.Artist()) +
            ",\"album\":" + JsonString(audio.Album()) + ",\"year\":" + JsonString(data.Year) +
            ",\"comment\":" + JsonString(data.Comment) + ",\"genre\":" + number(data.Genre) +
-           ",\"track\":" + number(data.Track) + "}";
+           ",\"track\":" + number(data.Track) + ",\"id3v2\":" + id3v2Object +
+           ",\"shown\":{\"title\":" + JsonString(facts.shown.title) +
+           ",\"artist\":" + JsonString(facts.shown.artist) +
+           ",\"album\":" + JsonString(facts.shown.album) + "}}";
 }
 
 std::string JsonErrorLine(const std::string& file, const std::string& error) {

@@ -1,15 +1,30 @@
 #pragma once
 
+#include "core/album/TitleTexts.h"
+#include "core/tags/Id3v2Tag.h"
+
 #include <string>
 
 class TMPEGAudio;
 
 // One line of lumora-info for an analysed file: what the album collection stores (version
-// and layer text, mode, bit rate, sample rate, playing time, tag texts) beside the raw facts.
+// and layer text, mode, bit rate, sample rate, playing time, ID3v1 texts) beside the raw
+// facts, then the file's ID3v2 tag and the texts the page shows for it.
 namespace info {
 
-std::string TextLine(const std::string& file, const TMPEGAudio& audio);
-std::string JsonLine(const std::string& file, const TMPEGAudio& audio);
+// What a file's tags give beyond its MPEG analysis.
+struct TagFacts {
+    tags::Id3v2Tag id3v2; // without the cover's bytes
+    // Title, artist and album as the page shows them under today's collection rules, with
+    // the file's own folder as the folder loaded.
+    album::TitleNames shown;
+};
+
+// Reads the ID3v2 tag of the file that audio has analysed and chooses the shown texts.
+TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio);
+
+std::string TextLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);
+std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);
 // The JSON line of a file that could not be analysed: its name and the reason, no facts.
 std::string JsonErrorLine(const std::string& file, const std::string& error);
 

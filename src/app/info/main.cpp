@@ -22,7 +22,9 @@ constexpr const char* kUsage = "Usage: lumora-info [--json] [--] FILE...\n"
 void PrintHelp() {
     std::fputs(kUsage, stdout);
     std::fputs("Prints the MPEG audio facts and the ID3v1 tag of each MP3 file as Lumora's\n"
-               "analysis finds them, one line per file.\n"
+               "analysis finds them, one line per file, then its ID3v2 tag (version, title,\n"
+               "artist, album, embedded pictures) and the title, artist and album the page\n"
+               "shows for it when today's files are read.\n"
                "\n"
                "  --json      one JSON object per line (default: a line of text); bytes of a\n"
                "              name or tag that are not valid UTF-8 are shown as U+FFFD\n"
@@ -118,7 +120,8 @@ int main(int argc, char* argv[]) {
             }
             line = info::JsonErrorLine(file, reason);
         } else {
-            line = json ? info::JsonLine(file, audio) : info::TextLine(file, audio);
+            const info::TagFacts facts = info::ReadTagFacts(file, audio);
+            line = json ? info::JsonLine(file, audio, facts) : info::TextLine(file, audio, facts);
         }
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "core/tags/TagWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -56,9 +57,43 @@ void DeleteTrack(AlbumList& albums, int album, int track) {
     SetStartNumber(albums, 1);
 }
 
+namespace {
+
+bool WriteTodaysTags(const std::string& path, TagField field, const std::string& text,
+                     std::string& error, bool* id3v1Shortened) {
+    tags::TagEdit edit;
+    switch (field) {
+    case TagField::Title:
+        edit.title = text;
+        break;
+    case TagField::Artist:
+        edit.artist = text;
+        break;
+    case TagField::Album:
+        edit.album = text;
+        break;
+    }
+    const tags::TagWriteResult result = tags::WriteTags(path, edit);
+    if (id3v1Shortened != nullptr) {
+        *id3v1Shortened = result.written && result.id3v1Shortened;
+    }
+    if (!result.written) {
+        error = path + ": " + result.error;
+    }
+    return result.written;
+}
+
+} // namespace
+
 bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
-                  std::string& error) {
+                  CollectionRules rules, std::string& error, bool* id3v1Shortened) {
     const std::string path = record.AlbumDir + record.FileName;
+    if (rules == CollectionRules::Today) {
+        return WriteTodaysTags(path, field, text, error, id3v1Shortened);
+    }
+    if (id3v1Shortened != nullptr) {
+        *id3v1Shortened = false;
+    }
     TMPEGAudio audio;
     // A file that cannot be read is reported once, by the result below, not by a box.
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };

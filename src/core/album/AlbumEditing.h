@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/album/AlbumList.h"
+#include "core/album/CollectionRules.h"
 
 #include <string>
 #include <string_view>
@@ -25,12 +26,18 @@ void DeleteTrack(AlbumList& albums, int album, int track);
 
 enum class TagField { Title, Artist, Album };
 
-// Writes text into one field of the ID3v1 tag of the record's file, keeping the tag's other
-// fields as they are, whether or not the file's frames were accepted; an existing tag is
-// overwritten where it stands, so no audio byte changes. False with a message "path: reason"
-// when it could not be written, and then nothing was written: also when the file's end could
-// not be read, or the file is no longer than a tag.
+// Writes text into one field of the tags of the record's file.
+//
+// Classic: into the ID3v1 tag only, keeping the tag's other fields as they are, whether or
+// not the file's frames were accepted; an existing tag is overwritten where it stands, so no
+// audio byte changes. False with a message "path: reason" when it could not be written, and
+// then nothing was written: also when the file's end could not be read, or the file is no
+// longer than a tag.
+//
+// Today: into every tag the file has (tags::WriteTags), Unicode in ID3v2; id3v1Shortened
+// (when given) tells whether the ID3v1 tag could hold the text only shortened or with
+// characters replaced.
 bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
-                  std::string& error);
+                  CollectionRules rules, std::string& error, bool* id3v1Shortened = nullptr);
 
 } // namespace album

@@ -120,6 +120,11 @@ bool IsJpegName(const std::string& path) {
            extension.compare(QStringLiteral(".jpeg"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsPngName(const std::string& path) {
+    return QString::fromStdString(ExtensionOf(path))
+               .compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0;
+}
+
 std::string StoredExtension(const std::string& path) {
     const std::string stored = IsJpegName(path) ? ".jpg" : ".bmp";
     const std::string extension = ExtensionOf(path);

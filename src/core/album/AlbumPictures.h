@@ -38,9 +38,12 @@ const std::string& PicturePathOf(const TrackRecord& record, PictureKind kind);
 // name is read as BMP.
 bool IsJpegName(const std::string& path);
 
+// True when the picture file is read as PNG: ".png" in any case.
+bool IsPngName(const std::string& path);
+
 // The extension a picture read from `path` is stored under: ".jpg" or ".bmp", the only two
 // the collection's pictures are looked for with. Its case follows the path's (".JPG" stays
-// ".JPG", ".JPEG" becomes ".JPG").
+// ".JPG", ".JPEG" becomes ".JPG"); a PNG is stored as BMP.
 std::string StoredExtension(const std::string& path);
 
 // Where a picture meant for `wanted` is written: the file already there under that name in

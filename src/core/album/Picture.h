@@ -17,7 +17,8 @@ namespace album {
 enum class PictureKind { Cover, Background };
 } // namespace album
 
-// Decodes picture files (BMP or JPEG) for the collection.
+// Decodes picture files (BMP, JPEG or PNG) and pictures embedded in MP3 files for the
+// collection.
 class PictureLoader {
 public:
     virtual ~PictureLoader() = default;
@@ -31,5 +32,14 @@ public:
                               std::string& error) {
         static_cast<void>(kind);
         return Load(path, error);
+    }
+    // A picture held in memory (one embedded in the MP3 file `source`), as the kind; nullptr
+    // with a message naming the source when the bytes are no picture it can decode.
+    virtual PictureRef LoadBytes(const std::string& bytes, const std::string& source,
+                                 album::PictureKind kind, std::string& error) {
+        static_cast<void>(bytes);
+        static_cast<void>(kind);
+        error = source;
+        return nullptr;
     }
 };

@@ -1,5 +1,6 @@
 #include "core/album/ProjectFile.h"
 
+#include "core/album/AlbumScan.h"
 #include "core/album/PictureCache.h"
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
@@ -155,29 +156,78 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
     return true;
 }
 
+// The folder a folder path ending in "/" lies in, with its "/"; and the last folder's name.
+std::string ParentOf(const std::string& dir) {
+    const std::size_t slash = dir.rfind('/', dir.size() >= 2 ? dir.size() - 2 : 0);
+    return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+}
+
+bool IsDiscFolder(const std::string& dir) {
+    const std::string parent = ParentOf(dir);
+    return !parent.empty() && DiscNumber(dir.substr(parent.size(), dir.size() - parent.size() - 1));
+}
+
 // Puts the records into albums by their AlbumDir: folders that differ only in case are one
-// album, spelt as its first record spells it; the albums are ordered as a folder load orders
+// album, spelt as its first record spelt it; the albums are ordered as a folder load orders
 // them, and each keeps its records in file order.
+//
+// The titles of a disc folder ("CD2/") lie in a folder of their own but belong to the album
+// above it. A project does not say so, but a load numbers them on through the album: a disc
+// folder's record joins the album just before it when its TrackNo continues that album's and
+// the disc lies directly below the album's folder (or beside the disc that album was found in
+// so far, which makes their parent the album). Separate albums always count from 1, so two
+// albums never merge. A disc folder deeper than one level below the root can only come from a
+// load of every level, which made its parent the album.
 AlbumList GroupIntoAlbums(std::vector<TrackRecord> records) {
     std::vector<std::string> dirs;
     std::vector<QString> keys;
     std::vector<std::vector<TrackRecord>> tracks;
     std::unordered_map<std::string, std::size_t> bySpelling;
     QHash<QString, std::size_t> byKey;
+    const auto sameFolder = [](const std::string& a, const std::string& b) {
+        return a == b || text::NameOrder::Key(a) == text::NameOrder::Key(b);
+    };
+    std::optional<std::size_t> previous;
     for (TrackRecord& record : records) {
-        auto [spelt, isNewSpelling] = bySpelling.try_emplace(record.AlbumDir, dirs.size());
+        const std::string& dir = record.AlbumDir;
+        const bool disc = IsDiscFolder(dir);
+        const std::string parent = disc ? ParentOf(dir) : std::string();
+        if (previous && disc && !tracks[*previous].empty() &&
+            record.TrackNo == tracks[*previous].back().TrackNo + 1 &&
+            !sameFolder(dir, dirs[*previous])) {
+            std::string& albumDir = dirs[*previous];
+            if (sameFolder(parent, albumDir)) {
+                tracks[*previous].push_back(std::move(record));
+                continue;
+            }
+            QString parentKey = text::NameOrder::Key(parent);
+            if (IsDiscFolder(albumDir) && sameFolder(ParentOf(albumDir), parent) &&
+                !byKey.contains(parentKey)) {
+                albumDir = parent;
+                keys[*previous] = parentKey;
+                byKey.insert(std::move(parentKey), *previous);
+                bySpelling.emplace(parent, *previous);
+                tracks[*previous].push_back(std::move(record));
+                continue;
+            }
+        }
+        const bool deepDisc =
+            disc && std::count(record.SubDir.begin(), record.SubDir.end(), '/') >= 2;
+        const std::string albumDir = deepDisc ? parent : dir;
+        auto [spelt, isNewSpelling] = bySpelling.try_emplace(albumDir, dirs.size());
         if (isNewSpelling) {
-            QString key = text::NameOrder::Key(record.AlbumDir);
+            QString key = text::NameOrder::Key(albumDir);
             const auto known = byKey.constFind(key);
             if (known != byKey.constEnd()) {
                 spelt->second = known.value();
             } else {
                 byKey.insert(key, dirs.size());
-                dirs.push_back(record.AlbumDir);
+                dirs.push_back(albumDir);
                 keys.push_back(std::move(key));
                 tracks.emplace_back();
             }
         }
+        previous = spelt->second;
         tracks[spelt->second].push_back(std::move(record));
     }
 

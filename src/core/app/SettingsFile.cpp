@@ -47,6 +47,10 @@ std::vector<SettingInfo> BuildTable() {
         {Setting::OverScanTop, "Config", "OverScanTop", T::Integer, 35, "", 0, kPageHeight},
         {Setting::OverScanWidth, "Config", "OverScanWidth", T::Integer, 635, "", 0, kPageWidth},
         {Setting::OverScanHeight, "Config", "OverScanHeight", T::Integer, 516, "", 0, kPageHeight},
+        // How collections are read: 2 today's files (ID3v2, covers beside and inside the files,
+        // albums at every folder level), 1 the classic reading (ID3v1, the classic picture
+        // names, one folder level).
+        {Setting::CollectionRules, "Config", "CollectionRules", T::Integer, 2, "", 1, 2},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

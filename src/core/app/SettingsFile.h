@@ -30,6 +30,7 @@ enum class Setting {
     OverScanTop,
     OverScanWidth,
     OverScanHeight,
+    CollectionRules,
     // "ColorCfg"
     Marker,
     BackGround,

@@ -79,10 +79,10 @@ bool AlbumsClash(const AlbumList& albums, const std::string& outputRoot, Naming 
     int rootOffset = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string target = WithoutSlash(targets[i]);
-        const std::string subDir = WithoutSlash(albums.Tracks[i].front().SubDir);
+        const std::string subDir = WithoutSlash(AlbumSubDir(albums, i));
         rootOffset = subDir.empty() ? 1 : rootOffset;
         if ((target != WithoutSlash(albums.AlbumDirs[i]) && folders.count(target) != 0) ||
-            (!subDir.empty() &&
+            (!subDir.empty() && subDir.find('/') == std::string::npos &&
              NumberedElsewhere(subDir, static_cast<long long>(i) + 1 - rootOffset, naming))) {
             return true;
         }
@@ -117,10 +117,11 @@ std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::st
     }
     const std::string root = WithoutSlash(outputRoot) + "/";
     for (std::size_t i = 0; i < dirs.size(); ++i) {
-        const std::string& subDir = albums.Tracks[i].front().SubDir;
+        const std::string subDir = AlbumSubDir(albums, i);
         const std::string number = NameOf(dirs[i]).substr(0, NameOf(dirs[i]).find('-'));
-        if (!subDir.empty() && subDir.starts_with(number + "-") &&
-            OutputNumberOf(WithoutSlash(subDir))) {
+        // Only a folder directly below the root has the name the run gives it.
+        if (!subDir.empty() && subDir.find('/') + 1 == subDir.size() &&
+            subDir.starts_with(number + "-") && OutputNumberOf(WithoutSlash(subDir))) {
             dirs[i] = root + subDir;
         }
     }
@@ -143,10 +144,12 @@ bool OrderForInPlace(AlbumList& albums, const std::string& outputRoot, Naming na
     if (AlbumsClash(albums, outputRoot, naming)) {
         std::vector<bool> pinned;
         std::vector<std::optional<long long>> numbers;
-        for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
-            const std::string& subDir = tracks.front().SubDir;
+        for (std::size_t i = 0; i < albums.Tracks.size(); ++i) {
+            const std::string subDir = WithoutSlash(AlbumSubDir(albums, i));
             pinned.push_back(subDir.empty());
-            numbers.push_back(OutputNumberOf(WithoutSlash(subDir)));
+            // Only a folder directly below the root can have been numbered by a run.
+            numbers.push_back(subDir.find('/') == std::string::npos ? OutputNumberOf(subDir)
+                                                                    : std::nullopt);
         }
         const std::vector<std::size_t> order = NumberedFirst(
             albums.AlbumDirs.size(), [&](std::size_t i) { return numbers[i]; }, pinned);

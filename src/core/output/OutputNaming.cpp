@@ -67,7 +67,12 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
     if (naming == Naming::Number) {
         return root + albumNumber + "/";
     }
-    return WithSlash(root + albumNumber + "-" + subDir);
+    std::string name = subDir.substr(0, subDir.find_last_not_of('/') + 1);
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash)) {
+        name.replace(slash, 1, " - ");
+    }
+    return WithSlash(root + albumNumber + "-" + name);
 }
 
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,

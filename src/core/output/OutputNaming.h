@@ -20,7 +20,9 @@ std::optional<long long> OutputNumberOf(const std::string& name);
 std::string AlbumNumber(int albumIndex, int rootOffset);
 
 // The output folder of an album, ending in "/": the output root itself for the root's own
-// album (empty subDir), else root + number, and with number and name + "-" + subDir.
+// album (empty subDir), else root + number, and with number and name + "-" + subDir. The
+// output has one folder level: a deeper subDir gives one name, its folders joined by " - "
+// ("Artist/Album/" gives "0001-Artist - Album/").
 std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,
                            const std::string& albumNumber, Naming naming);
 

@@ -7,7 +7,7 @@ std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::str
     std::vector<std::string> dirs;
     int rootOffset = 0;
     for (int album = 0; album < albums.AlbumCount(); ++album) {
-        const std::string& subDir = albums.Tracks[static_cast<std::size_t>(album)].front().SubDir;
+        const std::string subDir = AlbumSubDir(albums, static_cast<std::size_t>(album));
         if (subDir.empty()) {
             rootOffset = 1;
         }

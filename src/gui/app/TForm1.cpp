@@ -179,6 +179,8 @@ void TForm1::BuildMenuBar() {
     SetHandler("JPGspeichern1", [this] { JPGspeichern1Click(); });
     SetHandler("SpeichernNr", [this] { SpeichernNrClick(); });
     SetHandler("SpeichernNrName", [this] { SpeichernNrNameClick(); });
+    SetHandler("RegelnHeute1", [this] { ChooseRules(album::CollectionRules::Today); });
+    SetHandler("RegelnKlassisch1", [this] { ChooseRules(album::CollectionRules::Classic); });
     SetHandler("OutputMP3Dir", [this] { OutputMP3DirClick(); });
     SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
     SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
@@ -326,6 +328,9 @@ void TForm1::ApplyMenuChecks() {
     const bool byNumber = Settings.ReadInteger(Setting::SaveName) == 1;
     check("SpeichernNr", byNumber);
     check("SpeichernNrName", !byNumber);
+    const bool today = Rules() == album::CollectionRules::Today;
+    check("RegelnHeute1", today);
+    check("RegelnKlassisch1", !today);
     check("MP3Infosanzeigen1", Settings.ReadBool(Setting::MP3Info));
     check("Nummernanzeigen1", Settings.ReadBool(Setting::ShowNumber));
     check("Zeitanzeigen1", Settings.ReadBool(Setting::ShowTime));
@@ -682,7 +687,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     callbacks.pictureError = [&](const std::string& message) { loadErrors.push_back(message); };
     callbacks.folderError = [&](const std::string& message) { loadErrors.push_back(message); };
 
-    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks);
+    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, Rules());
     if (!loaded) {
         MsgDlg->Execute(GetLang("D111"), 0);
         ShowLoadErrors(loadErrors);
@@ -879,6 +884,18 @@ void TForm1::SpeichernNrNameClick() {
     Item("SpeichernNr")->setChecked(false);
     Item("SpeichernNrName")->setChecked(true);
     Settings.WriteInteger(Setting::SaveName, 2);
+}
+
+// The rules apply from the next load on; the collection on screen stays as it was read.
+void TForm1::ChooseRules(album::CollectionRules rules) {
+    Item("RegelnHeute1")->setChecked(rules == album::CollectionRules::Today);
+    Item("RegelnKlassisch1")->setChecked(rules == album::CollectionRules::Classic);
+    Settings.WriteInteger(Setting::CollectionRules, static_cast<int>(rules));
+}
+
+album::CollectionRules TForm1::Rules() const {
+    return Settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
+                                                               : album::CollectionRules::Today;
 }
 
 void TForm1::OutputMP3DirClick() {

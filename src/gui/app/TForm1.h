@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/album/AlbumList.h"
+#include "core/album/CollectionRules.h"
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
 #include "core/app/CommandLine.h"
@@ -109,6 +110,9 @@ public:
     void JPGspeichern1Click();
     void SpeichernNrClick();
     void SpeichernNrNameClick();
+    void ChooseRules(album::CollectionRules rules);
+    // How the next load reads a collection.
+    album::CollectionRules Rules() const;
     void OutputMP3DirClick();
     void AusgabeDir1Click();
     void JPGQualitt1Click();

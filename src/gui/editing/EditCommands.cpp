@@ -102,16 +102,23 @@ void EditCommands::EditHeader(TagField field) {
 
 void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
                              const std::string& text) {
-    QStringList failures; // one "path: reason" line per file
+    QStringList failures;  // one "path: reason" line per file
+    QStringList shortened; // the files whose ID3v1 tag holds less than the text
     for (const int track : tracks) {
+        const TrackRecord& record = form_.Albums.Current()[static_cast<std::size_t>(track)];
         std::string error;
-        if (!album::WriteTagText(form_.Albums.Current()[static_cast<std::size_t>(track)], field,
-                                 text, error)) {
+        bool cut = false;
+        if (!album::WriteTagText(record, field, text, form_.Rules(), error, &cut)) {
             failures << QString::fromStdString(error);
+        } else if (cut) {
+            shortened << QString::fromStdString(record.AlbumDir + record.FileName);
         }
     }
     if (!failures.isEmpty()) {
         form_.MsgDlg->Execute(form_.GetLang("E601"), 0, failures);
+    }
+    if (!shortened.isEmpty()) {
+        form_.MsgDlg->Execute(form_.GetLang("E2151"), 0, shortened);
     }
 }
 

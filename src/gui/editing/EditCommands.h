@@ -28,7 +28,8 @@ public:
 private:
     void EditHeader(album::TagField field);
     // Writes the text into the tags of the tracks of the current album; the files that could
-    // not be written are named in one message at the end, a line "path: reason" each.
+    // not be written are named in one message at the end, a line "path: reason" each, and
+    // the files whose ID3v1 tag could hold the text only shortened in one more.
     void WriteTags(const std::vector<int>& tracks, album::TagField field, const std::string& text);
     bool HasCollection() const;
     bool Ask(const char* key);

@@ -22,7 +22,9 @@ using album::PictureKind;
 
 namespace {
 
-const QString kPictureFilter = QStringLiteral("JPEG|*.jpg|Bitmap|*.bmp");
+const QString kPictureFilter = QStringLiteral("JPEG|*.jpg;*.jpeg|Bitmap|*.bmp|PNG|*.png");
+// A scan is saved in one of the two formats a load looks for under the picture names.
+const QString kSavePictureFilter = QStringLiteral("JPEG|*.jpg|Bitmap|*.bmp");
 constexpr int kBitmapFilter = 1; // the filter's second entry
 
 Setting FolderSetting(PictureKind kind) {
@@ -91,10 +93,13 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     // Stored under the name the next load looks for, over the file already there in any case.
     const std::string extension = album::StoredExtension(chosen);
     const std::string target =
-        album::SlotFile(wholeAlbum ? album::AlbumPictureFile(record->AlbumDir, kind, extension)
+        album::SlotFile(wholeAlbum ? album::AlbumPictureFile(AlbumDirOf(*record), kind, extension)
                                    : album::TitlePictureFile(*record, kind, extension),
                         chosen);
-    if (!album::CopyIntoPlace(chosen, target, error)) {
+    // A PNG is stored as the slot's BMP, which every load reads under either rules.
+    const bool stored = album::IsPngName(chosen) ? page::WritePngAsBmp(chosen, target, error)
+                                                 : album::CopyIntoPlace(chosen, target, error);
+    if (!stored) {
         Notice(QString::fromStdString(i18n::Text("E303", {target, error})));
         ShowOnPage(kind, album::PictureOf(*record, kind));
         return;
@@ -178,7 +183,7 @@ bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, cons
     TFileDialogForm& dialog = *form_.FileDialogForm;
     dialog.SelectedFile = QString::fromStdString(album::ProposedPictureName(record, kind));
     if (!dialog.Execute(QString::fromStdString(record.AlbumDir), TFileDialogForm::SavePicture,
-                        kPictureFilter)) {
+                        kSavePictureFilter)) {
         return false;
     }
     const bool bitmap = dialog.FilterIndex() == kBitmapFilter;
@@ -208,15 +213,10 @@ bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, cons
 
 void PictureCommands::GiveTitles(PictureKind kind, TrackRecord& record, bool wholeAlbum,
                                  const PictureRef& picture, const std::string& path) {
-    if (wholeAlbum) {
-        const auto album = std::find(form_.Albums.AlbumDirs.begin(), form_.Albums.AlbumDirs.end(),
-                                     record.AlbumDir);
-        if (album != form_.Albums.AlbumDirs.end()) {
-            for (TrackRecord& title :
-                 form_.Albums
-                     .Tracks[static_cast<std::size_t>(album - form_.Albums.AlbumDirs.begin())]) {
-                album::SetPicture(title, kind, picture, path);
-            }
+    const int album = AlbumOf(record);
+    if (wholeAlbum && album >= 0) {
+        for (TrackRecord& title : form_.Albums.Tracks[static_cast<std::size_t>(album)]) {
+            album::SetPicture(title, kind, picture, path);
         }
     }
     album::SetPicture(record, kind, picture, path);
@@ -268,6 +268,27 @@ void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
 TrackRecord* PictureCommands::SelectedRecord() {
     const int track = form_.Albums.IsEmpty() || form_.Loading ? -1 : form_.View.SelectedTrack();
     return track < 0 ? nullptr : &form_.Albums.Current()[static_cast<std::size_t>(track)];
+}
+
+// The album that holds the record; -1 when none does.
+int PictureCommands::AlbumOf(const TrackRecord& record) const {
+    for (std::size_t i = 0; i < form_.Albums.Tracks.size(); ++i) {
+        const std::vector<TrackRecord>& tracks = form_.Albums.Tracks[i];
+        if (!tracks.empty() && &record >= tracks.data() &&
+            &record < tracks.data() + tracks.size()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The album's folder: for a title of a disc folder ("CD1/"), the folder above it, where the
+// album's pictures lie.
+std::string PictureCommands::AlbumDirOf(const TrackRecord& record) const {
+    const int album = AlbumOf(record);
+    return album >= 0 && static_cast<std::size_t>(album) < form_.Albums.AlbumDirs.size()
+               ? form_.Albums.AlbumDirs[static_cast<std::size_t>(album)]
+               : record.AlbumDir;
 }
 
 TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::string& fileName) {

@@ -45,6 +45,8 @@ private:
     TrackRecord* SelectedRecord();
     // The title of that file wherever the collection holds it now; nullptr when it is gone.
     TrackRecord* FindTitle(const std::string& albumDir, const std::string& fileName);
+    int AlbumOf(const TrackRecord& record) const;
+    std::string AlbumDirOf(const TrackRecord& record) const;
     void Notice(const QString& text);
 
     TForm1& form_;

@@ -1,0 +1,129 @@
+#include "core/album/AlbumCovers.h"
+
+#include "core/album/CollectionFiles.h"
+
+#include <filesystem>
+
+namespace album {
+
+namespace fs = std::filesystem;
+using namespace files;
+
+AlbumFolder::AlbumFolder(const std::string& folder) {
+    error_ = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
+        if (IsMp3File(entry, name)) {
+            mp3Files_.push_back(name);
+        }
+        std::error_code error;
+        if (entry.is_regular_file(error)) {
+            files_.insert(name);
+            auto [it, inserted] = byFoldedName_.try_emplace(FoldedName(name), name);
+            if (!inserted && name < it->second) {
+                it->second = name; // two names that differ in case only: always the same
+            }
+        }
+        return true;
+    });
+}
+
+std::string AlbumFolder::Find(const std::string& name) const {
+    if (files_.contains(name)) {
+        return name;
+    }
+    const auto it = byFoldedName_.find(FoldedName(name));
+    return it != byFoldedName_.end() ? it->second : std::string();
+}
+
+std::string AlbumFolder::LastFound(const std::array<std::string, 4>& candidates) const {
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        std::string actual = Find(*it);
+        if (!actual.empty()) {
+            return actual;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// The usual names of an album's cover file, the first found winning: by name, then by
+// extension.
+constexpr std::array<const char*, 3> kCoverNames = {"cover", "folder", "front"};
+constexpr std::array<const char*, 4> kCoverExtensions = {".jpg", ".jpeg", ".png", ".bmp"};
+
+std::array<std::string, 4> CoverCandidates(const AlbumFolder& folder, const std::string& baseName) {
+    const bool ownOutput = !folder.Find(baseName + ".bin").empty();
+    return {"ALBUM.BMP", "ALBUM.JPG", ownOutput ? std::string() : baseName + ".bmp",
+            ownOutput ? std::string() : baseName + ".jpg"};
+}
+
+// The first of the usual cover files in the folder, as the folder spells it; empty for none.
+std::string UsualCover(const AlbumFolder& folder) {
+    for (const char* name : kCoverNames) {
+        for (const char* extension : kCoverExtensions) {
+            std::string actual = folder.Find(std::string(name) + extension);
+            if (!actual.empty()) {
+                return actual;
+            }
+        }
+    }
+    return {};
+}
+
+// The cover file the title takes under the rules, as a full path; empty for none.
+std::string CoverFile(const TitlePlace& title, CollectionRules rules) {
+    const std::string classic =
+        title.folder.LastFound(CoverCandidates(title.folder, title.baseName));
+    if (!classic.empty()) {
+        return title.dir + classic;
+    }
+    if (rules != CollectionRules::Today) {
+        return {};
+    }
+    const std::string usual = UsualCover(title.folder);
+    if (!usual.empty()) {
+        return title.dir + usual;
+    }
+    if (title.albumFolder != nullptr) {
+        const std::string above = UsualCover(*title.albumFolder);
+        if (!above.empty()) {
+            return title.albumDir + above;
+        }
+    }
+    return {};
+}
+
+void PickPicture(const std::string& path, PictureKind kind, PictureCache& cache,
+                 PictureRef& picture, std::string& pathOfPicture) {
+    if (path.empty()) {
+        return;
+    }
+    picture = cache.Get(path, kind);
+    if (picture != nullptr) {
+        pathOfPicture = path;
+    }
+}
+
+} // namespace
+
+bool WantsEmbeddedCover(const TitlePlace& title, CollectionRules rules) {
+    return rules == CollectionRules::Today && CoverFile(title, rules).empty();
+}
+
+void PickTitlePictures(const TitlePlace& title, const std::string& embeddedCover,
+                       CollectionRules rules, PictureCache& cache, TrackRecord& record) {
+    const std::string coverFile = CoverFile(title, rules);
+    PickPicture(coverFile, PictureKind::Cover, cache, record.Cover, record.CoverPath);
+    if (coverFile.empty() && rules == CollectionRules::Today && !embeddedCover.empty()) {
+        record.Cover = cache.GetEmbedded(title.filePath, embeddedCover, PictureKind::Cover);
+        if (record.Cover != nullptr) {
+            record.CoverPath = title.filePath;
+        }
+    }
+    const std::string background = title.folder.LastFound(
+        {"BACKGR.BMP", "BACKGR.JPG", "!" + title.baseName + ".bmp", "!" + title.baseName + ".jpg"});
+    PickPicture(background.empty() ? std::string() : title.dir + background,
+                PictureKind::Background, cache, record.Background, record.BackgroundPath);
+}
+
+} // namespace album

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/album/CollectionRules.h"
+#include "core/album/PictureCache.h"
+#include "core/album/TrackRecord.h"
+
+#include <array>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The pictures a collection load gives its titles: the cover and background files beside the
+// MP3 files and, with today's rules, the usual cover files of an album and the covers
+// embedded in the files.
+namespace album {
+
+// One listing of an album folder: its MP3 files and every file name in it, so that the
+// pictures beside the tracks are found without asking the disk again.
+class AlbumFolder {
+public:
+    explicit AlbumFolder(const std::string& folder);
+
+    const std::vector<std::string>& Mp3Files() const { return mp3Files_; }
+    // Why the folder could not be listed (fully), if it could not.
+    const std::error_code& Error() const { return error_; }
+
+    // The actual name of the file called name without regard to case; empty when none.
+    std::string Find(const std::string& name) const;
+
+    // The last of the candidate names that the folder holds, as the folder spells it.
+    std::string LastFound(const std::array<std::string, 4>& candidates) const;
+
+private:
+    std::error_code error_;
+    std::vector<std::string> mp3Files_;
+    std::unordered_set<std::string> files_;
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
+
+// Where a title lies, with the listings of its folder and of the album folder above a disc
+// folder.
+struct TitlePlace {
+    const AlbumFolder& folder;      // the listing of the title's own folder
+    const AlbumFolder* albumFolder; // of the album folder above its disc folder; else nullptr
+    std::string dir;                // the title's folder, ending in "/"
+    std::string albumDir;           // the album's folder, ending in "/"; dir without a disc
+    std::string baseName;           // the file's name without ".mp3"
+    std::string filePath;           // the MP3 file
+};
+
+// True when no picture file beside the title gives it its cover under today's rules, so that
+// the loader reads the cover embedded in the file. A file that is found but cannot be decoded
+// still counts: it is reported, and the title shows no cover.
+bool WantsEmbeddedCover(const TitlePlace& title, CollectionRules rules);
+
+// Gives the title its cover and background from the files beside it: a picture named after
+// the title wins over the album's, and JPEG over BMP. The pictures an output wrote beside its
+// title (with the title's ".bin") are the page itself, never the title's cover. With today's
+// rules a title without such a cover takes the album's "cover", "folder" or "front" picture
+// from its folder, then from the album folder above its disc folder, then the picture
+// embedded in its file (embeddedCover, as the tag holds it; its CoverPath is the MP3 file).
+void PickTitlePictures(const TitlePlace& title, const std::string& embeddedCover,
+                       CollectionRules rules, PictureCache& cache, TrackRecord& record);
+
+} // namespace album

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/album/CollectionRules.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds the album folders of a collection.
+namespace album {
+
+struct FoundAlbums {
+    std::vector<std::string> dirs;    // full paths ending in "/", sorted without regard to case
+    std::vector<std::string> subDirs; // relative names ending in "/", the root's empty
+    // For each album, the names of its disc folders ("CD1/"), in disc order; with the classic
+    // rules always empty.
+    std::vector<std::vector<std::string>> discs;
+    // A message for each folder that could not be read (the root, or one of its sub-folders,
+    // which may hold an album), naming the folder and the reason; sorted. Also the folders
+    // that were skipped as links and loops, and with the classic rules the deeper folders
+    // holding MP3 files that they leave out.
+    std::vector<std::string> unreadable;
+};
+
+// The albums under root (a folder ending in "/") as the rules find them; none when root does
+// not exist.
+//
+// Classic: the root and its immediate sub-folders that hold MP3 files.
+// Today: every folder at any depth that holds MP3 files, except that a folder named as a disc
+// ("CD1", "Disc 2 - Live") joins the folder above it, which is then an album even without
+// files of its own. Links to folders are never followed (they are named when they lead back
+// into the collection or hold MP3 files), and a folder met twice (a bind mount) is read once.
+FoundAlbums FindAlbums(const std::string& root, CollectionRules rules = CollectionRules::Classic);
+
+// The MP3 files of a folder (ordinary files whose name ends in ".mp3" in any case; no
+// hidden files), in the order the folder lists them.
+std::vector<std::string> ListMp3Files(const std::string& folder);
+
+// The number of a folder named as a disc of its album: "CD", "Disc" or "Disk" in any case,
+// spaces, "-", "_" or "." at will, one to three digits, then nothing or a name set off by a
+// character that is no letter or digit ("CD1", "cd 02", "Disc 1 - Live", "Disk2 (Bonus)").
+// Nothing for any other name ("CDs", "Discography", "CD1982 Live", "CD1a").
+std::optional<int> DiscNumber(std::string_view folderName);
+
+} // namespace album

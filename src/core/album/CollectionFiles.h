@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/text/Utf8Path.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// The file and folder names a collection load looks at: MP3 files, hidden entries, folder
+// listings and their errors. Shared by the album scan, the pictures beside the files and
+// the load itself.
+namespace album::files {
+
+inline constexpr std::string_view kMp3Extension = ".mp3";
+
+QString ToQString(std::string_view utf8);
+bool IsHidden(std::string_view name);
+bool HasMp3Extension(std::string_view name);
+// The folder with exactly one "/" at its end ("/" stays "/").
+std::string WithOneSlash(std::string folder);
+// "Cannot read the folder …: reason", in the program's language.
+std::string CannotRead(const std::string& folder, const std::error_code& error);
+// An MP3 file of an album: an ordinary file (no link, not hidden) named "*.mp3" in any case.
+bool IsMp3File(const std::filesystem::directory_entry& entry, std::string_view name);
+// The key under which file names match without regard to case.
+std::string FoldedName(std::string_view name);
+
+// Calls visit(entry, name) for every entry of the folder until it returns false. Returns the
+// error that kept the folder from being listed (or broke the listing off), if any; an entry
+// that vanishes meanwhile is skipped.
+template <typename Visit>
+std::error_code ForEachEntry(const std::string& folder, Visit visit) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(text::PathFromUtf8(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (!visit(*it, text::Utf8FromPath(it->path().filename()))) {
+            return {};
+        }
+    }
+    return error;
+}
+
+} // namespace album::files

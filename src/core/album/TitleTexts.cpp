@@ -1,0 +1,138 @@
+#include "core/album/TitleTexts.h"
+
+#include <QString>
+
+#include <cctype>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace album {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '_';
+}
+
+std::string Trimmed(std::string_view text) {
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && IsBlank(text[start])) {
+        ++start;
+    }
+    while (end > start && (IsBlank(text[end - 1]) || text[end - 1] == '\0')) {
+        --end;
+    }
+    return std::string(text.substr(start, end - start));
+}
+
+// "Artist - Album" split at its first " - "; nothing when the name has none.
+std::optional<std::pair<std::string, std::string>> SplitAtDash(const std::string& name) {
+    const std::size_t dash = name.find(" - ");
+    if (dash == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string first = Trimmed(std::string_view(name).substr(0, dash));
+    std::string second = Trimmed(std::string_view(name).substr(dash + 3));
+    if (first.empty() || second.empty()) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::move(first), std::move(second));
+}
+
+// The folder names of a path ending in "/", outermost first.
+std::vector<std::string> FolderNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            names.push_back(path.substr(start));
+            break;
+        }
+        if (end > start) {
+            names.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+std::string WithoutTrackNumber(const std::string& baseName) {
+    std::size_t at = 0;
+    while (at < baseName.size() && at < 4 &&
+           std::isdigit(static_cast<unsigned char>(baseName[at])) != 0) {
+        ++at;
+    }
+    if (at == 0 || at == baseName.size()) {
+        return baseName;
+    }
+    std::size_t rest = at;
+    while (rest < baseName.size() && IsBlank(baseName[rest])) {
+        ++rest;
+    }
+    if (rest < baseName.size() && (baseName[rest] == '-' || baseName[rest] == '.')) {
+        ++rest;
+        while (rest < baseName.size() && IsBlank(baseName[rest])) {
+            ++rest;
+        }
+    } else if (rest == at) {
+        return baseName; // "1999s" or "2Pac": digits that belong to the name
+    }
+    return rest < baseName.size() ? baseName.substr(rest) : baseName;
+}
+
+TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
+                      const std::string& albumDir, const std::string& albumSubDir,
+                      const std::string& baseName) {
+    const bool id3v1 = audio.IsTagged();
+    const auto pick = [&](const std::string& v2, const std::string& v1) {
+        std::string text = Trimmed(v2);
+        if (text.empty() && id3v1) {
+            text = Trimmed(v1);
+        }
+        return text;
+    };
+    TitleNames names{pick(tag.title, audio.Data.Title), pick(tag.artist, audio.Data.Artist),
+                     pick(tag.album, audio.Data.Album)};
+
+    const std::string title = WithoutTrackNumber(baseName);
+    const auto fromFile = SplitAtDash(title);
+    const std::vector<std::string> folders = FolderNames(albumDir);
+    const std::string folder = folders.empty() ? std::string() : folders.back();
+    const auto fromFolder = SplitAtDash(folder);
+    if (names.album.empty()) {
+        names.album = fromFolder ? fromFolder->second : folder;
+    }
+    bool artistOfFile = false;
+    if (names.artist.empty()) {
+        // Artist/Album/ below the collection's folder: the folder above the album is its artist.
+        const std::vector<std::string> below = FolderNames(albumSubDir);
+        if (fromFolder) {
+            names.artist = fromFolder->first;
+        } else if (below.size() >= 2) {
+            names.artist = below[below.size() - 2];
+        } else if (fromFile) {
+            names.artist = fromFile->first;
+            artistOfFile = true;
+        } else {
+            names.artist = audio.UnknownArtist;
+        }
+    }
+    if (names.title.empty()) {
+        // "Artist - Title" names the title after the artist it shows.
+        const bool named =
+            fromFile && (artistOfFile || QString::fromStdString(names.artist)
+                                                 .compare(QString::fromStdString(fromFile->first),
+                                                          Qt::CaseInsensitive) == 0);
+        names.title = named ? fromFile->second : title;
+    }
+    return names;
+}
+
+} // namespace album
