@@ -668,6 +668,16 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
                 record.SubDir = subDir + below;
             }
         }
+        // Pictures in the folder moved with it.
+        for (std::vector<TrackRecord>& album : albums_.Tracks) {
+            for (TrackRecord& record : album) {
+                for (std::string* path : {&record.CoverPath, &record.BackgroundPath}) {
+                    if (path->starts_with(from)) {
+                        *path = target + path->substr(from.size());
+                    }
+                }
+            }
+        }
         // The folders an album lay in below the root ("Artist/") go when it leaves them empty.
         RemoveEmptyFolders(source.substr(0, WithoutSlash(source).rfind('/')), root);
     }
@@ -710,6 +720,14 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
         movedAhead_.emplace(&record, record.FileName);
     }
     record.FileName = text::Utf8FromPath(text::PathFromUtf8(target).filename());
+    // A picture embedded in the file is now in the file of the new name.
+    for (TrackRecord& moved : tracks) {
+        for (std::string* path : {&moved.CoverPath, &moved.BackgroundPath}) {
+            if (*path == source) {
+                *path = target;
+            }
+        }
+    }
     // A disc's title now lies in the album's folder.
     const std::string dir = WithoutSlash(albumDir) + "/";
     if (record.AlbumDir != dir) {

@@ -648,7 +648,16 @@ TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {
 TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
+    // A picture in an album's folder, and one embedded in a title's own file (named by it).
+    dir.Write("music/A/album.jpg", "picture bytes");
+    albums.Tracks[1][0].CoverPath = albums.Tracks[1][0].AlbumDir + "album.jpg";
+    albums.Tracks[1][1].CoverPath = albums.Tracks[1][1].AlbumDir + albums.Tracks[1][1].FileName;
     ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(albums.Tracks[1][0].CoverPath, dir.File("music") + "/0001/album.jpg")
+        << "the picture moved with its folder";
+    EXPECT_EQ(albums.Tracks[1][1].CoverPath,
+              albums.Tracks[1][1].AlbumDir + albums.Tracks[1][1].FileName)
+        << "the embedded picture is in the file of the new name";
     EXPECT_TRUE(Exists("music/0001.mp3"));
     EXPECT_TRUE(Exists("music/0001/0003.mp3"));
     EXPECT_TRUE(Exists("music/0001/0003.bin"));
