@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -129,12 +130,15 @@ int main(int argc, char* argv[]) {
 
     TMPEGAudio audio;
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
-    const auto lumoraInfo = [&audio](const std::string& file) -> std::size_t {
+    tags::Id3v2Tag id3v2;
+    info::ReadId3v2WithAnalysis(audio, id3v2);
+    const auto lumoraInfo = [&audio, &id3v2](const std::string& file) -> std::size_t {
         audio.Data.FileName = file;
+        id3v2 = {};
         if (audio.Load() != 0) {
             return 0;
         }
-        const info::TagFacts facts = info::ReadTagFacts(file, audio);
+        const info::TagFacts facts = info::ReadTagFacts(file, audio, std::move(id3v2));
         return info::TextLine(file, audio, facts).size();
     };
     const auto taglib = [](const std::string& file) -> std::size_t {

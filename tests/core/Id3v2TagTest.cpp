@@ -3,6 +3,7 @@
 // at hand writes: ID3v2.2, unsynchronisation, extended headers, a tag at the end, damage.
 
 #include "core/tags/Id3v2Tag.h"
+#include "core/mpgtools/AudioFileReader.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
@@ -140,6 +141,32 @@ std::string Version24WithFooter(const std::string& title) {
     return header + body + "3DI" + header.substr(3);
 }
 
+// The tag read by its file's name, checked against the reading of the open file: once with
+// nothing of it read yet, once after reads as the MPEG analysis makes them (its start, then a
+// jump to its end).
+tags::Id3v2Tag ReadEachWay(const std::string& path, bool withCover) {
+    const tags::Id3v2Tag byName = tags::ReadId3v2(path, withCover);
+    for (const bool analysed : {false, true}) {
+        SCOPED_TRACE(analysed ? "the analysed file" : "the open file");
+        mpgtools::AudioFileReader file;
+        EXPECT_EQ(file.Open(path), 0);
+        if (analysed && file.Size() > 0) {
+            std::uint8_t byte = 0;
+            file.NextByte(byte);
+            file.Seek(file.Size() - 1);
+            file.NextByte(byte);
+        }
+        const tags::Id3v2Tag open = tags::ReadId3v2(file, withCover);
+        EXPECT_EQ(open.version, byName.version);
+        EXPECT_EQ(open.title, byName.title);
+        EXPECT_EQ(open.artist, byName.artist);
+        EXPECT_EQ(open.album, byName.album);
+        EXPECT_EQ(open.pictures, byName.pictures);
+        EXPECT_EQ(open.cover, byName.cover);
+    }
+    return byName;
+}
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -176,7 +203,7 @@ TEST(Id3v2Tag, ReadsTagsBuiltByteByByte) {
         // Without the cover the tag is read another way: frame by frame, pictures unread.
         for (const bool withCover : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (withCover ? ", with cover" : ", without cover"));
-            const tags::Id3v2Tag tag = tags::ReadId3v2(file, withCover);
+            const tags::Id3v2Tag tag = ReadEachWay(file, withCover);
             EXPECT_EQ(tag.version, c.version);
             EXPECT_EQ(tag.title, c.title);
             EXPECT_EQ(tag.artist, "Artist");
@@ -200,13 +227,33 @@ TEST(Id3v2Tag, FramesAfterALargePicture) {
     const std::string file = dir.Write("a.mp3", Header(4, 0, frames.size()) + frames + Audio());
     for (const bool withCover : {true, false}) {
         SCOPED_TRACE(withCover);
-        const tags::Id3v2Tag tag = tags::ReadId3v2(file, withCover);
+        const tags::Id3v2Tag tag = ReadEachWay(file, withCover);
         EXPECT_EQ(tag.title, "First");
         EXPECT_EQ(tag.artist, "Artist");
         EXPECT_EQ(tag.album, "Album");
         EXPECT_EQ(tag.pictures, 2);
         EXPECT_EQ(tag.cover, withCover ? "front" : "");
     }
+}
+
+// A text frame met again, byte for byte, is read as TagLib reads it in the tag it is in now: in
+// an ID3v2.4 tag unsynchronised as a whole, TagLib decodes the frame first.
+TEST(Id3v2Tag, AFrameMetAgainIsReadUnderItsOwnTag) {
+    const std::string frames =
+        Frame(4, "TIT2", Latin1("Title")) + Frame(4, "TPE1", Latin1(std::string("a\xFF\0b", 4)));
+    const TempDir dir;
+    const std::string plain =
+        dir.Write("plain.mp3", Header(4, 0, frames.size()) + frames + Audio());
+    const std::string unsynchronised =
+        dir.Write("unsync.mp3", Header(4, '\x80', frames.size()) + frames + Audio());
+    std::vector<std::string> artists;
+    for (const std::string& file : {plain, unsynchronised, plain}) {
+        SCOPED_TRACE(file);
+        // With the cover the whole tag goes through TagLib at once.
+        artists.push_back(tags::ReadId3v2(file, false).artist);
+        EXPECT_EQ(artists.back(), tags::ReadId3v2(file, true).artist);
+    }
+    EXPECT_NE(artists[0], artists[1]);
 }
 
 // Nothing to read, or nothing sound: version 0 and no texts, never a crash or a wait.
@@ -232,7 +279,7 @@ TEST(Id3v2Tag, NoTagOrADamagedOneGivesNothing) {
         const std::string file = dir.Write("case.mp3", bytes);
         for (const bool withCover : {true, false}) {
             SCOPED_TRACE(std::string(name) + (withCover ? ", with cover" : ", without cover"));
-            const tags::Id3v2Tag tag = tags::ReadId3v2(file, withCover);
+            const tags::Id3v2Tag tag = ReadEachWay(file, withCover);
             EXPECT_EQ(tag.version, 0);
             EXPECT_EQ(tag.title, "");
             EXPECT_EQ(tag.pictures, 0);
@@ -258,12 +305,12 @@ TEST(Id3v2Tag, ATruncatedTagGivesItsWholeFrames) {
     const std::string overFile = dir.Write("over.mp3", overlong);
     for (const bool withCover : {true, false}) {
         SCOPED_TRACE(withCover);
-        const tags::Id3v2Tag tag = tags::ReadId3v2(cutFile, withCover);
+        const tags::Id3v2Tag tag = ReadEachWay(cutFile, withCover);
         EXPECT_EQ(tag.version, 3);
         EXPECT_EQ(tag.title, "Whole");
         EXPECT_EQ(tag.album, "Album");
         EXPECT_EQ(tag.pictures, 0);
-        const tags::Id3v2Tag over = tags::ReadId3v2(overFile, withCover);
+        const tags::Id3v2Tag over = ReadEachWay(overFile, withCover);
         EXPECT_EQ(over.version, 3);
         EXPECT_EQ(over.title, "");
     }
@@ -292,7 +339,7 @@ TEST(Id3v2Tag, ReadsWhatIndependentTaggersWrote) {
         const std::string path = FixtureDir() + "/" + c.file;
         for (const bool withCover : {true, false}) {
             SCOPED_TRACE(std::string(c.file) + (withCover ? ", with cover" : ", without cover"));
-            const tags::Id3v2Tag tag = tags::ReadId3v2(path, withCover);
+            const tags::Id3v2Tag tag = ReadEachWay(path, withCover);
             ASSERT_EQ(tag.version, c.version) << "fixtures in '" << FixtureDir() << "'";
             EXPECT_EQ(tag.title, c.title);
             EXPECT_EQ(tag.artist, c.artist);

@@ -1,10 +1,14 @@
+#include "core/mpgtools/AudioFileReader.h"
 #include "support/AudioFixture.h"
 #include "support/Mp3Builder.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -75,6 +79,30 @@ TEST_F(TMPEGAudioLoad, ADirectoryOrAFifoIsNotAFile) {
     EXPECT_EQ(audio.Load(), TMPEGAudio::kCancel);
     EXPECT_EQ(audio.Data.Title, "[not found: pipe.mp3]");
     EXPECT_EQ(audio.WriteTag(), -1);
+}
+
+// The analysed file is handed on while still open: the bytes of its start that the analysis
+// read (kept although it jumped past them, over an ID3v2 tag's size, and to the ID3v1 tag),
+// and reads anywhere else. A file that failed is not handed on.
+TEST_F(TMPEGAudioLoad, TheAnalysedFileIsHandedOnWhileOpen) {
+    const std::string tagged = std::string("ID3\x04\0\0\0\0\x2E\x70", 10) + std::string(6000, 'x') +
+                               Mp3Builder().Frames(k128, 3).Bytes();
+    int calls = 0;
+    audio.OnAnalysed = [&](mpgtools::AudioFileReader& file) {
+        ++calls;
+        EXPECT_EQ(file.Size(), static_cast<std::int64_t>(tagged.size()));
+        const std::string_view head = file.Head();
+        EXPECT_GE(head.size(), 10u);
+        EXPECT_EQ(head, std::string_view(tagged).substr(0, head.size()));
+        std::array<std::uint8_t, 4> bytes{};
+        ASSERT_EQ(file.ReadAt(6008, bytes.data(), bytes.size()), 4);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), tagged.substr(6008, 4));
+    };
+    ASSERT_EQ(Analyse(tagged), 0);
+    EXPECT_EQ(audio.FirstFrameOffset, 6010);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Analyse("no audio in here"), TMPEGAudio::kCancel);
+    EXPECT_EQ(calls, 1);
 }
 
 // A file over 2 GiB (a sparse one: audio at the start, a hole, the tag at the end) is read

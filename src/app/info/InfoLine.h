@@ -20,8 +20,13 @@ struct TagFacts {
     album::TitleNames shown;
 };
 
-// Reads the ID3v2 tag of the file that audio has analysed and chooses the shown texts.
-TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio);
+// Has audio read the ID3v2 tag of each file it analyses into tag, while the analysis holds the
+// file open: the file is opened once for both. tag must outlive audio's loads.
+void ReadId3v2WithAnalysis(TMPEGAudio& audio, tags::Id3v2Tag& tag);
+
+// The facts of the file that audio has analysed, with the ID3v2 tag read during the
+// analysis: the tag and the shown texts.
+TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio, tags::Id3v2Tag id3v2);
 
 std::string TextLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);
 std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,8 +107,11 @@ int main(int argc, char* argv[]) {
     TMPEGAudio audio;
     // No one to ask here: a file that cannot be analysed is reported and skipped.
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
+    tags::Id3v2Tag id3v2;
+    info::ReadId3v2WithAnalysis(audio, id3v2);
     for (const std::string& file : files) {
         audio.Data.FileName = file;
+        id3v2 = {};
         std::string line;
         if (audio.Load() != 0) {
             anyFailed = true;
@@ -120,7 +124,7 @@ int main(int argc, char* argv[]) {
             }
             line = info::JsonErrorLine(file, reason);
         } else {
-            const info::TagFacts facts = info::ReadTagFacts(file, audio);
+            const info::TagFacts facts = info::ReadTagFacts(file, audio, std::move(id3v2));
             line = json ? info::JsonLine(file, audio, facts) : info::TextLine(file, audio, facts);
         }
         std::fwrite(line.data(), 1, line.size(), stdout);

@@ -64,10 +64,9 @@ int OpenRegularFile(const std::string& path, std::string& error) {
         ::close(fd);
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // Of the flags that F_SETFL sets (append, non-blocking, direct, no access time), the open
+    // above set only O_NONBLOCK: clearing them all takes no look at them first.
+    ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
 

@@ -112,6 +112,7 @@ void AudioFileReader::Close() {
     CloseHandle();
     size_ = 0;
     buffer_.clear();
+    head_.clear();
     bufferStart_ = 0;
     bufferPos_ = 0;
     refills_ = 0;
@@ -126,9 +127,22 @@ void AudioFileReader::Seek(std::int64_t position) {
         bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
         return;
     }
+    KeepHead();
     buffer_.clear();
     bufferStart_ = position;
     bufferPos_ = 0;
+    refills_ = 0;
+}
+
+void AudioFileReader::KeepHead() {
+    if (head_.empty() && bufferStart_ == 0) {
+        head_.swap(buffer_);
+    }
+}
+
+std::string_view AudioFileReader::Head() const {
+    const std::vector<std::uint8_t>& bytes = head_.empty() && bufferStart_ == 0 ? buffer_ : head_;
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 bool AudioFileReader::Refill() {
@@ -139,6 +153,7 @@ bool AudioFileReader::Refill() {
     const std::size_t wanted = refills_++ == 0 ? kFirstFill : kLaterFill;
     const auto count = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size_ - start));
+    KeepHead();
     buffer_.resize(count);
     const std::int64_t got = ReadAt(start, buffer_.data(), count);
     if (got < 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mpgtools {
@@ -15,8 +16,10 @@ public:
 };
 
 // Reads an MP3 file through a buffer of its own. The frame search steps through the file
-// one byte at a time; the buffer makes that a memory access, and the first fill is small
-// because most files have their first frame within the first few hundred bytes.
+// one byte at a time; the buffer makes that a memory access. A fill after a jump is small,
+// because what is read there is mostly a few bytes (the first frame after a short ID3v2 tag,
+// a frame header, the ID3v1 tag); reading on from there fills more at a time. The file's
+// first bytes stay at hand once read, for whoever reads the ID3v2 tag of the open file.
 class AudioFileReader {
 public:
     AudioFileReader(const AudioFileReader&) = delete;
@@ -39,6 +42,11 @@ public:
     void Seek(std::int64_t position);
     // Throws AudioReadError when fewer than count bytes are left.
     void ReadExact(void* destination, std::size_t count);
+    // The bytes from the file's start as far as its first fill read them; empty before that.
+    std::string_view Head() const;
+    // Reads up to count bytes at offset, past the buffer; the number read, or -1 on an error.
+    std::int64_t ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
+
     // The next byte, or false at the end of the file.
     bool NextByte(std::uint8_t& byte) {
         if (bufferPos_ == buffer_.size() && !Refill()) {
@@ -50,9 +58,9 @@ public:
 
 private:
     bool Refill();
+    // Called before the buffer's bytes are given up.
+    void KeepHead();
     void CloseHandle();
-    // Reads up to count bytes at offset; the number read, or -1 on an error.
-    std::int64_t ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
 
 #ifdef _WIN32
     std::FILE* file_ = nullptr;
@@ -61,9 +69,10 @@ private:
 #endif
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> buffer_;
-    std::int64_t bufferStart_ = 0; // file offset of buffer_[0]
+    std::vector<std::uint8_t> head_; // the first fill, once the buffer has moved on
+    std::int64_t bufferStart_ = 0;   // file offset of buffer_[0]
     std::size_t bufferPos_ = 0;
-    std::size_t refills_ = 0;
+    std::size_t refills_ = 0; // since the last jump
 };
 
 } // namespace mpgtools

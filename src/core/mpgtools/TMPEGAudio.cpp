@@ -173,6 +173,9 @@ int TMPEGAudio::Load() {
             } catch (const std::exception&) {
                 result = -1;
             }
+            if (result == 0 && OnAnalysed) {
+                OnAnalysed(file);
+            }
         }
         file.Close();
         if (result != 0) {

@@ -22,6 +22,7 @@ class TMPEGAudio {
 public:
     using OpenErrorHandler = std::function<std::uint16_t(const TMPEGFileInfo&)>;
     using MessagePump = std::function<void()>;
+    using OpenFileReader = std::function<void(mpgtools::AudioFileReader&)>;
 
     // Answers of the open-error handler.
     static constexpr std::uint16_t kCancel = 2;
@@ -36,6 +37,9 @@ public:
     OpenErrorHandler OnOpenError;
     // Called about every 50 ms while a long frame search runs, to keep a window alive.
     MessagePump PumpMessages;
+    // Called once a file is analysed, while it is still open: more of it (its ID3v2 tag, say)
+    // can then be read without opening it again. Empty by default.
+    OpenFileReader OnAnalysed;
     std::int64_t FirstFrameOffset = 0;
     // The size of the analysed file. Data.FileLength holds at most 2^31 - 1 (its width in a
     // stored record); positions in the file are measured from this real size.

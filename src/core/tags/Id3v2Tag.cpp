@@ -1,6 +1,7 @@
 #include "core/tags/Id3v2Tag.h"
 
 #include "core/io/RegularFile.h"
+#include "core/mpgtools/AudioFileReader.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2framefactory.h>
@@ -17,7 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,18 +47,81 @@ private:
     int fd_;
 };
 
-bool ReadAt(int fd, char* buffer, std::int64_t size, std::int64_t offset) {
-    std::int64_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, static_cast<std::size_t>(size - done),
-                                    static_cast<off_t>(offset + done));
-        if (got <= 0) {
-            return false;
+// The file a tag is read from: its size, the bytes of its start that are at hand already, and
+// reads of the rest.
+class Source {
+public:
+    Source(std::int64_t size, std::string_view head)
+        : size_(size)
+        , head_(head) {}
+    virtual ~Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    std::int64_t Size() const { return size_; }
+    std::string_view Head() const { return head_; }
+    // All size bytes at offset, or false.
+    bool ReadAt(char* buffer, std::int64_t size, std::int64_t offset) const {
+        std::int64_t done = 0;
+        while (done < size) {
+            const std::int64_t got = ReadSome(buffer + done, size - done, offset + done);
+            if (got <= 0) {
+                return false;
+            }
+            done += got;
         }
-        done += got;
+        return true;
     }
-    return true;
-}
+
+protected:
+    void SetHead(std::string_view head) { head_ = head; }
+
+private:
+    // Up to size bytes at offset; the number read, 0 at the end, or -1 on an error.
+    virtual std::int64_t ReadSome(char* buffer, std::int64_t size, std::int64_t offset) const = 0;
+
+    std::int64_t size_;
+    std::string_view head_;
+};
+
+// A file opened by name for the tag alone; its start is read at once.
+class DescriptorSource : public Source {
+public:
+    DescriptorSource(int fd, std::int64_t size)
+        : Source(size, {})
+        , fd_(fd) {
+        static thread_local std::string head;
+        head.resize(static_cast<std::size_t>(std::min(kHeadBytes, size)));
+        if (ReadAt(head.data(), static_cast<std::int64_t>(head.size()), 0)) {
+            SetHead(head);
+        }
+    }
+
+    static constexpr std::int64_t kHeadBytes = 4096;
+
+private:
+    std::int64_t ReadSome(char* buffer, std::int64_t size, std::int64_t offset) const override {
+        return ::pread(fd_, buffer, static_cast<std::size_t>(size), static_cast<off_t>(offset));
+    }
+
+    int fd_;
+};
+
+// A file that its MPEG analysis holds open, with the bytes of its start that the analysis read.
+class AnalysedSource : public Source {
+public:
+    explicit AnalysedSource(mpgtools::AudioFileReader& file)
+        : Source(file.Size(), file.Head())
+        , file_(file) {}
+
+private:
+    std::int64_t ReadSome(char* buffer, std::int64_t size, std::int64_t offset) const override {
+        return file_.ReadAt(offset, reinterpret_cast<std::uint8_t*>(buffer),
+                            static_cast<std::size_t>(size));
+    }
+
+    mpgtools::AudioFileReader& file_;
+};
 
 // Where the tag lies in the file, found from its 10-byte header or footer alone.
 struct Span {
@@ -92,13 +156,19 @@ bool ParseBoundary(const char* bytes, const char* magic, int& version, std::int6
 // The tag at the start of the file, else a 2.4 tag that ends at the file's end or just
 // before its ID3v1 tag. A size that runs past the file's end is cut to the file: the frames
 // that are whole are still worth reading.
-bool FindTag(int fd, std::int64_t fileSize, const TagLib::ByteVector& head, Span& span) {
+bool FindTag(const Source& file, Span& span) {
+    const std::int64_t fileSize = file.Size();
     std::array<char, kHeaderSize> bytes{};
+    const std::string_view head = file.Head();
+    const char* start =
+        static_cast<std::int64_t>(head.size()) >= kHeaderSize ? head.data() : nullptr;
+    if (start == nullptr && fileSize >= kHeaderSize && file.ReadAt(bytes.data(), kHeaderSize, 0)) {
+        start = bytes.data();
+    }
     int version = 0;
     std::int64_t bodySize = 0;
     bool hasFooter = false;
-    if (head.size() >= kHeaderSize &&
-        ParseBoundary(head.data(), "ID3", version, bodySize, hasFooter)) {
+    if (start != nullptr && ParseBoundary(start, "ID3", version, bodySize, hasFooter)) {
         span.start = 0;
         span.size = kHeaderSize + bodySize + (hasFooter ? kHeaderSize : 0);
         span.whole = span.size <= fileSize;
@@ -107,11 +177,11 @@ bool FindTag(int fd, std::int64_t fileSize, const TagLib::ByteVector& head, Span
     }
     std::int64_t end = fileSize;
     std::array<char, 3> marker{};
-    if (fileSize >= kId3v1Size && ReadAt(fd, marker.data(), 3, fileSize - kId3v1Size) &&
+    if (fileSize >= kId3v1Size && file.ReadAt(marker.data(), 3, fileSize - kId3v1Size) &&
         marker[0] == 'T' && marker[1] == 'A' && marker[2] == 'G') {
         end -= kId3v1Size;
     }
-    if (end < 2 * kHeaderSize || !ReadAt(fd, bytes.data(), kHeaderSize, end - kHeaderSize) ||
+    if (end < 2 * kHeaderSize || !file.ReadAt(bytes.data(), kHeaderSize, end - kHeaderSize) ||
         !ParseBoundary(bytes.data(), "3DI", version, bodySize, hasFooter) || version != 4) {
         return false;
     }
@@ -121,7 +191,7 @@ bool FindTag(int fd, std::int64_t fileSize, const TagLib::ByteVector& head, Span
         return false;
     }
     std::array<char, kHeaderSize> header{};
-    return ReadAt(fd, header.data(), kHeaderSize, span.start) &&
+    return file.ReadAt(header.data(), kHeaderSize, span.start) &&
            ParseBoundary(header.data(), "ID3", version, bodySize, hasFooter);
 }
 
@@ -236,13 +306,14 @@ class TagReader {
 public:
     static constexpr std::int64_t kChunk = 4096;
 
-    // head: the file's first bytes, already read.
-    TagReader(int fd, const Span& span, const TagLib::ByteVector& head)
-        : fd_(fd)
+    TagReader(const Source& file, const Span& span)
+        : file_(file)
         , span_(span) {
         if (span.start == 0) {
-            window_ = head.mid(
-                0, static_cast<unsigned int>(std::min<std::int64_t>(head.size(), span.size)));
+            const std::string_view head = file.Head();
+            window_ = TagLib::ByteVector(
+                head.data(),
+                static_cast<unsigned int>(std::min<std::int64_t>(head.size(), span.size)));
         }
     }
 
@@ -255,7 +326,7 @@ public:
                 return {};
             }
             TagLib::ByteVector bytes(static_cast<unsigned int>(size));
-            if (!ReadAt(fd_, bytes.data(), size, span_.start + offset)) {
+            if (!file_.ReadAt(bytes.data(), size, span_.start + offset)) {
                 return {};
             }
             window_ = bytes;
@@ -265,7 +336,7 @@ public:
     }
 
 private:
-    int fd_;
+    const Source& file_;
     Span span_;
     TagLib::ByteVector window_;
     std::int64_t start_ = 0;
@@ -282,19 +353,71 @@ bool IsPicture(std::string_view id) {
     return id == "APIC" || id == "PIC";
 }
 
-// Where a frame's text goes (ID3v2.2 names its frames with three letters); nullptr for the
-// frames not read here.
-std::string* TextOf(std::string_view id, Id3v2Tag& tag) {
+// The texts read here, by kind; ID3v2.2 names its frames with three letters.
+constexpr int kTextKinds = 3;
+
+int TextKind(std::string_view id) {
     if (id == "TIT2" || id == "TT2") {
-        return &tag.title;
+        return 0;
     }
     if (id == "TPE1" || id == "TP1") {
-        return &tag.artist;
+        return 1;
     }
     if (id == "TALB" || id == "TAL") {
-        return &tag.album;
+        return 2;
     }
-    return nullptr;
+    return -1;
+}
+
+std::string& TextOf(int kind, Id3v2Tag& tag) {
+    return kind == 0 ? tag.title : kind == 1 ? tag.artist : tag.album;
+}
+
+// The text TagLib gave for a frame, kept for the files after it: the titles of an album
+// differ, but its artist and album frames mostly repeat byte for byte, and the same bytes
+// under the same tag header give the same text. One frame of each kind is kept, if short.
+class KnownTexts {
+public:
+    static constexpr std::size_t kLongest = 512;
+
+    // The kept text when frame begins with the kept bytes under the same header: the frame's
+    // length and its text.
+    const std::string* Find(int kind, std::string_view header, std::string_view frame,
+                            std::int64_t& length) const {
+        const Entry& entry = entries_[static_cast<std::size_t>(kind)];
+        if (entry.bytes.empty() || entry.bytes.compare(0, header.size(), header) != 0) {
+            return nullptr;
+        }
+        const std::string_view kept = std::string_view(entry.bytes).substr(header.size());
+        if (frame.substr(0, kept.size()) != kept) {
+            return nullptr;
+        }
+        length = static_cast<std::int64_t>(kept.size());
+        return &entry.text;
+    }
+
+    void Keep(int kind, std::string_view header, std::string_view frame, const std::string& text) {
+        Entry& entry = entries_[static_cast<std::size_t>(kind)];
+        if (frame.size() > kLongest) {
+            entry.bytes.clear();
+            return;
+        }
+        entry.bytes.assign(header);
+        entry.bytes.append(frame);
+        entry.text = text;
+    }
+
+private:
+    struct Entry {
+        std::string bytes; // the tag header's version, revision and flags, then the frame
+        std::string text;
+    };
+    std::array<Entry, kTextKinds> entries_;
+};
+
+KnownTexts& Known() {
+    static thread_local KnownTexts known;
+    return known;
 }
 
 // The tag's texts and the number of its pictures, with only the frames that hold those texts
@@ -305,8 +428,8 @@ std::string* TextOf(std::string_view id, Id3v2Tag& tag) {
 // frames' sizes count decoded bytes), a compressed 2.2 tag, and a tag whose walk ends
 // anywhere but at its padding or its end: a damaged tag, or a 2.4 tag with the frame sizes of
 // 2.3 that TagLib tells apart by looking past a frame (which the walk does not read).
-std::optional<Id3v2Tag> ReadTexts(int fd, const Span& span, const TagLib::ByteVector& head) {
-    TagReader reader(fd, span, head);
+std::optional<Id3v2Tag> ReadTexts(const Source& file, const Span& span) {
+    TagReader reader(file, span);
     const TagLib::ByteVector headerBytes = reader.At(0, kHeaderSize);
     if (headerBytes.isEmpty()) {
         return std::nullopt;
@@ -329,7 +452,10 @@ std::optional<Id3v2Tag> ReadTexts(int fd, const Span& span, const TagLib::ByteVe
 
     Id3v2Tag result;
     result.version = version;
-    std::vector<const std::string*> done;
+    std::array<bool, kTextKinds> done{};
+    KnownTexts& known = Known();
+    // What besides a frame's bytes decides how TagLib reads it.
+    const std::string_view tagHeader(headerBytes.data() + 3, 3);
     const TagLib::ID3v2::FrameFactory* factory = TagLib::ID3v2::FrameFactory::instance();
     const std::size_t idLength = version == 2 ? 3 : 4;
     for (;;) {
@@ -344,17 +470,30 @@ std::optional<Id3v2Tag> ReadTexts(int fd, const Span& span, const TagLib::ByteVe
             return result; // padding
         }
         const std::string_view id(bytes.data(), idLength);
-        std::string* text = TextOf(id, result);
-        if (text != nullptr && std::find(done.begin(), done.end(), text) == done.end()) {
+        const int kind = TextKind(id);
+        const bool wanted = kind >= 0 && !done[static_cast<std::size_t>(kind)];
+        if (wanted) {
             // A text frame is mostly read whole with the bytes at hand; its header is parsed
             // with it, by the factory.
+            const std::string_view at(bytes.data(), bytes.size());
+            std::int64_t length = 0;
+            if (const std::string* text = known.Find(kind, tagHeader, at, length);
+                text != nullptr && position + length <= end) {
+                TextOf(kind, result) = *text;
+                done[static_cast<std::size_t>(kind)] = true;
+                position += length;
+                continue;
+            }
             const std::unique_ptr<TagLib::ID3v2::Frame> frame(factory->createFrame(bytes, &header));
             const std::int64_t frameEnd =
                 frame == nullptr ? end + 1 : position + frameHeaderSize + frame->size();
             if (frame != nullptr && frame->size() != 0 && frameEnd <= end &&
                 frameEnd - position <= std::int64_t{bytes.size()}) {
-                *text = Utf8(frame->toString());
-                done.push_back(text);
+                std::string& text = TextOf(kind, result);
+                text = Utf8(frame->toString());
+                known.Keep(kind, tagHeader,
+                           at.substr(0, static_cast<std::size_t>(frameEnd - position)), text);
+                done[static_cast<std::size_t>(kind)] = true;
                 position = frameEnd;
                 continue;
             }
@@ -366,7 +505,7 @@ std::optional<Id3v2Tag> ReadTexts(int fd, const Span& span, const TagLib::ByteVe
         }
         if (IsPicture(id)) {
             ++result.pictures;
-        } else if (text != nullptr && std::find(done.begin(), done.end(), text) == done.end()) {
+        } else if (wanted) {
             // A text frame longer than the bytes at hand.
             const TagLib::ByteVector whole = reader.At(position, frameEnd - position);
             const std::unique_ptr<TagLib::ID3v2::Frame> frame(
@@ -374,11 +513,33 @@ std::optional<Id3v2Tag> ReadTexts(int fd, const Span& span, const TagLib::ByteVe
             if (frame == nullptr) {
                 return std::nullopt;
             }
-            *text = Utf8(frame->toString());
-            done.push_back(text);
+            TextOf(kind, result) = Utf8(frame->toString());
+            done[static_cast<std::size_t>(kind)] = true;
         }
         position = frameEnd;
     }
+}
+
+Id3v2Tag ReadTag(const Source& file, bool withCover) {
+    Span span;
+    if (!FindTag(file, span)) {
+        return {};
+    }
+    if (!withCover) {
+        if (std::optional<Id3v2Tag> tag = ReadTexts(file, span)) {
+            return std::move(*tag);
+        }
+    }
+    TagLib::ByteVector& bytes = Buffer();
+    bytes.resize(static_cast<unsigned int>(span.size));
+    Id3v2Tag result;
+    if (file.ReadAt(bytes.data(), span.size, span.start)) {
+        result = ParseTag(bytes, span.whole, withCover);
+    }
+    if (bytes.size() > kKeptBuffer) {
+        bytes = TagLib::ByteVector();
+    }
+    return result;
 }
 
 } // namespace
@@ -390,29 +551,11 @@ Id3v2Tag ReadId3v2(const std::string& path, bool withCover) {
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
         return {};
     }
-    // One read of the file's start finds a tag there and holds its text frames, mostly.
-    static thread_local TagLib::ByteVector head;
-    head.resize(static_cast<unsigned int>(std::min<std::int64_t>(TagReader::kChunk, info.st_size)));
-    Span span;
-    if (!ReadAt(file.get(), head.data(), head.size(), 0) ||
-        !FindTag(file.get(), info.st_size, head, span)) {
-        return {};
-    }
-    if (!withCover) {
-        if (std::optional<Id3v2Tag> tag = ReadTexts(file.get(), span, head)) {
-            return *tag;
-        }
-    }
-    TagLib::ByteVector& bytes = Buffer();
-    bytes.resize(static_cast<unsigned int>(span.size));
-    Id3v2Tag result;
-    if (ReadAt(file.get(), bytes.data(), span.size, span.start)) {
-        result = ParseTag(bytes, span.whole, withCover);
-    }
-    if (bytes.size() > kKeptBuffer) {
-        bytes = TagLib::ByteVector();
-    }
-    return result;
+    return ReadTag(DescriptorSource(file.get(), info.st_size), withCover);
+}
+
+Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover) {
+    return ReadTag(AnalysedSource(file), withCover);
 }
 
 } // namespace tags

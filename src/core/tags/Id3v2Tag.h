@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace mpgtools {
+class AudioFileReader;
+}
+
 // The ID3v2 tag of an MP3 file, read through TagLib: only the tag, never the audio, so that a
 // collection load stays as fast as its MPEG analysis.
 namespace tags {
@@ -21,5 +25,8 @@ struct Id3v2Tag {
 // tag). The cover's bytes are read only when withCover is true. A file without an ID3v2 tag,
 // or one that cannot be read, gives version 0 and nothing else.
 Id3v2Tag ReadId3v2(const std::string& path, bool withCover);
+// The same for a file that its MPEG analysis holds open: what the analysis read of the file's
+// start serves again, and the file is not opened a second time.
+Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover);
 
 } // namespace tags
