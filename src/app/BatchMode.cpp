@@ -580,6 +580,9 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;
     };
+    callbacks.notice = [](const std::string& message) {
+        Say(std::string(kProgram) + ": " + message);
+    };
     callbacks.folderError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;

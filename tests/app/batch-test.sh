@@ -125,6 +125,13 @@ check "its titles in one album folder, in disc order" \
   2>"$work/log"
 check "the specified rules find no album one level down" test $? -eq 1
 check "they name the folders they leave out" grep -q "$work/deep/Artist/Album/CD2/" "$work/log"
+mkdir -p "$work/deep/Top"
+cp "$song" "$work/deep/Top/c.mp3"
+"$lumora" "$work/deep" --output "$work/deep-y" --settings "$work/lumora.ini" --rules specified \
+  --no-bmp --no-jpg 2>"$work/log"
+check "albums left out deeper down are named, and the run still succeeds" \
+  test $? -eq 0 -a -f "$work/deep-y/0001/0001.mp3"
+check "the run names what it leaves out" grep -q "$work/deep/Artist/Album/CD1/" "$work/log"
 
 # Errors name the file or folder and the system's reason.
 mkdir "$work/empty"

@@ -534,7 +534,9 @@ TEST_F(CollectionTest, ClassicRulesNameTheDeeperAlbumsTheyLeaveOut) {
     Mp3("E/notes.txt");
     std::vector<std::string> messages;
     LoadCallbacks callbacks;
-    callbacks.folderError = [&](const std::string& message) { messages.push_back(message); };
+    // A notice, not a failure: nothing there was unreadable.
+    callbacks.notice = [&](const std::string& message) { messages.push_back(message); };
+    callbacks.folderError = [](const std::string& message) { ADD_FAILURE() << message; };
     const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Classic);
     ASSERT_TRUE(albums);
     EXPECT_EQ(albums->AlbumDirs, std::vector<std::string>{Root() + "A/"});

@@ -374,7 +374,7 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
     std::sort(found.unreadable.begin(), found.unreadable.end());
     // Albums deeper down are not read by these rules, but they do not vanish without a word.
     if (std::string leftOut = LeftOutFolders(base); !leftOut.empty()) {
-        found.unreadable.push_back(std::move(leftOut));
+        found.notes.push_back(std::move(leftOut));
     }
 
     for (std::string& subDir : subDirs) {

@@ -21,6 +21,9 @@ struct FoundAlbums {
     // that were skipped as links and loops, and with the classic rules the deeper folders
     // holding MP3 files that they leave out.
     std::vector<std::string> unreadable;
+    // What the load should know but is no failure: the folders with MP3 files that the
+    // classic one-level reading leaves out.
+    std::vector<std::string> notes;
 };
 
 // The albums under root (a folder ending in "/") as the rules find them; none when root does

@@ -50,6 +50,11 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
             callbacks.folderError(message);
         }
     }
+    for (const std::string& message : found.notes) {
+        if (callbacks.notice) {
+            callbacks.notice(message);
+        }
+    }
 
     // An album's folder and its disc folders, each listed once; a folder emptied since it was
     // found is no album: every album has a track.

@@ -24,6 +24,8 @@ struct LoadCallbacks {
     std::function<void(const std::string& message)> pictureError;
     // A folder that could not be read; the load goes on with the others.
     std::function<void(const std::string& message)> folderError;
+    // Something the user should know that is no failure (albums the rules leave out).
+    std::function<void(const std::string& message)> notice;
 };
 
 // The collection of root read by the rules, sorted and numbered, with CurrentAlbum 0; nothing

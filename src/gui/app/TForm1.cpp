@@ -686,6 +686,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     // Folders are listed before any picture is read, so they come first in the message.
     callbacks.pictureError = [&](const std::string& message) { loadErrors.push_back(message); };
     callbacks.folderError = [&](const std::string& message) { loadErrors.push_back(message); };
+    callbacks.notice = callbacks.folderError;
 
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, Rules());
     if (!loaded) {
