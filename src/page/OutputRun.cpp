@@ -1,5 +1,6 @@
 #include "page/OutputRun.h"
 
+#include "core/album/AlbumCovers.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/Trash.h"
 #include "core/output/InPlaceOrder.h"
@@ -374,6 +375,9 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         // A run that was interrupted left numbered names that sort elsewhere: the order is
         // the one the interrupted run had, so the run goes on where it stopped.
         output::OrderForInPlace(albums_, options.outputRoot, options.naming);
+        // Covers embedded in the files are decoded when first drawn, from the file they lie
+        // in: in place, the files move before their pages are drawn.
+        album::DecodePicturesNow(albums_);
     }
     const int titles = remaining;
     int failedTitles = 0;

@@ -24,11 +24,6 @@ QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QImage ImageOf(const PictureRef& picture) {
-    const auto* image = dynamic_cast<const ImagePicture*>(picture.get());
-    return image != nullptr ? image->image : QImage();
-}
-
 void PlaceHeader(PageModel& model) {
     const PageElement& artist = model.Artist();
     PageElement& hyphen = model.Hyphen0();

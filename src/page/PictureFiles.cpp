@@ -141,6 +141,12 @@ QImage HeldAt(const QImage& image, QSize largest) {
     return rgb;
 }
 
+QImage ImageOf(const PictureRef& picture) {
+    const auto* image =
+        dynamic_cast<const ImagePicture*>(picture != nullptr ? picture->Decoded() : nullptr);
+    return image != nullptr ? image->image : QImage();
+}
+
 PictureRef FilePictureLoader::Load(const std::string& path, std::string& error) {
     return LoadAt(path, QSize(kPageWidth, kPageHeight), error);
 }
@@ -157,6 +163,10 @@ PictureRef FilePictureLoader::LoadBytes(const std::string& bytes, const std::str
         return nullptr;
     }
     return std::make_shared<const ImagePicture>(std::move(image));
+}
+
+album::BytesDecoder FilePictureLoader::EmbeddedDecoder() const {
+    return &FilePictureLoader::LoadBytes;
 }
 
 PictureRef FilePictureLoader::LoadAt(const std::string& path, QSize largest, std::string& error) {

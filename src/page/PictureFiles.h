@@ -25,6 +25,11 @@ public:
     QImage image;
 };
 
+// The pixels of a picture the page draws: those of an ImagePicture, decoding a picture that
+// is decoded when first drawn; a null image for no picture or one that cannot be decoded.
+// Safe to call from several threads at once.
+QImage ImageOf(const PictureRef& picture);
+
 // The most pixels a picture file may have, whatever its format: 8192 x 8192 (67 megapixels),
 // more than the photographs of nearly every camera. A file beyond it is refused before it is
 // decoded.
@@ -70,8 +75,10 @@ public:
     PictureRef LoadAs(const std::string& path, album::PictureKind kind,
                       std::string& error) override;
     // An embedded picture, at no more than the size the page draws the kind at.
-    PictureRef LoadBytes(const std::string& bytes, const std::string& source,
-                         album::PictureKind kind, std::string& error) override;
+    static PictureRef LoadBytes(const std::string& bytes, const std::string& source,
+                                album::PictureKind kind, std::string& error);
+    // LoadBytes, which needs no loader.
+    album::BytesDecoder EmbeddedDecoder() const override;
 
 private:
     PictureRef LoadAt(const std::string& path, QSize largest, std::string& error);

@@ -133,6 +133,27 @@ check "albums left out deeper down are named, and the run still succeeds" \
   test $? -eq 0 -a -f "$work/deep-y/0001/0001.mp3"
 check "the run names what it leaves out" grep -q "$work/deep/Artist/Album/CD1/" "$work/log"
 
+# A cover embedded in the files shows on the pages, also in place, where the files move
+# before their pages are drawn (the first album's cover is drawn at the load: the second's
+# tells).
+convert -size 300x300 xc:red "$work/red.jpg"
+for album in One Two; do
+  mkdir -p "$work/art/Band/$album"
+  for n in 1 2; do
+    cp "$song" "$work/art/Band/$album/0$n x.mp3"
+    eyeD3 --quiet --no-color --v2 -t "Song $n" --add-image "$work/red.jpg:FRONT_COVER" \
+      "$work/art/Band/$album/0$n x.mp3" >/dev/null 2>&1
+  done
+done
+"$lumora" "$work/art" --output "$work/art-out" --settings "$work/lumora.ini" --rules today \
+  --no-jpg 2>/dev/null
+check "a separate output of embedded covers succeeds" test $? -eq 0
+check "the page shows the embedded cover" \
+  test "$(convert "$work/art-out/0002/0004.bmp" -format '%[fx:p{567,172}.r>0.9&&p{567,172}.g<0.1]' info:)" = "1"
+"$lumora" "$work/art" --in-place --settings "$work/lumora.ini" --rules today --no-jpg 2>/dev/null
+check "an output in place of embedded covers succeeds" test $? -eq 0
+check "its pages are the separate output's" cmp -s "$work/art-out/0002/0004.bmp" "$work/art/0002/0004.bmp"
+
 # Errors name the file or folder and the system's reason.
 mkdir "$work/empty"
 "$lumora" "$work/empty" --output "$work/x" --settings "$work/lumora.ini" 2>"$work/log"

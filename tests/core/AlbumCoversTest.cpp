@@ -1,6 +1,6 @@
 // The covers a title takes from the files beside it and from its own tag: the classic names,
 // the usual "cover"/"folder"/"front" files of today's albums, disc folders, and embedded
-// pictures decoded once however many titles repeat them.
+// pictures decoded when first drawn, once however many titles repeat them.
 
 #include "core/album/AlbumCovers.h"
 #include "core/album/CollectionLoader.h"
@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +39,8 @@ public:
     std::string name;
 };
 
-// Decodes anything but kBroken; a picture from bytes is named by them. Counts what it decodes.
+// Decodes anything but the broken bytes; a picture from bytes is named by them. Counts what it
+// decodes, from any thread, and keeps track of the pictures it made.
 class FakeLoader : public PictureLoader {
 public:
     PictureRef Load(const std::string& path, std::string& error) override {
@@ -45,23 +48,32 @@ public:
         files.push_back(path);
         return std::make_shared<NamedPicture>(path);
     }
-    PictureRef LoadBytes(const std::string& bytes, const std::string& source, PictureKind kind,
-                         std::string& error) override {
-        static_cast<void>(kind);
-        decodedBytes.push_back(bytes);
-        if (bytes == kBroken) {
-            error = "cannot decode the picture in " + source;
-            return nullptr;
-        }
-        return std::make_shared<NamedPicture>(bytes);
+    album::BytesDecoder EmbeddedDecoder() const override {
+        return [this](const std::string& bytes, const std::string& source, PictureKind,
+                      std::string& error) -> PictureRef {
+            const std::lock_guard<std::mutex> lock(mutex);
+            decodedBytes.push_back(bytes);
+            if (std::find(broken.begin(), broken.end(), bytes) != broken.end()) {
+                error = "cannot decode the picture in " + source;
+                return nullptr;
+            }
+            auto picture = std::make_shared<NamedPicture>(bytes);
+            made.push_back(picture);
+            return picture;
+        };
     }
 
     std::vector<std::string> files;
-    std::vector<std::string> decodedBytes;
+    std::vector<std::string> broken = {kBroken}; // the bytes it cannot decode
+    mutable std::mutex mutex;
+    mutable std::vector<std::string> decodedBytes;
+    mutable std::vector<std::weak_ptr<const Picture>> made;
 };
 
+// The name of the picture as the page draws it, decoding it if it waits for that.
 std::string NameOf(const PictureRef& picture) {
-    const auto* named = dynamic_cast<const NamedPicture*>(picture.get());
+    const auto* named =
+        dynamic_cast<const NamedPicture*>(picture != nullptr ? picture->Decoded() : nullptr);
     return named != nullptr ? named->name : std::string();
 }
 
@@ -94,28 +106,39 @@ protected:
         dir.Write(name, bytes);
     }
 
-    // The record of the title "song" lying in the folder below the root ("" for the root),
-    // inside a disc folder when albumFolder names the album folder above it.
-    TrackRecord Pick(const std::string& folder, CollectionRules rules,
-                     const std::string& embedded = {}, const std::string& albumFolder = {}) {
+    // The record of the title baseName lying in the folder below the root ("" for the root),
+    // inside a disc folder when albumFolder names the album folder above it, whose tag holds
+    // the number of pictures.
+    TrackRecord Pick(const std::string& folder, CollectionRules rules, int pictures = 0,
+                     const std::string& albumFolder = {}, const std::string& baseName = "song") {
         const std::string dirPath = Root() + folder;
         const std::string albumPath = albumFolder.empty() ? dirPath : Root() + albumFolder;
         const AlbumFolder listing(dirPath);
         const AlbumFolder above(albumPath);
-        const TitlePlace title{listing, albumFolder.empty() ? nullptr : &above,
-                               dirPath, albumPath,
-                               "song",  dirPath + "song.mp3"};
+        const TitlePlace title{listing,  albumFolder.empty() ? nullptr : &above,
+                               dirPath,  albumPath,
+                               baseName, dirPath + baseName + ".mp3"};
         TrackRecord record;
-        album::PickTitlePictures(title, embedded, rules, cache, record);
-        wantsEmbedded = album::WantsEmbeddedCover(title, rules);
+        album::PickTitlePictures(title, pictures, rules, cache, record);
         return record;
+    }
+
+    // Titles t0, t1, ... in the folder "a/", each file embedding the picture of its bytes.
+    std::vector<TrackRecord> PickTitles(const std::vector<std::string>& pictures) {
+        std::vector<TrackRecord> titles;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            Make("a/t" + std::to_string(i) + ".mp3", TaggedMp3(PictureFrame(pictures[i], 3)));
+        }
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            titles.push_back(Pick("a/", CollectionRules::Today, 1, {}, "t" + std::to_string(i)));
+        }
+        return titles;
     }
 
     TempDir dir;
     FakeLoader loader;
     std::vector<std::string> reports;
     PictureCache cache{loader, [this](const std::string& message) { reports.push_back(message); }};
-    bool wantsEmbedded = false;
 };
 
 TEST_F(AlbumCoversTest, TheFirstOfTheUsualNamesOrTheClassicNamesGiveTheCover) {
@@ -138,12 +161,15 @@ TEST_F(AlbumCoversTest, TheFirstOfTheUsualNamesOrTheClassicNamesGiveTheCover) {
         for (const std::string& file : c.files) {
             Make(folder + file);
         }
-        const TrackRecord record = Pick(folder, CollectionRules::Today, "embedded");
+        const TrackRecord record = Pick(folder, CollectionRules::Today, 1);
         const std::string expected = *c.cover != '\0' ? Root() + folder + c.cover : "";
         EXPECT_EQ(record.CoverPath, expected.empty() ? Root() + folder + "song.mp3" : expected)
             << c.files.front();
-        EXPECT_EQ(wantsEmbedded, expected.empty()) << c.files.front();
+        EXPECT_NE(record.Cover, nullptr) << c.files.front();
     }
+    // Without a picture in its tag, a title with no cover file has none.
+    EXPECT_EQ(Pick("album7/", CollectionRules::Today, 0).Cover, nullptr);
+    EXPECT_EQ(Pick("album7/", CollectionRules::Today, 0).CoverPath, "");
 }
 
 TEST_F(AlbumCoversTest, ADiscFolderTakesTheAlbumFoldersCoverUnlessItHasItsOwn) {
@@ -151,10 +177,9 @@ TEST_F(AlbumCoversTest, ADiscFolderTakesTheAlbumFoldersCoverUnlessItHasItsOwn) {
     Make("Album/CD1/song.mp3");
     Make("Album/CD2/song.mp3");
     Make("Album/CD2/cover.png");
-    EXPECT_EQ(Pick("Album/CD1/", CollectionRules::Today, "embedded", "Album/").CoverPath,
+    EXPECT_EQ(Pick("Album/CD1/", CollectionRules::Today, 1, "Album/").CoverPath,
               Root() + "Album/folder.jpg");
-    EXPECT_FALSE(wantsEmbedded);
-    EXPECT_EQ(Pick("Album/CD2/", CollectionRules::Today, "embedded", "Album/").CoverPath,
+    EXPECT_EQ(Pick("Album/CD2/", CollectionRules::Today, 1, "Album/").CoverPath,
               Root() + "Album/CD2/cover.png");
 }
 
@@ -162,45 +187,65 @@ TEST_F(AlbumCoversTest, ClassicRulesIgnoreTheUsualNamesAndEmbeddedPictures) {
     Make("Album/folder.jpg");
     Make("Album/CD1/cover.jpg");
     Make("Album/CD1/backgr.bmp");
-    const TrackRecord record = Pick("Album/CD1/", CollectionRules::Classic, "embedded", "Album/");
+    const TrackRecord record = Pick("Album/CD1/", CollectionRules::Classic, 1, "Album/");
     EXPECT_EQ(record.Cover, nullptr);
     EXPECT_EQ(record.CoverPath, "");
     EXPECT_EQ(record.BackgroundPath, Root() + "Album/CD1/backgr.bmp");
-    EXPECT_FALSE(wantsEmbedded);
     EXPECT_TRUE(loader.decodedBytes.empty());
 }
 
-TEST_F(AlbumCoversTest, TitlesSharingAnEmbeddedPictureShareOneDecodedPicture) {
-    Make("a/x");
-    std::vector<TrackRecord> titles;
-    for (int i = 0; i < 20; ++i) {
-        titles.push_back(Pick("a/", CollectionRules::Today, i == 7 ? "own art" : "shop art"));
+TEST_F(AlbumCoversTest, TitlesSharingAnEmbeddedPictureShareOneDecodedPictureOnceDrawn) {
+    std::vector<std::string> art(20, "shop art");
+    art[7] = "own art";
+    std::vector<TrackRecord> titles = PickTitles(art);
+    EXPECT_TRUE(loader.decodedBytes.empty()) << "nothing is decoded before it is drawn";
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(titles[i].CoverPath, Root() + "a/t" + std::to_string(i) + ".mp3");
     }
-    EXPECT_EQ(loader.decodedBytes, (std::vector<std::string>{"shop art", "own art"}));
-    for (const TrackRecord& title : titles) {
-        EXPECT_EQ(title.CoverPath, Root() + "a/song.mp3");
+    // The page's workers draw the titles at once, each in its own order.
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&titles, worker] {
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                titles[(i * 7 + static_cast<std::size_t>(worker) * 5) % titles.size()]
+                    .Cover->Decoded();
+            }
+        });
     }
-    EXPECT_EQ(titles[0].Cover, titles[19].Cover);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    std::sort(loader.decodedBytes.begin(), loader.decodedBytes.end());
+    EXPECT_EQ(loader.decodedBytes, (std::vector<std::string>{"own art", "shop art"}));
+    EXPECT_EQ(titles[0].Cover->Decoded(), titles[19].Cover->Decoded());
     EXPECT_EQ(NameOf(titles[7].Cover), "own art");
     EXPECT_EQ(NameOf(titles[19].Cover), "shop art");
+    // A decoded picture lives as long as a title that drew it.
+    titles.clear();
+    for (const std::weak_ptr<const Picture>& picture : loader.made) {
+        EXPECT_TRUE(picture.expired());
+    }
 }
 
-TEST_F(AlbumCoversTest, ADamagedEmbeddedPictureIsReportedOnce) {
-    Make("a/x");
-    for (int i = 0; i < 20; ++i) {
-        const TrackRecord record = Pick("a/", CollectionRules::Today, kBroken);
-        EXPECT_EQ(record.Cover, nullptr);
-        EXPECT_EQ(record.CoverPath, "");
+TEST_F(AlbumCoversTest, ADamagedEmbeddedPictureIsReportedOnceWhenDrawn) {
+    const std::vector<TrackRecord> titles = PickTitles(std::vector<std::string>(20, kBroken));
+    EXPECT_TRUE(reports.empty());
+    for (const TrackRecord& record : titles) {
+        EXPECT_EQ(record.Cover->Decoded(), nullptr);
+        EXPECT_EQ(record.Cover->Decoded(), nullptr);
     }
+    EXPECT_EQ(loader.decodedBytes.size(), 1u);
     EXPECT_EQ(reports,
-              std::vector<std::string>{"cannot decode the picture in " + Root() + "a/song.mp3"});
+              std::vector<std::string>{"cannot decode the picture in " + Root() + "a/t0.mp3"});
 }
 
 TEST_F(AlbumCoversTest, AnMp3PathMeansTheFrontCoverEmbeddedInIt) {
     Make("front.mp3", TaggedMp3(PictureFrame("other art", 0) + PictureFrame("front art", 3)));
     Make("other.mp3", TaggedMp3(PictureFrame("other art", 0)));
     Make("none.mp3", TaggedMp3(""));
-    EXPECT_EQ(NameOf(cache.Get(Root() + "front.mp3", PictureKind::Cover)), "front art");
+    const PictureRef front = cache.Get(Root() + "front.mp3", PictureKind::Cover);
+    EXPECT_TRUE(loader.decodedBytes.empty()) << "decoded when first drawn";
+    EXPECT_EQ(NameOf(front), "front art");
     EXPECT_EQ(NameOf(cache.Get(Root() + "other.mp3", PictureKind::Cover)), "other art");
     EXPECT_EQ(cache.Get(Root() + "none.mp3", PictureKind::Cover), nullptr);
     EXPECT_TRUE(reports.empty());
@@ -244,6 +289,7 @@ TEST_F(AlbumCoversTest, AProjectShowsAnEmbeddedCoverAgain) {
     ASSERT_TRUE(album::SaveProject(albums, dir.File("p.lum"), error)) << error;
     const auto loaded = album::LoadProject(dir.File("p.lum"), loader, error);
     ASSERT_TRUE(loaded) << error;
+    EXPECT_TRUE(loader.decodedBytes.empty());
     EXPECT_EQ(NameOf(loaded->albums.Tracks[0][0].Cover), "front art");
     EXPECT_EQ(loaded->albums.Tracks[0][0].CoverPath, Root() + "Album/song.mp3");
 }
@@ -263,19 +309,58 @@ TEST_F(AlbumCoversTest, ALoadWithTodaysRulesFindsTheUsualCoversAndClassicDoesNot
     EXPECT_EQ(classic->Tracks.at(0).at(0).CoverPath, "");
 }
 
-TEST_F(AlbumCoversTest, ALoadWithTodaysRulesGivesATitleItsEmbeddedCover) {
-    Make("Album/01 One.mp3", TaggedMp3(PictureFrame("shop art", 3)));
-    Make("Album/02 Two.mp3", TaggedMp3(PictureFrame("shop art", 3)));
-    Make("Album/03 Three.mp3", TaggedMp3(""));
+TEST_F(AlbumCoversTest, ALoadDecodesOnlyTheFirstAlbumsEmbeddedCoverTheOthersWhenDrawn) {
+    Make("A/01 One.mp3", TaggedMp3(PictureFrame("first art", 3)));
+    Make("B/01 One.mp3", TaggedMp3(PictureFrame("shop art", 3)));
+    Make("B/02 Two.mp3", TaggedMp3(PictureFrame("shop art", 3)));
+    Make("B/03 Three.mp3", TaggedMp3(""));
+    const auto albums = album::LoadCollection(Root(), loader, {}, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    // The first page shows the first album's cover as soon as the load ends.
+    EXPECT_EQ(loader.decodedBytes, std::vector<std::string>{"first art"});
+    const std::vector<TrackRecord>& titles = albums->Tracks.at(1);
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[0].CoverPath, Root() + "B/01 One.mp3");
+    EXPECT_EQ(NameOf(titles[0].Cover), "shop art");
+    EXPECT_EQ(titles[0].Cover->Decoded(), titles[1].Cover->Decoded());
+    EXPECT_EQ(titles[2].Cover, nullptr);
+    EXPECT_EQ(NameOf(albums->Tracks.at(0).at(0).Cover), "first art");
+    EXPECT_EQ(loader.decodedBytes, (std::vector<std::string>{"first art", "shop art"}));
+}
+
+TEST_F(AlbumCoversTest, ADamagedCoverIsReportedWithTheLoadOrLaterOnTheConsole) {
+    Make("A/01 One.mp3", TaggedMp3(PictureFrame(kBroken, 3)));
+    Make("B/01 One.mp3", TaggedMp3(PictureFrame(kBroken + " too", 3)));
+    Make("B/02 Two.mp3", TaggedMp3(PictureFrame(kBroken + " too", 3)));
+    loader.broken.push_back(kBroken + " too");
+    std::vector<std::string> loadReports;
+    album::LoadCallbacks callbacks;
+    callbacks.pictureError = [&](const std::string& message) { loadReports.push_back(message); };
+    const auto albums = album::LoadCollection(Root(), loader, callbacks, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    // The first album's cover, decoded during the load, among the load's messages.
+    EXPECT_EQ(loadReports,
+              std::vector<std::string>{"cannot decode the picture in " + Root() + "A/01 One.mp3"});
+    EXPECT_EQ(albums->Tracks.at(0).at(0).Cover->Decoded(), nullptr);
+    // The load's report function may be gone by the time a later title is drawn.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(albums->Tracks.at(1).at(0).Cover->Decoded(), nullptr);
+    EXPECT_EQ(albums->Tracks.at(1).at(1).Cover->Decoded(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot decode the picture in " + Root() + "B/01 One.mp3\n");
+    EXPECT_EQ(loadReports.size(), 1u);
+}
+
+TEST_F(AlbumCoversTest, EmbeddedCoversDecodedBeforeTheirFilesMoveAreKept) {
+    Make("Album/01 One.mp3", TaggedMp3(PictureFrame("one", 3)));
+    Make("Album/02 Two.mp3", TaggedMp3(PictureFrame("two", 3)));
     const auto albums = album::LoadCollection(Root(), loader, {}, CollectionRules::Today);
     ASSERT_TRUE(albums);
     const std::vector<TrackRecord>& titles = albums->Tracks.at(0);
-    ASSERT_EQ(titles.size(), 3u);
-    EXPECT_EQ(titles[0].CoverPath, Root() + "Album/01 One.mp3");
-    EXPECT_EQ(NameOf(titles[0].Cover), "shop art");
-    EXPECT_EQ(titles[0].Cover, titles[1].Cover);
-    EXPECT_EQ(titles[2].Cover, nullptr);
-    EXPECT_EQ(loader.decodedBytes, std::vector<std::string>{"shop art"});
+    album::DecodePicturesNow(*albums);
+    fs::rename(dir.File("Album"), dir.File("Moved"));
+    EXPECT_EQ(NameOf(titles.at(0).Cover), "one");
+    EXPECT_EQ(NameOf(titles.at(1).Cover), "two");
 }
 
 } // namespace

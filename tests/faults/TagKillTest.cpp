@@ -31,6 +31,11 @@ Outcome WriteTitle(const std::string& file, const std::string& title, int killAt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (killAt > 0) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMORA_KILL_LIBRARY));
+        // A sanitized driver accepts the library ahead of its sanitizer's runtime.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                       QStringLiteral("verify_asan_link_order=0"));
         env.insert(QStringLiteral("LUMORA_KILL_PATH"),
                    QString::fromStdString(fs::path(file).parent_path().string() + "/"));
         env.insert(QStringLiteral("LUMORA_KILL_AT"), QString::number(killAt));

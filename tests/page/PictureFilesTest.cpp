@@ -4,8 +4,10 @@
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
 
+#include "core/album/CollectionLoader.h"
 #include "core/i18n/Texts.h"
 
+#include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -110,9 +114,19 @@ std::string Encoded(const QImage& image, const char* format) {
     return bytes.toStdString();
 }
 
-QImage ImageOf(const PictureRef& picture) {
-    const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get());
-    return image != nullptr ? image->image : QImage();
+using page::ImageOf;
+
+// A small MP3 file whose ID3v2.4 tag holds the picture as its front cover.
+std::string Mp3WithCover(const std::string& picture) {
+    std::string size;
+    const std::string body = std::string(1, '\0') + "image/jpeg" + '\0' + '\3' + '\0' + picture;
+    for (int shift : {21, 14, 7, 0}) {
+        size += static_cast<char>((body.size() >> shift) & 0x7F);
+    }
+    return Mp3Builder()
+        .Id3v2("APIC" + size + std::string(2, '\0') + body)
+        .Frames(Mpeg1Layer3(), 3)
+        .Bytes();
 }
 
 // A JPEG of one colour in a colour space of libjpeg's own choosing (greyscale, CMYK), written
@@ -519,6 +533,38 @@ TEST(FilePictureLoaderTest, EmbeddedPicturesAreReadFromTheirBytes) {
         EXPECT_EQ(error.rfind("Cannot read the picture embedded in " + source + ": ", 0), 0u)
             << error;
     }
+}
+
+// A cover embedded in the titles' files is decoded when a page first draws it, from the page's
+// worker threads at once and after the loader of the collection is gone; titles with the same
+// picture share its pixels.
+TEST(FilePictureLoaderTest, EmbeddedCoversAreDecodedWhenFirstDrawn) {
+    TempDir dir;
+    const std::string shop = Encoded(Quarters(QSize(600, 400)), "JPEG");
+    fs::create_directories(dir.File("Album"));
+    dir.Write("Album/01 One.mp3", Mp3WithCover(shop));
+    dir.Write("Album/02 Two.mp3", Mp3WithCover(shop));
+    dir.Write("Album/03 Three.mp3", Mp3WithCover(Encoded(Quarters(QSize(60, 40)), "PNG")));
+    std::optional<AlbumList> albums;
+    {
+        page::FilePictureLoader loader;
+        albums =
+            album::LoadCollection(dir.File("Album"), loader, {}, album::CollectionRules::Today);
+    }
+    ASSERT_TRUE(albums);
+    const std::vector<TrackRecord>& titles = albums->Tracks.at(0);
+    ASSERT_EQ(titles.size(), 3u);
+    std::vector<QImage> drawn(titles.size());
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        workers.emplace_back([&, i] { drawn[i] = ImageOf(titles[i].Cover); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ExpectQuarters(drawn[0], 12, page::DrawnSize(album::PictureKind::Cover));
+    EXPECT_EQ(drawn[0].cacheKey(), drawn[1].cacheKey());
+    ExpectQuarters(drawn[2], 0, QSize(60, 40));
 }
 
 // A PNG chosen for a picture's place is stored as its BMP, at full size.

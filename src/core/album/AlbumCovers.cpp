@@ -106,24 +106,30 @@ void PickPicture(const std::string& path, PictureKind kind, PictureCache& cache,
 
 } // namespace
 
-bool WantsEmbeddedCover(const TitlePlace& title, CollectionRules rules) {
-    return rules == CollectionRules::Today && CoverFile(title, rules).empty();
-}
-
-void PickTitlePictures(const TitlePlace& title, const std::string& embeddedCover,
-                       CollectionRules rules, PictureCache& cache, TrackRecord& record) {
+void PickTitlePictures(const TitlePlace& title, int embeddedPictures, CollectionRules rules,
+                       PictureCache& cache, TrackRecord& record) {
     const std::string coverFile = CoverFile(title, rules);
     PickPicture(coverFile, PictureKind::Cover, cache, record.Cover, record.CoverPath);
-    if (coverFile.empty() && rules == CollectionRules::Today && !embeddedCover.empty()) {
-        record.Cover = cache.GetEmbedded(title.filePath, embeddedCover, PictureKind::Cover);
-        if (record.Cover != nullptr) {
-            record.CoverPath = title.filePath;
-        }
+    if (coverFile.empty() && rules == CollectionRules::Today && embeddedPictures > 0) {
+        record.Cover = cache.Embedded(title.filePath, PictureKind::Cover);
+        record.CoverPath = title.filePath;
     }
     const std::string background = title.folder.LastFound(
         {"BACKGR.BMP", "BACKGR.JPG", "!" + title.baseName + ".bmp", "!" + title.baseName + ".jpg"});
     PickPicture(background.empty() ? std::string() : title.dir + background,
                 PictureKind::Background, cache, record.Background, record.BackgroundPath);
+}
+
+void DecodePicturesNow(const AlbumList& albums) {
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            for (const PictureRef* picture : {&record.Cover, &record.Background}) {
+                if (*picture != nullptr) {
+                    (*picture)->Decoded();
+                }
+            }
+        }
+    }
 }
 
 } // namespace album

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/album/AlbumList.h"
 #include "core/album/CollectionRules.h"
 #include "core/album/PictureCache.h"
 #include "core/album/TrackRecord.h"
@@ -50,18 +51,19 @@ struct TitlePlace {
     std::string filePath;           // the MP3 file
 };
 
-// True when no picture file beside the title gives it its cover under today's rules, so that
-// the loader reads the cover embedded in the file. A file that is found but cannot be decoded
-// still counts: it is reported, and the title shows no cover.
-bool WantsEmbeddedCover(const TitlePlace& title, CollectionRules rules);
-
 // Gives the title its cover and background from the files beside it: a picture named after
 // the title wins over the album's, and JPEG over BMP. The pictures an output wrote beside its
 // title (with the title's ".bin") are the page itself, never the title's cover. With today's
 // rules a title without such a cover takes the album's "cover", "folder" or "front" picture
 // from its folder, then from the album folder above its disc folder, then the picture
-// embedded in its file (embeddedCover, as the tag holds it; its CoverPath is the MP3 file).
-void PickTitlePictures(const TitlePlace& title, const std::string& embeddedCover,
-                       CollectionRules rules, PictureCache& cache, TrackRecord& record);
+// embedded in its file when its tag holds any (embeddedPictures, as counted by the tag
+// reader): that one is decoded when first drawn, and its CoverPath is the MP3 file.
+void PickTitlePictures(const TitlePlace& title, int embeddedPictures, CollectionRules rules,
+                       PictureCache& cache, TrackRecord& record);
+
+// Decodes now every picture of the collection that waits to be decoded when first drawn. Such
+// a picture is read from the MP3 file it was found in, by that file's path: call this before
+// moving the files, or their titles show no cover after the move.
+void DecodePicturesNow(const AlbumList& albums);
 
 } // namespace album

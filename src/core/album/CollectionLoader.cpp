@@ -125,19 +125,22 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                 const TitlePlace place{part.folder, part.disc.empty() ? nullptr : &albumFolder,
                                        dir,         albumDir,
                                        baseName,    audio.Data.FileName};
-                std::string embeddedCover;
+                int embeddedPictures = 0;
                 if (rules == CollectionRules::Today) {
                     // Today's files: the texts of the ID3v2 tag, else the ID3v1 tag's, else names.
-                    // The embedded cover is read only for a title without one beside it.
-                    tags::Id3v2Tag tag =
-                        tags::ReadId3v2(audio.Data.FileName, WantsEmbeddedCover(place, rules));
+                    // The embedded pictures are only counted: they are read when first drawn.
+                    const tags::Id3v2Tag tag = tags::ReadId3v2(audio.Data.FileName, false);
                     TitleNames names = TitleTexts(audio, tag, albumDir, albumSubDir, baseName);
                     record.Title = std::move(names.title);
                     record.Artist = std::move(names.artist);
                     record.Album = std::move(names.album);
-                    embeddedCover = std::move(tag.cover);
+                    embeddedPictures = tag.pictures;
                 }
-                PickTitlePictures(place, embeddedCover, rules, cache, record);
+                PickTitlePictures(place, embeddedPictures, rules, cache, record);
+                if (i == 0 && record.CoverPath == audio.Data.FileName) {
+                    // The first page shows the first album's cover when the load ends.
+                    cache.DecodeAhead(record.Cover);
+                }
                 record.CutTexts();
 
                 if (callbacks.fileDone) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,11 @@
 class Picture {
 public:
     virtual ~Picture() = default;
+
+    // The picture that holds the pixels: this one, or for a picture that is decoded when it
+    // is first drawn, the decoded picture (decoding it now, once); nullptr when it cannot be
+    // decoded. It lives as long as this one does.
+    virtual const Picture* Decoded() const { return this; }
 };
 
 using PictureRef = std::shared_ptr<const Picture>;
@@ -15,6 +21,11 @@ using PictureRef = std::shared_ptr<const Picture>;
 namespace album {
 // The two pictures of a title.
 enum class PictureKind { Cover, Background };
+
+// Decodes a picture held in memory, one embedded in the MP3 file `source`, as the kind; nullptr
+// with a message naming the source when the bytes are no picture it can decode.
+using BytesDecoder = std::function<PictureRef(const std::string& bytes, const std::string& source,
+                                              PictureKind kind, std::string& error)>;
 } // namespace album
 
 // Decodes picture files (BMP, JPEG or PNG) and pictures embedded in MP3 files for the
@@ -33,13 +44,14 @@ public:
         static_cast<void>(kind);
         return Load(path, error);
     }
-    // A picture held in memory (one embedded in the MP3 file `source`), as the kind; nullptr
-    // with a message naming the source when the bytes are no picture it can decode.
-    virtual PictureRef LoadBytes(const std::string& bytes, const std::string& source,
-                                 album::PictureKind kind, std::string& error) {
-        static_cast<void>(bytes);
-        static_cast<void>(kind);
-        error = source;
-        return nullptr;
+    // The decoder of embedded pictures. A picture embedded in an MP3 file is decoded when it
+    // is first drawn, long after the load that found it, so the decoder must stay usable
+    // after this loader is gone. This one decodes nothing.
+    virtual album::BytesDecoder EmbeddedDecoder() const {
+        return [](const std::string&, const std::string& source, album::PictureKind,
+                  std::string& error) -> PictureRef {
+            error = source;
+            return nullptr;
+        };
     }
 };

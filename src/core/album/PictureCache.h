@@ -3,30 +3,47 @@
 #include "core/album/Picture.h"
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace album {
 
-// Decodes every picture once per load and kind; the tracks that use it share the result. A
-// picture file is known by its path. A picture embedded in MP3 files is known by its bytes, so
-// that the cover a shop repeats in every title of an album is one picture in memory. A picture
-// that cannot be decoded is reported once and gives no picture.
+class EmbeddedPictures;
+
+// Decodes every picture file once per load and kind; the tracks that use it share the result.
+// A picture embedded in an MP3 file is not even read during the load: the title gets a picture
+// that reads and decodes it when it is first drawn, and the titles whose files embed the same
+// bytes share one decoded picture. A picture that cannot be decoded is reported once and gives
+// no picture.
 class PictureCache {
 public:
+    // Reports go to report while the cache lives; an embedded picture that turns out to be
+    // damaged after that, when it is drawn, is reported on standard error.
     PictureCache(PictureLoader& loader, std::function<void(const std::string&)> report);
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
 
-    // The picture of the file; a path that names an MP3 file means the cover embedded in it,
-    // which is read from its tag (nothing, and no message, when it holds none).
+    // The picture of the file; a path that names an MP3 file means the cover embedded in it
+    // (nothing, and no message, when its tag holds no picture).
     PictureRef Get(const std::string& path, PictureKind kind);
 
-    // The picture whose bytes the loader has already read from the MP3 file's tag.
+    // The picture embedded in the MP3 file, which the caller knows to hold one: decoded when
+    // it is first drawn.
+    PictureRef Embedded(const std::string& mp3Path, PictureKind kind);
+
+    // The picture whose bytes were read from the MP3 file's tag, decoded now.
     PictureRef GetEmbedded(const std::string& mp3Path, const std::string& bytes, PictureKind kind);
+
+    // Decodes a picture that waits to be decoded when first drawn on a thread of its own while
+    // the load goes on: the first page shows it as soon as the load ends. One picture per
+    // cache; its message, if any, is reported as the cache ends.
+    void DecodeAhead(const PictureRef& picture);
 
 private:
     struct Decoded {
@@ -35,26 +52,18 @@ private:
         bool failed = false;
     };
 
-    struct Embedded {
-        Decoded decoded;
-        std::size_t size = 0;
-        std::string source; // an MP3 file that holds the bytes
-        std::string bytes;  // held only while the picture is among the recently used ones
-    };
-
-    // Decodes the picture as the kind unless that was tried before.
-    template <typename Load>
-    PictureRef Decode(Decoded& decoded, PictureKind kind, const std::string& name, Load load);
-
-    std::size_t FindEmbedded(const std::string& bytes, std::uint64_t key);
-    void HoldBytes(std::size_t index, const std::string& bytes);
+    // Reports a message of an embedded picture: at once on the cache's own thread, else as
+    // the cache ends, since report_ is not made for other threads.
+    void Deliver(const std::string& message);
 
     PictureLoader& loader_;
     std::function<void(const std::string&)> report_;
+    std::shared_ptr<EmbeddedPictures> embedded_;
     std::unordered_map<std::string, Decoded> files_;
-    std::vector<Embedded> embedded_;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> embeddedByKey_;
-    std::deque<std::size_t> heldBytes_; // the entries whose bytes are held, oldest first
+    const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex pendingMutex_;
+    std::vector<std::string> pending_; // messages from other threads
+    std::thread ahead_;
 };
 
 } // namespace album

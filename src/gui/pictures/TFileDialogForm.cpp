@@ -386,8 +386,9 @@ void TFileDialogForm::ShowPreview(const QString& path) {
     // The preview has the cover's size.
     const PictureRef picture =
         pictures_.LoadAs(path.toStdString(), album::PictureKind::Cover, error);
-    if (const auto* image = dynamic_cast<const page::ImagePicture*>(picture.get())) {
-        Image1->setPixmap(QPixmap::fromImage(image->image));
+    const QImage image = page::ImageOf(picture);
+    if (!image.isNull()) {
+        Image1->setPixmap(QPixmap::fromImage(image));
     }
 }
 
