@@ -25,7 +25,7 @@ using i18n::LanguageFile;
 
 TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
     const std::vector<std::string>& keys = i18n::LanguageKeys();
-    EXPECT_EQ(keys.size(), 286u);
+    EXPECT_EQ(keys.size(), 302u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
     const LanguageFile file(LUMORA_LANGUAGE_FILE);
@@ -60,14 +60,18 @@ std::multiset<std::string> PlaceHolders(const std::string& text) {
 // texts_("…"), Message("D44", ...).
 std::vector<std::string> LookedUpKeys(const std::string& code) {
     std::vector<std::string> keys;
-    for (const std::string call : {"Text(", "ScannerText(", "GetLang(", "getLang(", "getLang_(",
-                                   "texts(", "texts_(", "Message("}) {
+    for (const std::string call : {"Text(", "ScannerText(", "LangText(", "GetLang(", "getLang(",
+                                   "getLang_(", "texts(", "texts_(", "Message("}) {
         for (std::size_t at = code.find(call); at != std::string::npos;
              at = code.find(call, at + 1)) {
             const bool wholeName =
                 at == 0 || !(std::isalnum(static_cast<unsigned char>(code[at - 1])) != 0 ||
                              code[at - 1] == '_');
             std::size_t quote = at + call.size();
+            if (call == "LangText(") { // LangText(getLang, "KEY")
+                const std::size_t comma = code.find(',', quote);
+                quote = comma == std::string::npos ? code.size() : comma + 1;
+            }
             while (quote < code.size() && std::isspace(static_cast<unsigned char>(code[quote]))) {
                 ++quote;
             }

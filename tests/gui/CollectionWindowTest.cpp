@@ -5,20 +5,26 @@
 #include "gui/app/TForm1.h"
 #include "gui/output/TForm3.h"
 #include "gui/output/TForm5.h"
+#include "gui/pictures/TFileDialogForm.h"
 
 #include "support/ModalHelper.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,18 +174,80 @@ TEST_F(CollectionWindow, NumberWidthComesFromTheInputBox) {
     EXPECT_EQ(Text(*form, QStringLiteral("Number1")), QStringLiteral("1"));
 }
 
-TEST_F(CollectionWindow, AFolderWithoutAlbumsKeepsThePageAsItWas) {
-    fs::create_directory(dir.File("empty"));
-    QString notice;
-    WhenModalShows([&notice](QWidget* message) {
-        notice = message->findChild<QLabel*>()->text();
-        message->close();
-    });
-    auto form = Start(dir.File("empty"));
-    EXPECT_EQ(notice, form->GetLang("D111"));
-    EXPECT_TRUE(form->Albums.IsEmpty());
-    EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());
-    EXPECT_FALSE(Visible(*form, QStringLiteral("Shape1")));
+// The message names the folder, and the audio of other kinds it holds at any depth, which
+// the collection does not read; hidden folders and files of other kinds are not counted.
+TEST_F(CollectionWindow, AFolderWithoutAlbumsIsNamedWithTheAudioItHolds) {
+    const struct {
+        const char* what;
+        std::vector<const char*> files;
+        QString found; // what the message names beside the folder; empty for nothing
+    } cases[] = {
+        {"an empty folder", {}, QString()},
+        {"pictures and texts only", {"cover.jpg", "notes.txt"}, QString()},
+        {"FLAC and Ogg below it",
+         {"A/01.flac", "A/02.FLAC", "B/CD1/x.ogg", ".hidden/y.flac", "cover.jpg"},
+         QStringLiteral("FLAC: 2, Ogg: 1")},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.File("collection" + std::to_string(index++));
+        fs::create_directory(folder);
+        for (const char* file : c.files) {
+            fs::create_directories(fs::path(folder + "/" + file).parent_path());
+            std::ofstream(folder + "/" + file) << "x";
+        }
+        QString notice;
+        WhenModalShows([&notice](QWidget* message) {
+            notice = message->findChild<QLabel*>()->text();
+            message->close();
+        });
+        auto form = Start(folder);
+        const QStringList lines = notice.split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], form->GetLang("D111"));
+        EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(folder))) << lines[1].toStdString();
+        if (c.found.isEmpty()) {
+            EXPECT_EQ(lines.size(), 2);
+        } else {
+            EXPECT_TRUE(notice.contains(c.found)) << notice.toStdString();
+        }
+        EXPECT_TRUE(form->Albums.IsEmpty());
+        EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());
+        EXPECT_FALSE(Visible(*form, QStringLiteral("Shape1")));
+    }
+}
+
+// The picture dialog starts beside the album on screen, unless the folder used last is one
+// of its own (not an album's).
+TEST_F(CollectionWindow, ThePictureDialogStartsBesideTheAlbumOnScreen) {
+    fs::create_directory(dir.File("covers"));
+    const std::string sample = QDir::cleanPath(QStringLiteral(LUMORA_SAMPLE_DIR)).toStdString();
+    const struct {
+        const char* what;
+        std::string stored;
+        std::string expected; // without a trailing "/"
+    } cases[] = {
+        {"the last album's folder", sample + "/", sample + "/Abendlieder"},
+        {"nothing stored yet", "", sample + "/Abendlieder"},
+        {"a folder of its own", dir.File("covers") + "/", dir.File("covers")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ini::IniFile(dir.File("lumora.ini")).WriteString("Path", "PixPath", c.stored);
+        auto form = Start(LUMORA_SAMPLE_DIR);
+        ASSERT_GE(form->Albums.AlbumCount(), 2);
+        Key(*form, Qt::Key_PageDown); // the second album
+        ASSERT_EQ(form->Albums.CurrentAlbum, 1);
+        ASSERT_EQ(form->Albums.AlbumDirs[1], sample + "/Abendlieder/");
+        QString shown;
+        WhenModalShows([&form, &shown](QWidget*) {
+            shown = form->FileDialogForm->CurrentDir();
+            form->FileDialogForm->Button2->click();
+        });
+        form->Item("Coverladen1")->trigger();
+        EXPECT_EQ(shown.toStdString(), c.expected);
+    }
 }
 
 TEST_F(CollectionWindow, AMissingFolderIsNamedWithTheReason) {
@@ -250,7 +318,7 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     settings.WriteString("Path", "OutPath", dir.File("out") + "/");
     // A title of an earlier output that this run does not write goes to a trash of the test's.
     dir.Write("out/0099.bin", "old");
-    dir.Write("out/0099.mp3", "old");
+    dir.Write("out/0099.mp3", std::string(3 * 512 * 1024, 'x'));
     const ScopedEnv trash("XDG_DATA_HOME", dir.File("share"));
     QString question;
     WhenModalShows([&question](QWidget* box) {
@@ -259,11 +327,15 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     });
     form->Item("SaveBitmap1")->trigger();
     EXPECT_TRUE(question.startsWith(form->GetLang("D91")));
-    EXPECT_TRUE(question.contains(form->GetLang("D901") + QStringLiteral(" 2")))
+    // The two entries and the megabytes they hold.
+    EXPECT_TRUE(question.contains(form->GetLang("D901") + QStringLiteral(" 2, ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QLocale().toString(1.5, 'f', 1) + QStringLiteral(" MB")) ||
+                question.contains(QStringLiteral("E2409 ") + QLocale().toString(1.5, 'f', 1)))
         << question.toStdString();
     EXPECT_TRUE(question.contains(form->GetLang("D902")));
     EXPECT_FALSE(fs::exists(dir.File("out/0099.bin")));
-    EXPECT_EQ(ReadFileBytes(dir.File("share/Trash/files/0099.mp3")), "old");
+    EXPECT_EQ(fs::file_size(dir.File("share/Trash/files/0099.mp3")), 3 * 512 * 1024);
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bin")));
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.jpg")));
     EXPECT_FALSE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bmp")));
@@ -273,6 +345,35 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     EXPECT_EQ(form->Albums.CurrentAlbum, 0);
     EXPECT_TRUE(form->Ready);
     QTest::keyClick(form->Form3, Qt::Key_Return);
+    EXPECT_FALSE(form->Form3->isVisible());
+}
+
+// In place, the question says that the files are moved and renamed, with the first title's
+// path now and after the run, and Enter answers no: nothing moves.
+TEST_F(CollectionWindow, TheInPlaceQuestionShowsAnExampleAndDefaultsToNo) {
+    fs::copy(LUMORA_SAMPLE_DIR, dir.File("music"), fs::copy_options::recursive);
+    auto form = Start(dir.File("music"));
+    ini::IniFile settings(dir.File("lumora.ini"));
+    if (!form->Item("OutputMP3Dir")->isChecked()) {
+        form->Item("OutputMP3Dir")->trigger();
+    }
+    ASSERT_TRUE(settings.ReadBool("Config", "OutMP3Path", false));
+    QString question;
+    QWidget* focused = nullptr;
+    WhenModalShows([&question, &focused](QWidget* box) {
+        question = box->findChild<QLabel*>()->text();
+        focused = box->focusWidget();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    form->Item("SaveBitmap1")->trigger();
+    EXPECT_TRUE(question.contains(form->GetLang("E2410"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("01 Morgenrot.mp3"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("0001.mp3"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QString::fromStdString(dir.File("music/01"))))
+        << "paths below the collection: " << question.toStdString();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton*>(focused)->text(), form->GetLang("B8"));
+    EXPECT_TRUE(fs::exists(dir.File("music/01 Morgenrot.mp3"))) << "no: nothing moved";
     EXPECT_FALSE(form->Form3->isVisible());
 }
 

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -147,6 +148,38 @@ TEST(TMsgDlg, AnswersByButtonKeyAndCloseBox) {
         WhenModalShows([&box, &c](QWidget*) { c.answer(box); });
         EXPECT_EQ(box.Execute(QStringLiteral("Weiter?"), c.kind), c.expected);
         EXPECT_FALSE(box.isVisible());
+    }
+}
+
+// A question whose safe answer is no: the focus and Enter are on the no button, and the
+// ordinary question right after it has yes as its default again.
+TEST(TMsgDlg, DefaultNoPutsEnterAndTheFocusOnTheSecondButton) {
+    struct Case {
+        const char* what;
+        bool defaultNo;
+        Qt::Key key;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"default no, Enter", true, Qt::Key_Return, false},
+        {"default no, Space", true, Qt::Key_Space, false},
+        {"plain question after it, Enter", false, Qt::Key_Return, true},
+        {"default no again, Enter", true, Qt::Key_Enter, false},
+    };
+    TMsgDlg box(Marked, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* focused = nullptr;
+        WhenModalShows([&box, &c, &focused](QWidget*) {
+            focused = box.focusWidget();
+            PressKey(&box, c.key);
+        });
+        const bool answer = c.defaultNo
+                                ? box.ExecuteDefaultNo(QStringLiteral("Weiter?"), {})
+                                : box.Execute(QStringLiteral("Weiter?"), TMsgDlg::kQuestion);
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(focused, c.defaultNo ? box.Button2 : box.Button1);
+        EXPECT_EQ(box.Button2->isDefault(), c.defaultNo);
     }
 }
 
@@ -503,6 +536,118 @@ TEST_F(TForm2Test, ChoosingAPlaceMovesTheList) {
     });
     EXPECT_TRUE(chooser.Execute(home));
     EXPECT_EQ(chooser.ChosenDir, QStringLiteral("/"));
+}
+
+// Typing into the path field: Enter goes to the folder, a path that names no folder leaves
+// the list where it was and says so, and OK takes a typed path without Enter too.
+TEST_F(TForm2Test, PathFieldTakesTypedAndPastedPaths) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString root = Q(temp.Path().string());
+    const struct {
+        const char* what;
+        QString typed;
+        bool enter;
+        QString expectedDir; // where the list stands after Enter
+        bool problem;
+    } cases[] = {
+        {"absolute path", a + QStringLiteral("/d"), true, a + QStringLiteral("/d"), false},
+        {"relative to the shown folder", QStringLiteral("a/C"), true, a + QStringLiteral("/C"),
+         false},
+        {"with blanks and a trailing slash", QStringLiteral("  ") + a + QStringLiteral("/b/ "),
+         true, a + QStringLiteral("/b"), false},
+        {"tilde is the home folder", QStringLiteral("~"), true, home, false},
+        {"a missing folder", QStringLiteral("a/missing"), true, root, true},
+        {"a file", QStringLiteral("a/f.txt"), true, root, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalShows([this, &c](QWidget*) {
+            chooser.PathEdit->setFocus();
+            chooser.PathEdit->selectAll();
+            QTest::keyClicks(chooser.PathEdit, c.typed);
+            QTest::keyClick(chooser.PathEdit, Qt::Key_Return);
+            EXPECT_TRUE(chooser.isVisible());
+            EXPECT_EQ(chooser.CurrentDir(), c.expectedDir);
+            EXPECT_EQ(chooser.ProblemLabel->isVisibleTo(&chooser), c.problem);
+            if (c.problem) {
+                EXPECT_TRUE(chooser.ProblemLabel->text().startsWith(QStringLiteral("T(E2403)")));
+                // OK with the bad path still typed stays open as well.
+                chooser.Button1->click();
+                EXPECT_TRUE(chooser.isVisible());
+                chooser.Button2->click();
+            } else {
+                chooser.Button1->click();
+            }
+        });
+        EXPECT_EQ(chooser.Execute(root), !c.problem);
+        EXPECT_EQ(chooser.ChosenDir, c.problem ? QString() : c.expectedDir);
+    }
+
+    // Typed and confirmed with OK alone.
+    WhenModalShows([this](QWidget*) {
+        chooser.PathEdit->selectAll();
+        QTest::keyClicks(chooser.PathEdit, QStringLiteral("a/d"));
+        chooser.Button1->click();
+    });
+    EXPECT_TRUE(chooser.Execute(root));
+    EXPECT_EQ(chooser.ChosenDir, a + QStringLiteral("/d"));
+}
+
+// OK takes the highlighted folder, not the one the list is open at.
+TEST_F(TForm2Test, OkTakesTheHighlightedFolder) {
+    WhenModalShows([this](QWidget*) {
+        QTreeWidgetItem* current = chooser.DirectoryListBox1->currentItem();
+        chooser.DirectoryListBox1->setCurrentItem(current->child(2));
+        EXPECT_EQ(chooser.PathEdit->text(), a + QStringLiteral("/d"));
+        chooser.Button1->click();
+    });
+    EXPECT_TRUE(chooser.Execute(a));
+    EXPECT_EQ(chooser.ChosenDir, a + QStringLiteral("/d"));
+}
+
+// A new folder is made below the highlighted one and highlighted; a name that cannot be made
+// says why and makes nothing.
+TEST_F(TForm2Test, NewFolderBelowTheHighlightedOne) {
+    const struct {
+        const char* what;
+        QString name;
+        QString made; // empty when nothing may be made
+    } cases[] = {
+        {"a new name", QStringLiteral("Neu 1"), a + QStringLiteral("/b/Neu 1")},
+        {"an existing folder", QStringLiteral("Neu 1"), QString()},
+        {"a name with a slash", QStringLiteral("x/y"), QString()},
+        {"Cancel in the name box", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false;
+        WhenModalShows([this, &c, &asked](QWidget*) {
+            QTreeWidgetItem* current = chooser.DirectoryListBox1->currentItem();
+            chooser.DirectoryListBox1->setCurrentItem(current->child(0)); // "b"
+            WhenModalShows([&c, &asked](QWidget* box) {
+                auto* input = box->findChild<QLineEdit*>();
+                asked = input != nullptr && box->isVisible();
+                if (c.name.isEmpty()) {
+                    box->close();
+                    return;
+                }
+                input->setText(c.name);
+                QTest::keyClick(input, Qt::Key_Return);
+            });
+            chooser.NewFolderButton->click();
+            const bool failed = !c.name.isEmpty() && c.made.isEmpty();
+            EXPECT_EQ(chooser.ProblemLabel->isVisibleTo(&chooser), failed);
+            if (failed) {
+                EXPECT_TRUE(chooser.ProblemLabel->text().startsWith(QStringLiteral("T(E2405)")));
+            }
+            chooser.Button1->click();
+        });
+        ASSERT_TRUE(chooser.Execute(a));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(chooser.ChosenDir, c.made.isEmpty() ? a + QStringLiteral("/b") : c.made);
+    }
+    EXPECT_TRUE(QFileInfo(a + QStringLiteral("/b/Neu 1")).isDir());
+    EXPECT_FALSE(QFileInfo(a + QStringLiteral("/b/x")).exists());
 }
 
 // ---- Language dialog ----------------------------------------------------------------------

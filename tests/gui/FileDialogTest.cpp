@@ -296,12 +296,6 @@ TEST_F(FileDialogTest, OpenModesChooseAnExistingFile) {
              Press(Qt::Key_Return);
          },
          In("broken.jpg")},
-        {"a name that is not there",
-         [this] {
-             Type(QStringLiteral("missing.jpg"));
-             dialog.Button1->click();
-         },
-         QString()},
         {"nothing selected", [this] { dialog.Button1->click(); }, QString()},
         {"cancel after a click",
          [this] {
@@ -322,6 +316,112 @@ TEST_F(FileDialogTest, OpenModesChooseAnExistingFile) {
         });
         EXPECT_EQ(chosen, !c.expected.isEmpty());
         EXPECT_EQ(dialog.SelectedFile, c.expected);
+    }
+}
+
+// The name field takes paths: a folder opens in the dialog, a file anywhere is chosen, and
+// in the open modes a name that names no file leaves the dialog open with a message.
+TEST_F(FileDialogTest, TypedPathsOpenFoldersAndChooseFiles) {
+    const QString sub = In("sub");
+    const struct {
+        const char* what;
+        int mode;
+        QString typed;
+        QString shownAfter; // the folder shown after Enter
+        QString message;    // the message's key, when one shows
+        QString expected;   // what the dialog chose at the end (the open button once more)
+    } cases[] = {
+        {"full path of a file",
+         TFileDialogForm::Open,
+         In("sub/inside.jpg"),
+         folder,
+         {},
+         In("sub/inside.jpg")},
+        {"relative path, name in another case",
+         TFileDialogForm::Open,
+         QStringLiteral("sub/Inside.JPG"),
+         folder,
+         {},
+         In("sub/inside.jpg")},
+        {"a folder's name opens it", TFileDialogForm::Open, QStringLiteral("sub"), sub, {}, {}},
+        {"a folder's full path opens it", TFileDialogForm::OpenPicture, sub + u'/', sub, {}, {}},
+        {"a name that is not there",
+         TFileDialogForm::Open,
+         QStringLiteral("missing.jpg"),
+         folder,
+         QStringLiteral("de(E2407)"),
+         {}},
+        {"a path into a missing folder",
+         TFileDialogForm::OpenPicture,
+         QStringLiteral("nowhere/x.jpg"),
+         folder,
+         QStringLiteral("de(E2407)"),
+         {}},
+        {"saved by a full path",
+         TFileDialogForm::Save,
+         In("sub/new"),
+         folder,
+         {},
+         In("sub/new.lrp")},
+        {"saved into a missing folder",
+         TFileDialogForm::Save,
+         In("nowhere/new"),
+         folder,
+         QStringLiteral("de(E2403)"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.SelectedFile.clear();
+        QString message;
+        const bool chosen = Run(c.mode, QStringLiteral("Lumora|*.lrp|All|*"), [this, &c, &message] {
+            dialog.FilterComboBox1->setCurrentIndex(c.mode == TFileDialogForm::Save ? 0 : 1);
+            Type(c.typed);
+            if (!c.message.isEmpty()) {
+                WhenModalShows([&message](QWidget* box) {
+                    message = box->findChild<QLabel*>()->text();
+                    box->close();
+                });
+            }
+            QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+            if (dialog.isVisible()) {
+                EXPECT_EQ(dialog.CurrentDir(), c.shownAfter);
+                dialog.Button2->click();
+            }
+        });
+        EXPECT_EQ(chosen, !c.expected.isEmpty());
+        EXPECT_EQ(dialog.SelectedFile, c.expected);
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_EQ(message.isEmpty(), c.message.isEmpty()) << message.toStdString();
+    }
+}
+
+// A name of another kind than the dialog's file types is not proposed; a name without an
+// extension, or of the dialog's kind, is.
+TEST_F(FileDialogTest, ProposesOnlyNamesOfItsOwnKind) {
+    const struct {
+        QString selected;
+        int mode;
+        QString filter;
+        QString proposed;
+    } cases[] = {
+        {QStringLiteral("/x/album.lrp"), TFileDialogForm::OpenPicture, kPictures, QString()},
+        {QStringLiteral("/x/album.lrf"), TFileDialogForm::Save, QStringLiteral("P|*.lrp"),
+         QString()},
+        {QStringLiteral("/x/album.lrp"), TFileDialogForm::Save, QStringLiteral("P|*.lrp"),
+         QStringLiteral("album.lrp")},
+        {QStringLiteral("/x/Cover.BMP"), TFileDialogForm::SavePicture, kPictures,
+         QStringLiteral("Cover.BMP")},
+        {QStringLiteral("/x/album"), TFileDialogForm::Save, QStringLiteral("P|*.lrp"),
+         QStringLiteral("album")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected.toStdString());
+        dialog.SelectedFile = c.selected;
+        Run(c.mode, c.filter, [this, &c] {
+            EXPECT_EQ(dialog.Edit1->text(), c.proposed);
+            dialog.Button2->click();
+        });
     }
 }
 

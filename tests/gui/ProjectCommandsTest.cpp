@@ -8,6 +8,9 @@
 #include "support/ModalSteps.h"
 #include "support/TempDir.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,8 @@ TEST_F(ProjectCommandsTest, ASavedEditIsThereWhenANewWindowLoadsTheProject) {
     EXPECT_EQ(fs::file_size(project), static_cast<std::uintmax_t>(tracks) * TrackRecord::kSize);
     EXPECT_EQ(first->RenderPage(), firstPage) << "saving leaves the page as it was";
 
+    // Loaded by the menu here; the start's own reopening is tested on its own.
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "ReopenAtStart", "0");
     auto second = Start(false);
     ASSERT_TRUE(second->Albums.IsEmpty());
     ASSERT_FALSE(second->IsItemEnabled("Projektspeichern1"));
@@ -203,6 +208,90 @@ TEST_F(ProjectCommandsTest, AnAlbumWhosePathsDoNotFitAProjectIsKeptWholeAndNotSa
     EXPECT_EQ(ReadFileBytes(old), "an earlier project");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("projects")), fs::directory_iterator()),
               1);
+}
+
+// What was open when the window closed opens again at the start: the last project, else the
+// last folder; one that is gone since gives a short note and the empty start.
+TEST_F(ProjectCommandsTest, TheStartOpensAgainWhatWasOpen) {
+    {
+        auto first = Start();
+        first->Albums.Tracks[0][0].Title = "Bearbeitet";
+        EXPECT_EQ(Save(*first, QStringLiteral("again")), first->GetLang("D51"));
+        first->close();
+    }
+    {
+        auto second = Start(false);
+        ASSERT_EQ(second->Albums.AlbumCount(), 4) << "the project is open again";
+        EXPECT_EQ(second->Albums.Tracks[0][0].Title, "Bearbeitet");
+        EXPECT_TRUE(second->IsItemEnabled("Projektspeichern1"));
+    }
+    {
+        auto folder = Start(); // a folder loaded after the project is what was open last
+    }
+    {
+        auto third = Start(false);
+        ASSERT_EQ(third->Albums.AlbumCount(), 4);
+        EXPECT_NE(third->Albums.Tracks[0][0].Title, "Bearbeitet") << "the folder, not the project";
+    }
+    fs::remove_all(dir.File("music"));
+    QString note;
+    Answer({Read(note)});
+    auto gone = Start(false);
+    EXPECT_TRUE(gone->Albums.IsEmpty());
+    EXPECT_NE(note.indexOf(QString::fromStdString(dir.File("music"))), -1) << note.toStdString();
+
+    // Switched off, nothing opens.
+    ini::IniFile(dir.File("lumora.ini"))
+        .WriteString("Config", "LastOpen", Projects() + "again.lrp");
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "ReopenAtStart", "0");
+    EXPECT_TRUE(Start(false)->Albums.IsEmpty());
+}
+
+// Closing, loading a folder or a project asks about work that no project holds; nothing asks
+// when nothing changed.
+TEST_F(ProjectCommandsTest, WorkThatNoProjectHoldsIsNeverDroppedWithoutAQuestion) {
+    const auto button = [](const QString& text) {
+        return ModalStep([text](QWidget* box) {
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+                if (b->text() == text) {
+                    b->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << text.toStdString();
+        });
+    };
+    auto form = Start();
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << "nothing changed: no question";
+
+    form = Start();
+    form->Albums.Tracks[1][0].Artist = "Andere";
+    QString question;
+    Answer({[&question](QWidget* box) {
+                question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            },
+            button(form->GetLang("B2"))});
+    form->close();
+    EXPECT_EQ(question, form->GetLang("E2501"));
+    EXPECT_TRUE(form->isVisible()) << "cancelled: the window stays with its work";
+    EXPECT_EQ(form->Albums.Tracks[1][0].Artist, "Andere");
+
+    // Loading a project asks too; cancelled, the dialog never opens.
+    Answer({button(form->GetLang("B2"))});
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form->Albums.Tracks[1][0].Artist, "Andere");
+
+    // Changed colours not stored count too.
+    form->Page.SetColour(Setting::Title, Qt::red, form->Content.TitlesPerPage);
+    Answer({[&question](QWidget* box) {
+                question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            },
+            button(form->GetLang("E2502"))});
+    form->close();
+    EXPECT_EQ(question, form->GetLang("E2501") + QStringLiteral("\n") + form->GetLang("E2504"));
+    EXPECT_FALSE(form->isVisible()) << "discarded: the window closes";
 }
 
 } // namespace

@@ -118,6 +118,7 @@ std::vector<Menu> BuildMenuBar() {
              Separator(),
              Checkable({"RegelnHeute1", "Sammlung lesen: heutige Dateien", "M617"}),
              Checkable({"RegelnKlassisch1", "Sammlung lesen: wie festgelegt", "M618"}),
+             Checkable({"Wiederoeffnen1", "Beim Start wieder öffnen", "M619"}),
              Separator(),
              {"Nummernbreite1", "Ziffern Nummer (1)", "M610"},
              Checkable({"MP3Infosanzeigen1", "MP3 Infos anzeigen", "M611"}),

@@ -51,6 +51,10 @@ std::vector<SettingInfo> BuildTable() {
         // albums at every folder level), 1 the classic reading (ID3v1, the classic picture
         // names, one folder level).
         {Setting::CollectionRules, "Config", "CollectionRules", T::Integer, 2, "", 1, 2},
+        // What was open at the end of the last session (a project, else a folder), opened again
+        // at the start when ReopenAtStart is on.
+        {Setting::ReopenAtStart, "Config", "ReopenAtStart", T::Bool, 1, ""},
+        {Setting::LastOpen, "Config", "LastOpen", T::Text, 0, ""},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

@@ -31,6 +31,8 @@ enum class Setting {
     OverScanWidth,
     OverScanHeight,
     CollectionRules,
+    ReopenAtStart,
+    LastOpen,
     // "ColorCfg"
     Marker,
     BackGround,

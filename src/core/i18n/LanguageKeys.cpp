@@ -10,7 +10,7 @@ const std::vector<std::string>& LanguageKeys() {
         "M38", "M39", "M310", "M311", "M312", "M313", "M314", "M315", "M316", "M317", "M318", "M4",
         "M41", "M42", "M43", "M44", "M45", "M46", "M47", "M5", "M51", "M52", "M53", "M54", "M6",
         "M61", "M62", "M63", "M64", "M65", "M66", "M67", "M68", "M69", "M610", "M611", "M612",
-        "M613", "M614", "M615", "M616", "M617", "M618", "M7", "M71",
+        "M613", "M614", "M615", "M616", "M617", "M618", "M619", "M7", "M71",
         // Key names of the shortcut texts after the menu captions.
         "Ctrl", "Alt", "UP", "DOWN", "LEFT", "RIGHT", "PAGEUP", "PAGEDOWN", "SPACE", "DEL", "INS",
         // Dialog buttons.
@@ -39,6 +39,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E521", "E601", "E602", "E603", "E604", "E605", "E606", "E607", "E608", "E609", "E610",
         "E611", "E612", "E613", "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801",
         "E802", "E901", "E902", "E2151", "E2152", "E2201", "E2202", "E2251", "E2252", "E2253",
+        "E2401", "E2402", "E2403", "E2404", "E2405", "E2406", "E2407", "E2409", "E2410", "E2411",
+        "E2412", "E2501", "E2502", "E2503", "E2504",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

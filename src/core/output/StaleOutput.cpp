@@ -1,6 +1,7 @@
 #include "core/output/StaleOutput.h"
 
 #include "core/output/OutputNaming.h"
+#include "core/output/OutputTree.h"
 
 #include "core/text/Utf8Path.h"
 
@@ -86,6 +87,46 @@ FolderScan Scan(const std::string& folder) {
     return scan;
 }
 
+// The files counted for the size at most: an output folder holds a few per title.
+constexpr int kMaxSizedFiles = 20000;
+
+// The size of the files at the paths, of folders the files in them at any depth; links count
+// as nothing. False when the count stopped at the limit.
+bool AddSizes(const std::vector<std::string>& paths, std::uintmax_t& bytes) {
+    int files = 0;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const fs::path entry = text::PathFromUtf8(path);
+        const fs::file_status status = fs::symlink_status(entry, error);
+        if (error) {
+            continue;
+        }
+        if (fs::is_regular_file(status)) {
+            const std::uintmax_t size = fs::file_size(entry, error);
+            bytes += error ? 0 : size;
+            ++files;
+        } else if (fs::is_directory(status)) {
+            fs::recursive_directory_iterator inside(entry, error);
+            for (; !error && inside != fs::recursive_directory_iterator();
+                 inside.increment(error)) {
+                std::error_code kind;
+                if (inside->is_regular_file(kind) && !inside->is_symlink(kind)) {
+                    const std::uintmax_t size = inside->file_size(kind);
+                    bytes += kind ? 0 : size;
+                    ++files;
+                }
+                if (files >= kMaxSizedFiles) {
+                    return false;
+                }
+            }
+        }
+        if (files >= kMaxSizedFiles) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') {
         folder += '/';
@@ -131,7 +172,28 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
             }
         }
     }
-    return {{stale.begin(), stale.end()}, {strangers.begin(), strangers.end()}};
+    StaleOutput found{{stale.begin(), stale.end()}, {strangers.begin(), strangers.end()}};
+    found.bytesComplete = AddSizes(found.entries, found.bytes);
+    return found;
+}
+
+StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
+                            bool wantBmp, bool wantJpg) {
+    const auto withoutSlash = [](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    };
+    std::set<std::string> kept = OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg);
+    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+        kept.insert(withoutSlash(albums.AlbumDirs[album]));
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            kept.insert(withoutSlash(record.AlbumDir));
+            kept.insert(record.AlbumDir + record.FileName);
+        }
+    }
+    return FindStaleOutput(outputRoot, kept);
 }
 
 } // namespace output

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/album/AlbumList.h"
+#include "core/output/OutputNaming.h"
+
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,11 +24,22 @@ namespace output {
 // An album folder that holds such files and others besides (a "Thumbs.db", a temporary file
 // a killed run left) is an earlier output with strangers in it: its title files count one by
 // one, and the strangers stay where they are.
+//
+// The entries' size counts the files in their folders too, but stops after a bounded number
+// of files: bytesComplete then says that the size is the least they hold.
 struct StaleOutput {
     std::vector<std::string> entries;   // to go, sorted full paths
     std::vector<std::string> strangers; // staying in folders whose title files go, sorted
+    std::uintmax_t bytes = 0;           // what the entries hold
+    bool bytesComplete = true;
 };
 
 StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::string>& written);
+
+// The same for a run of the collection into the separate output folder with these choices:
+// what it writes stays, and so do the collection's own MP3 files and folders, also when it
+// was read from there.
+StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
+                            bool wantBmp, bool wantJpg);
 
 } // namespace output

@@ -2,6 +2,7 @@
 
 #include "core/album/AlbumEditing.h"
 #include "core/album/CollectionLoader.h"
+#include "core/album/OtherAudio.h"
 #include "core/album/TrackText.h"
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
@@ -10,6 +11,7 @@
 #include "core/colours/ElementColours.h"
 #include "core/i18n/Texts.h"
 #include "core/output/OutputNaming.h"
+#include "core/text/Utf8Path.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
 #include "gui/colours/ColourCommands.h"
@@ -35,6 +37,7 @@
 #include "page/PageLayouts.h"
 #include "page/PageRenderer.h"
 #include "page/PictureFiles.h"
+#include "page/SettingColour.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +59,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -181,6 +185,7 @@ void TForm1::BuildMenuBar() {
     SetHandler("SpeichernNrName", [this] { SpeichernNrNameClick(); });
     SetHandler("RegelnHeute1", [this] { ChooseRules(album::CollectionRules::Today); });
     SetHandler("RegelnKlassisch1", [this] { ChooseRules(album::CollectionRules::Classic); });
+    SetHandler("Wiederoeffnen1", [this] { ReopenAtStartClick(); });
     SetHandler("OutputMP3Dir", [this] { OutputMP3DirClick(); });
     SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
     SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
@@ -307,11 +312,14 @@ void TForm1::FormShow() {
         } else {
             MsgDlg->Execute(FromUtf8(i18n::Text("E102", {folder, error})), 0);
         }
+    } else if (Settings.ReadBool(Setting::ReopenAtStart)) {
+        ReopenLast();
     }
     if (commandLine.AutoPlay()) {
         ClickItem("MP3abspielen1");
     }
     FindColourSchemes();
+    HoldColours();
     ShowSplash();
 }
 
@@ -331,6 +339,7 @@ void TForm1::ApplyMenuChecks() {
     const bool today = Rules() == album::CollectionRules::Today;
     check("RegelnHeute1", today);
     check("RegelnKlassisch1", !today);
+    check("Wiederoeffnen1", Settings.ReadBool(Setting::ReopenAtStart));
     check("MP3Infosanzeigen1", Settings.ReadBool(Setting::MP3Info));
     check("Nummernanzeigen1", Settings.ReadBool(Setting::ShowNumber));
     check("Zeitanzeigen1", Settings.ReadBool(Setting::ShowTime));
@@ -433,6 +442,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (pictures_ != nullptr) {
         pictures_->CancelScan();
     }
+    if (!terminated_ && !exiting_ && !MayDropWork()) {
+        event->ignore();
+        return;
+    }
     if (!terminated_ && !exiting_) {
         FormClose();
     }
@@ -450,6 +463,9 @@ void TForm1::FormClose() {
 
 // Ends the program at once; the window's position is not stored on this way out.
 void TForm1::Exit1Click() {
+    if (!MayDropWork()) {
+        return;
+    }
     exiting_ = true;
     options_.quit(0);
 }
@@ -646,7 +662,9 @@ void TForm1::MP3Dir1Click() {
             folder += '/';
         }
         Settings.WriteText(Setting::MP3Path, folder);
-        LoadMP3Dir(folder);
+        if (MayDropWork()) {
+            LoadMP3Dir(folder);
+        }
     }
     ReapplyLayout();
 }
@@ -690,7 +708,13 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
 
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, Rules());
     if (!loaded) {
-        MsgDlg->Execute(GetLang("D111"), 0);
+        // The folder is named, and audio of kinds that are not read is named with it.
+        QString text = GetLang("D111") + QStringLiteral("\r") + QString::fromStdString(folder);
+        const std::string others = album::OtherAudioList(album::FindOtherAudio(folder));
+        if (!others.empty()) {
+            text += QStringLiteral("\r\r") + QString::fromStdString(i18n::Text("E2406", {others}));
+        }
+        MsgDlg->Execute(text, 0);
         ShowLoadErrors(loadErrors);
         return;
     }
@@ -702,6 +726,8 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
 
     Albums = std::move(*loaded);
     Albums.CurrentAlbum = 0;
+    Work.Held(Albums);
+    Settings.WriteText(Setting::LastOpen, folder);
     View.ShowFirstPage();
     Ready = true;
     RefreshPage();
@@ -894,6 +920,93 @@ void TForm1::ChooseRules(album::CollectionRules rules) {
     Settings.WriteInteger(Setting::CollectionRules, static_cast<int>(rules));
 }
 
+void TForm1::ReopenAtStartClick() {
+    QAction* item = Item("Wiederoeffnen1");
+    item->setChecked(!item->isChecked());
+    Settings.WriteBool(Setting::ReopenAtStart, item->isChecked());
+}
+
+void TForm1::ReopenLast() {
+    const std::string last = Settings.ReadText(Setting::LastOpen);
+    if (last.empty()) {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path path = text::PathFromUtf8(last);
+    const bool project =
+        last.size() > 4 && QString::fromStdString(last.substr(last.size() - 4))
+                                   .compare(QStringLiteral(".lrp"), Qt::CaseInsensitive) == 0;
+    if (project ? !std::filesystem::is_regular_file(path, error)
+                : !std::filesystem::is_directory(path, error)) {
+        // Gone since: a short note, and the empty start.
+        MsgDlg->Execute(FromUtf8(i18n::Text("E2503", {last})), 0);
+        Settings.WriteText(Setting::LastOpen, "");
+        return;
+    }
+    if (project) {
+        projects_->LoadFrom(last);
+    } else {
+        LoadMP3Dir(last);
+    }
+}
+
+void TForm1::HoldColours() {
+    heldColours_.clear();
+    for (const Setting key : page::PageModel::ColourKeys()) {
+        heldColours_.push_back(Page.Colour(key));
+    }
+}
+
+bool TForm1::ColoursChanged() const {
+    if (heldColours_.empty()) {
+        return false; // never shown: nothing was changed
+    }
+    std::size_t i = 0;
+    for (const Setting key : page::PageModel::ColourKeys()) {
+        if (i >= heldColours_.size() || Page.Colour(key) != heldColours_[i]) {
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+bool TForm1::MayDropWork() {
+    const bool collection = !Loading && Work.Changed(Albums);
+    const bool colours = ColoursChanged();
+    if (!collection && !colours) {
+        return true;
+    }
+    QString text;
+    if (collection) {
+        text = GetLang("E2501");
+    }
+    if (colours) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + GetLang("E2504");
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumora"), text, QMessageBox::NoButton,
+                    this);
+    QPushButton* save = box.addButton(GetLang("B5"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(GetLang("E2502"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(GetLang("B2"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        return true;
+    }
+    if (box.clickedButton() != save) {
+        return false;
+    }
+    if (collection && !projects_->Save()) {
+        return false;
+    }
+    if (colours) {
+        colours_->StoreColours();
+    }
+    return true;
+}
+
 album::CollectionRules TForm1::Rules() const {
     return Settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
                                                                : album::CollectionRules::Today;
@@ -1037,5 +1150,8 @@ void TForm1::Projektspeichern1Click() {
 }
 
 void TForm1::Projektladen1Click() {
+    if (!MayDropWork()) {
+        return;
+    }
     projects_->Load();
 }

@@ -4,12 +4,14 @@
 #include "core/album/CollectionRules.h"
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
+#include "core/album/WorkState.h"
 #include "core/app/CommandLine.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
 #include "page/PageModel.h"
 #include "page/player/TMPEGPlayer.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QPixmap>
@@ -66,6 +68,16 @@ public:
 
     // The one lookup of every text shown, in the language in use.
     QString GetLang(const std::string& key) const;
+    // Whether the collection on screen holds work that no project holds.
+    album::WorkState Work;
+    // Asks, when the collection or the colours hold work that would be lost, whether to save
+    // it (as a project; the colours into the settings), drop it, or stay. True when the
+    // caller may go on.
+    bool MayDropWork();
+    // The page's colours as they stand are held (stored, or a scheme's): only a change after
+    // this asks before it is lost.
+    void HoldColours();
+
     // Folders and pictures that could not be read were left out of a load; says which, once.
     void ShowLoadErrors(const std::vector<std::string>& messages);
     i18n::Translator Translator() const;
@@ -111,6 +123,11 @@ public:
     void SpeichernNrClick();
     void SpeichernNrNameClick();
     void ChooseRules(album::CollectionRules rules);
+    void ReopenAtStartClick();
+    // Opens again what was open at the end of the last session: the last project, else the
+    // last folder.
+    void ReopenLast();
+    bool ColoursChanged() const;
     // How the next load reads a collection.
     album::CollectionRules Rules() const;
     void OutputMP3DirClick();
@@ -246,6 +263,7 @@ private:
     // Qt's own texts (the buttons of the platform's boxes, the edit fields' menus) in the
     // window's language.
     std::unique_ptr<QTranslator> qtTexts_;
+    std::vector<QColor> heldColours_;
     std::unique_ptr<ColourCommands> colours_;
     std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;

@@ -34,6 +34,7 @@ void ColourCommands::StoreColours() {
     for (Setting key : page::PageModel::ColourKeys()) {
         form_.Settings.WriteInteger(key, page::SettingFromColour(form_.Page.Colour(key)));
     }
+    form_.HoldColours();
 }
 
 QString ColourCommands::SchemeFolder() const {
@@ -76,6 +77,7 @@ void ColourCommands::LoadScheme() {
 void ColourCommands::ApplyScheme(const std::string& path) {
     const colours::SchemeColours scheme = colours::ReadScheme(path);
     page::ApplySchemeColours(form_.Page, scheme.colours);
+    form_.HoldColours(); // a scheme's colours are held by its file
     form_.RefreshPage();
     if (!scheme.error.empty()) {
         form_.MsgDlg->Execute(QString::fromStdString(scheme.error), 0);

@@ -29,6 +29,20 @@ std::string FolderOfFile(const QString& path) {
     return QFileInfo(path).absolutePath().toStdString() + "/";
 }
 
+QString TypedPath(const QString& typed, const QString& base) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        return {};
+    }
+    if (text == u'~' || text.startsWith(QStringLiteral("~/"))) {
+        return QDir::cleanPath(QDir::homePath() + text.mid(1));
+    }
+    if (QDir::isAbsolutePath(text)) {
+        return QDir::cleanPath(text);
+    }
+    return QDir::cleanPath(JoinFolder(base, text));
+}
+
 bool IsHidden(const QString& name) {
     return name.startsWith(u'.');
 }

@@ -23,6 +23,9 @@ QString HomeFolder();
 QString StartFolder(const std::string& stored);
 // The folder of a chosen file as the settings store folders: ending in one "/".
 std::string FolderOfFile(const QString& path);
+// A path as a user types or pastes it, made absolute and clean: "~" and "~/..." start at the
+// home folder, anything not absolute is taken below base. Empty for an empty text.
+QString TypedPath(const QString& typed, const QString& base);
 // Hidden entries are those whose names start with a dot, on every platform.
 bool IsHidden(const QString& name);
 

@@ -1,17 +1,24 @@
 #include "gui/dialogs/TForm2.h"
 
+#include "core/text/Utf8Path.h"
 #include "gui/dialogs/DialogText.h"
 #include "gui/dialogs/FolderTree.h"
+#include "gui/dialogs/TInputBx.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 using dialogs::CleanFolder;
@@ -25,12 +32,16 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
     , DirectoryListBox1(new QTreeWidget(this))
     , Button1(new QPushButton(this))
     , Button2(new QPushButton(this))
+    , PathEdit(new QLineEdit(this))
+    , NewFolderButton(new QPushButton(this))
+    , ProblemLabel(new QLabel(this))
     , getLang_(std::move(getLang))
-    , mainWindow_(mainWindow) {
+    , mainWindow_(mainWindow)
+    , nameBox_(new TInputBx(getLang_, this)) {
     setModal(true);
-    setFixedSize(191, 212);
+    setFixedSize(251, 268);
 
-    DriveComboBox1->setGeometry(5, 5, 181, 19);
+    DriveComboBox1->setGeometry(5, 5, 241, 19);
     DriveComboBox1->setEditable(false);
     DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), kRootFolder,
                             kRootFolder);
@@ -39,25 +50,42 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
         DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), home, home);
     }
 
-    DirectoryListBox1->setGeometry(5, 25, 181, 156);
+    PathEdit->setGeometry(5, 28, 241, 22);
+    DirectoryListBox1->setGeometry(5, 54, 241, 160);
     dialogs::SetUpFolderTree(*DirectoryListBox1);
+    ProblemLabel->setGeometry(5, 216, 241, 18);
+    ProblemLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ProblemLabel->hide();
 
-    Button1->setGeometry(5, 185, 75, 25);
-    Button2->setGeometry(110, 185, 75, 25);
-    // No button takes Enter: Enter in the folder list opens the folder. Esc is Cancel.
+    NewFolderButton->setGeometry(5, 238, 85, 25);
+    Button1->setGeometry(96, 238, 72, 25);
+    Button2->setGeometry(173, 238, 73, 25);
+    // No button takes Enter: Enter in the folder list opens the folder, Enter in the path
+    // field goes to the path. Esc is Cancel.
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
+    NewFolderButton->setAutoDefault(false);
+    setTabOrder(DriveComboBox1, PathEdit);
+    setTabOrder(PathEdit, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, NewFolderButton);
+    setTabOrder(NewFolderButton, Button1);
+    setTabOrder(Button1, Button2);
 
     connect(DriveComboBox1, &QComboBox::activated, this, &TForm2::PlaceChosen);
     connect(DirectoryListBox1, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { EntryOpened(item); });
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(NewFolderButton, &QPushButton::clicked, this, &TForm2::NewFolderClick);
+    connect(PathEdit, &QLineEdit::returnPressed, this, &TForm2::PathEntered);
+    connect(DirectoryListBox1, &QTreeWidget::currentItemChanged, this,
+            [this] { ShowHighlighted(); });
 }
 
 bool TForm2::Execute(const QString& startFolder) {
     ChosenDir.clear();
     result_ = false;
+    ShowProblem(QString());
     const bool exists = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
     SetCurrentDir(exists ? startFolder : QDir::homePath());
 
@@ -70,18 +98,104 @@ void TForm2::SetCurrentDir(const QString& folder) {
     currentDir_ = CleanFolder(folder);
     DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(PlaceOf(currentDir_)));
     FillList();
+    ShowHighlighted();
 }
 
 void TForm2::FormShow() {
-    Button1->setText(dialogs::LangText(getLang_, "B1"));
-    Button2->setText(dialogs::LangText(getLang_, "B2"));
+    Button1->setText(Lang("B1"));
+    Button2->setText(Lang("B2"));
+    NewFolderButton->setText(Lang("E2401"));
+    PathEdit->setToolTip(Lang("E2402"));
     DirectoryListBox1->setFocus();
 }
 
 void TForm2::Button1Click() {
-    ChosenDir = currentDir_;
+    const QString folder = ChosenFolder();
+    if (!QFileInfo(folder).isDir()) {
+        ShowProblem(Lang("E2403").replace(QStringLiteral("%1"), folder));
+        return;
+    }
+    ChosenDir = CleanFolder(folder);
     result_ = true;
     accept();
+}
+
+QString TForm2::ChosenFolder() const {
+    if (PathEdit->isModified()) {
+        return dialogs::TypedPath(PathEdit->text(), currentDir_);
+    }
+    const QTreeWidgetItem* item = DirectoryListBox1->currentItem();
+    return item != nullptr ? item->data(0, kFolderPathRole).toString() : currentDir_;
+}
+
+void TForm2::PathEntered() {
+    const QString folder = dialogs::TypedPath(PathEdit->text(), currentDir_);
+    if (folder.isEmpty()) {
+        return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        ShowProblem(Lang("E2403").replace(QStringLiteral("%1"), folder));
+        return;
+    }
+    ShowProblem(QString());
+    SetCurrentDir(folder);
+}
+
+void TForm2::ShowHighlighted() {
+    const QTreeWidgetItem* item = DirectoryListBox1->currentItem();
+    PathEdit->setText(item != nullptr ? item->data(0, kFolderPathRole).toString() : currentDir_);
+    PathEdit->setModified(false);
+}
+
+void TForm2::NewFolderClick() {
+    const QTreeWidgetItem* item = DirectoryListBox1->currentItem();
+    const QString parent =
+        item != nullptr ? item->data(0, kFolderPathRole).toString() : currentDir_;
+    const QString name =
+        nameBox_
+            ->Execute(Lang("E2401"), Lang("E2404").replace(QStringLiteral("%1"), parent), QString())
+            .trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    std::error_code error;
+    if (name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        error = std::make_error_code(std::errc::invalid_argument);
+    } else {
+        const QString path = dialogs::JoinFolder(parent, name);
+        if (!std::filesystem::create_directory(text::PathFromUtf8(path.toStdString()), error) &&
+            !error) {
+            error = std::make_error_code(std::errc::file_exists);
+        }
+    }
+    if (error) {
+        ShowProblem(Lang("E2405")
+                        .replace(QStringLiteral("%1"), name)
+                        .replace(QStringLiteral("%2"), QString::fromStdString(error.message())));
+        return;
+    }
+    ShowProblem(QString());
+    // The new folder is shown among its brothers, highlighted, so that OK takes it.
+    SetCurrentDir(parent);
+    const QString made = dialogs::JoinFolder(CleanFolder(parent), name);
+    QTreeWidgetItemIterator it(DirectoryListBox1);
+    for (; *it != nullptr; ++it) {
+        if ((*it)->data(0, kFolderPathRole).toString() == made) {
+            DirectoryListBox1->setCurrentItem(*it);
+            break;
+        }
+    }
+    DirectoryListBox1->setFocus();
+}
+
+void TForm2::ShowProblem(const QString& text) {
+    ProblemLabel->setText(text);
+    ProblemLabel->setToolTip(text);
+    ProblemLabel->setVisible(!text.isEmpty());
+}
+
+QString TForm2::Lang(const char* key) const {
+    return dialogs::LangText(getLang_, key);
 }
 
 void TForm2::Button2Click() {

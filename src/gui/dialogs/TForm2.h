@@ -5,7 +5,10 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class TInputBx;
 class QShowEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -13,8 +16,12 @@ class QTreeWidgetItem;
 // The folder chooser. A list of places ("/" and the home folder) picks where to start; the
 // folder list below shows the chain of folders from that place down to the current folder
 // and the sub-folders of the current folder, and opening an entry (double-click or Enter)
-// makes it the current folder. OK chooses the current folder. The caller sets the window
-// title before Execute; the dialog is made once and reused.
+// makes it the current folder. The path field shows the highlighted folder and takes a typed
+// or pasted path ("~" is the home folder, a relative path lies below the current folder);
+// Enter there opens it. "New folder" makes a folder below the highlighted one. OK chooses the
+// highlighted folder, or the path typed into the field. Problems show in a line above the
+// buttons; the dialog stays open. The caller sets the window title before Execute; the dialog
+// is made once and reused.
 class TForm2 : public QDialog {
     Q_OBJECT
 
@@ -32,6 +39,9 @@ public:
     QTreeWidget* DirectoryListBox1;
     QPushButton* Button1;
     QPushButton* Button2;
+    QLineEdit* PathEdit;
+    QPushButton* NewFolderButton;
+    QLabel* ProblemLabel;
 
     // The folder the list is open at.
     const QString& CurrentDir() const { return currentDir_; }
@@ -41,6 +51,7 @@ public Q_SLOTS:
     void FormShow();
     void Button1Click();
     void Button2Click();
+    void NewFolderClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,9 +62,17 @@ private:
     // The place of the places list that the folder lies in.
     QString PlaceOf(const QString& folder) const;
     void FillList();
+    // The folder OK takes: the typed path when the field was edited, else the highlighted one.
+    QString ChosenFolder() const;
+    void PathEntered();
+    void ShowHighlighted();
+    // Shows the problem, or hides the line when it is empty.
+    void ShowProblem(const QString& text);
+    QString Lang(const char* key) const;
 
     i18n::Translator getLang_;
     QWidget* mainWindow_;
+    TInputBx* nameBox_;
     QString currentDir_;
     bool result_ = false;
 };

@@ -209,6 +209,15 @@ bool TMsgDlg::Execute(const QString& text, int kind) {
 }
 
 bool TMsgDlg::Execute(const QString& text, int kind, const QStringList& details) {
+    return Show(text, kind, details, false);
+}
+
+bool TMsgDlg::ExecuteDefaultNo(const QString& text, const QStringList& details) {
+    return Show(text, kQuestion, details, true);
+}
+
+bool TMsgDlg::Show(const QString& text, int kind, const QStringList& details,
+                   bool secondIsDefault) {
     result_ = false;
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -230,9 +239,11 @@ bool TMsgDlg::Execute(const QString& text, int kind, const QStringList& details)
 
     int clientWidth = 0;
     int buttonTop = 0;
+    QPushButton* chosen = Button1;
     if (question) {
-        Button1->setDefault(true);
-        Button2->setDefault(false);
+        chosen = secondIsDefault ? Button2 : Button1;
+        Button1->setDefault(!secondIsDefault);
+        Button2->setDefault(secondIsDefault);
         cancelButton_ = Button2;
         Button2->show();
         Image1->show();
@@ -257,7 +268,7 @@ bool TMsgDlg::Execute(const QString& text, int kind, const QStringList& details)
         setWindowTitle(QStringLiteral("Lumora"));
     }
     setFixedSize(clientWidth, buttonTop + Button1->height() + kMargin);
-    Button1->setFocus();
+    chosen->setFocus();
 
     dialogs::CentreOnWindow(this, mainWindow_);
     exec();

@@ -36,6 +36,8 @@ public:
     // The same, with a list below the text, one entry a line (an entry is a file followed
     // by its reason); an empty list shows no list area.
     bool Execute(const QString& text, int kind, const QStringList& details);
+    // A question whose safe answer is no: the second button has the focus and takes Enter.
+    bool ExecuteDefaultNo(const QString& text, const QStringList& details);
 
     QLabel* Label1;
     QLabel* Image1;
@@ -55,6 +57,7 @@ private:
     QSize Room() const;
     // Places the text and the list in the room left for them; returns the bottom of both.
     int LayOutContent(int left, int contentRoom, int widest, const QStringList& details);
+    bool Show(const QString& text, int kind, const QStringList& details, bool secondIsDefault);
 
     dialogs::WrappingLabel* text_ = nullptr; // Label1 itself
     i18n::Translator getLang_;

@@ -3,6 +3,8 @@
 #include "core/album/TrackText.h"
 #include "core/i18n/LanguageFile.h"
 #include "core/i18n/Texts.h"
+#include "core/output/InPlaceOrder.h"
+#include "core/output/StaleOutput.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TMsgDlg.h"
@@ -10,12 +12,37 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
 
 const QString kCr = QStringLiteral("\r");
+
+// A path below the root as the user knows it in the collection; others stay whole.
+std::string BelowRoot(const std::string& path, std::string root) {
+    if (root.empty() || root.back() != '/') {
+        root += '/';
+    }
+    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+}
+
+// The first title's path now and after the run in place, both below the collection root.
+std::pair<std::string, std::string> InPlaceExample(const AlbumList& albums,
+                                                   const page::OutputOptions& options) {
+    if (albums.IsEmpty() || albums.Tracks[0].empty()) {
+        return {};
+    }
+    const TrackRecord& first = albums.Tracks[0][0];
+    const std::vector<std::string> dirs =
+        output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming);
+    const std::string moved =
+        output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName, options.naming) +
+        ".mp3";
+    return {BelowRoot(first.AlbumDir + first.FileName, options.outputRoot),
+            BelowRoot(moved, options.outputRoot)};
+}
 
 } // namespace
 
@@ -50,8 +77,22 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntrie
         form_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
         line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
         line("D96", form_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
+    if (options.inPlace) {
+        text += kCr + form_.GetLang("E2410");
+        const auto [before, after] = InPlaceExample(form_.Albums, options);
+        if (!before.empty()) {
+            text += kCr + QString::fromStdString(i18n::Text("E2411", {before, after}));
+        }
+    }
     if (staleEntries > 0) {
+        const output::StaleOutput stale = output::FindStaleOutput(
+            form_.Albums, options.outputRoot, options.naming, options.wantBmp, options.wantJpg);
+        const QString megabytes =
+            QLocale().toString(static_cast<double>(stale.bytes) / (1024.0 * 1024.0), 'f', 1);
         text += kCr + form_.GetLang("D901") + QLatin1Char(' ') + QString::number(staleEntries) +
+                QStringLiteral(", ") +
+                QString::fromStdString(i18n::Text(stale.bytesComplete ? "E2409" : "E2412",
+                                                  {megabytes.toStdString()})) +
                 kCr + form_.GetLang("D902");
     }
     QStringList details;
@@ -61,7 +102,9 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntrie
             details << QString::fromStdString(stranger);
         }
     }
-    return form_.MsgDlg->Execute(text, 1, details);
+    // Moving the user's own files is not undone easily: no is the answer Enter gives.
+    return options.inPlace ? form_.MsgDlg->ExecuteDefaultNo(text, details)
+                           : form_.MsgDlg->Execute(text, 1, details);
 }
 
 void WindowOutputUi::Started(int titles) {

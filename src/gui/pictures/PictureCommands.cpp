@@ -31,6 +31,23 @@ Setting FolderSetting(PictureKind kind) {
     return kind == PictureKind::Cover ? Setting::PixPath : Setting::HPixPath;
 }
 
+// Pictures lie beside the albums or in a folder of their own. A folder of their own that was
+// used last is offered again; an album's folder (that of the album a picture was loaded for
+// last) is not, the folder of the title on screen is.
+QString PictureStartFolder(const std::string& stored, const AlbumList& albums,
+                           const TrackRecord& record) {
+    bool albumFolder = stored.empty() || !QFileInfo(QString::fromStdString(stored)).isDir();
+    for (std::size_t album = 0; album < albums.Tracks.size() && !albumFolder; ++album) {
+        albumFolder = albums.AlbumDirs[album] == stored ||
+                      std::any_of(albums.Tracks[album].begin(), albums.Tracks[album].end(),
+                                  [&stored](const TrackRecord& t) { return t.AlbumDir == stored; });
+    }
+    if (albumFolder && QFileInfo(QString::fromStdString(record.AlbumDir)).isDir()) {
+        return QString::fromStdString(record.AlbumDir);
+    }
+    return dialogs::StartFolder(stored);
+}
+
 std::string WithExtension(const std::string& path, const std::string& extension) {
     const std::string current = album::ExtensionOf(path);
     return path.substr(0, path.size() - current.size()) + extension;
@@ -72,7 +89,8 @@ void PictureCommands::LoadPicture(PictureKind kind) {
 
 void PictureCommands::LoadFromFile(PictureKind kind) {
     TFileDialogForm& dialog = *form_.FileDialogForm;
-    const QString start = dialogs::StartFolder(form_.Settings.ReadText(FolderSetting(kind)));
+    const QString start = PictureStartFolder(form_.Settings.ReadText(FolderSetting(kind)),
+                                             form_.Albums, *SelectedRecord());
     if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
         return;
     }

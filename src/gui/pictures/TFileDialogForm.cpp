@@ -2,6 +2,7 @@
 
 #include "gui/dialogs/DialogText.h"
 #include "gui/dialogs/FolderTree.h"
+#include "gui/dialogs/TMsgDlg.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -131,7 +132,8 @@ TFileDialogForm::TFileDialogForm(i18n::Translator getLang, QWidget* mainWindow)
     , Button2(new QPushButton(this))
     , Image1(new QLabel(this))
     , getLang_(std::move(getLang))
-    , mainWindow_(mainWindow) {
+    , mainWindow_(mainWindow)
+    , notice_(new TMsgDlg(getLang_, this)) {
     setObjectName(QStringLiteral("TFileDialogForm"));
     setModal(true);
     setFixedSize(kNarrowWidth, kHeight);
@@ -194,10 +196,9 @@ bool TFileDialogForm::Execute(const QString& startFolder, int mode, const QStrin
     setFixedSize(look.width, kHeight);
     Image1->clear();
 
-    Edit1->setText(SelectedFile.isEmpty() ? QString() : QFileInfo(SelectedFile).fileName());
-
-    // The file types first: the folder's file list needs the mask.
+    // The file types first: the folder's file list and the proposed name need them.
     SetFilter(filter);
+    Edit1->setText(ProposedName());
     FillPlaces();
     const bool exists = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
     SetCurrentDir(exists ? startFolder : QDir::homePath());
@@ -220,19 +221,74 @@ void TFileDialogForm::SetCurrentDir(const QString& folder) {
 
 void TFileDialogForm::Button1Click() {
     const QString name = Edit1->text().trimmed();
+    const QString typed = dialogs::TypedPath(name, currentDir_);
+    // A folder, by its name or its path, opens; the dialog stays.
+    if (!name.isEmpty() && QFileInfo(typed).isDir()) {
+        SetCurrentDir(typed);
+        Edit1->clear();
+        return;
+    }
     if (SaveMode()) {
+        if (!name.isEmpty() && !QFileInfo(QFileInfo(typed).absolutePath()).isDir()) {
+            Tell("E2403", QFileInfo(typed).absolutePath());
+            return;
+        }
         const QString mask = FilterComboBox1->currentData().toString();
-        SelectedFile = name.isEmpty() ? QString()
-                                      : QDir::cleanPath(JoinFolder(
-                                            currentDir_, WithExtension(name, MaskExtension(mask))));
+        SelectedFile = name.isEmpty() ? QString() : WithExtension(typed, MaskExtension(mask));
     } else if (!name.isEmpty()) {
-        SelectedFile = ExistingFile(name);
+        SelectedFile = ExistingFileAt(typed);
+        if (SelectedFile.isEmpty()) {
+            Tell("E2407", typed);
+            return;
+        }
     } else {
         const QListWidgetItem* item = FileListBox1->currentItem();
         SelectedFile = item != nullptr ? JoinFolder(currentDir_, item->text()) : QString();
     }
     result_ = !SelectedFile.isEmpty();
     done(result_ ? Accepted : Rejected);
+}
+
+void TFileDialogForm::Tell(const char* key, const QString& name) {
+    notice_->Execute(dialogs::LangText(getLang_, key).replace(QStringLiteral("%1"), name),
+                     TMsgDlg::kInformation);
+    Edit1->setFocus();
+    Edit1->selectAll();
+}
+
+QString TFileDialogForm::ProposedName() const {
+    const QString name = SelectedFile.isEmpty() ? QString() : QFileInfo(SelectedFile).fileName();
+    const int dot = name.lastIndexOf(u'.');
+    if (dot <= 0) {
+        return name;
+    }
+    for (int i = 0; i < FilterComboBox1->count(); ++i) {
+        for (const QRegularExpression& pattern :
+             MaskPatterns(FilterComboBox1->itemData(i).toString())) {
+            if (pattern.match(name).hasMatch()) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
+QString TFileDialogForm::ExistingFileAt(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
+    }
+    if (QFileInfo(path).isFile()) {
+        return path;
+    }
+    const QFileInfo wanted(path);
+    const QString folder = wanted.absolutePath();
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0) {
+            return JoinFolder(folder, entry);
+        }
+    }
+    return {};
 }
 
 void TFileDialogForm::Button2Click() {

@@ -17,12 +17,18 @@ class QPushButton;
 class QShowEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TMsgDlg;
 
 // The program's own file dialog, for projects, colour schemes and pictures: a list of places
 // above a folder tree (left), the files of the current folder that match the file type chosen
 // above them (middle) with the name field below, the open-or-save and cancel buttons, and a
 // 200 x 200 preview on the right that only the picture modes show. Made once and reused; it
 // remembers the chosen file, the mode and the file type between calls.
+//
+// The name field also takes a path, full or relative to the folder shown ("~" is the home
+// folder): a folder opens, a file is chosen. In the open modes a name that names no file
+// keeps the dialog open with a message. A proposed name of another kind than the file types
+// (a project name in the picture dialog) is not proposed.
 //
 // Keys: the dialog opens with the focus in the name field. Enter there is the open-or-save
 // button, Enter in the file list chooses the file, Enter in the folder tree opens the folder,
@@ -89,10 +95,16 @@ private:
     // differs only in case; empty when there is none.
     QString ExistingFile(const QString& name) const;
     bool SaveMode() const { return mode_ == Save || mode_ == SavePicture; }
+    // The name part of SelectedFile when its extension fits one of the file types.
+    QString ProposedName() const;
+    // The existing file at a typed path: exact, else differing only in case in its folder.
+    static QString ExistingFileAt(const QString& path);
+    void Tell(const char* key, const QString& name);
 
     i18n::Translator getLang_;
     QWidget* mainWindow_;
     page::FilePictureLoader pictures_;
+    TMsgDlg* notice_;
     QString currentDir_;
     QStringList places_;
     int mode_ = Open;

@@ -36,26 +36,29 @@ std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
     return dialog.SelectedFile.toStdString();
 }
 
-void ProjectCommands::Save() {
+bool ProjectCommands::Save() {
     if (form_.Albums.IsEmpty() || form_.Loading) {
-        return;
+        return false;
     }
     const std::string path =
         ChooseFile(TFileDialogForm::Save, kProjectFilter.arg(form_.GetLang("E901")));
     if (path.empty()) {
-        return;
+        return false;
     }
     if (QFileInfo::exists(FromUtf8(path)) && !form_.MsgDlg->Execute(form_.GetLang("D101"), 1)) {
         Notice(form_.GetLang("D61"));
-        return;
+        return false;
     }
     form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
     if (!album::SaveProject(form_.Albums, path, error)) {
         Notice(FromUtf8(i18n::Text("E214", {path, error})));
-        return;
+        return false;
     }
+    form_.Work.Held(form_.Albums);
+    form_.Settings.WriteText(Setting::LastOpen, path);
     Notice(form_.GetLang("D51"));
+    return true;
 }
 
 void ProjectCommands::Load() {
@@ -69,11 +72,15 @@ void ProjectCommands::Load() {
         return;
     }
     form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
+    LoadFrom(path);
+}
+
+bool ProjectCommands::LoadFrom(const std::string& path) {
     std::string error;
     std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error);
     if (!project) {
         Notice(FromUtf8(error));
-        return;
+        return false;
     }
 
     // The titles come from the file as they were saved: no MP3 file is read.
@@ -86,8 +93,11 @@ void ProjectCommands::Load() {
     form_.ReapplyLayout();
     form_.Ready = true;
     form_.RefreshPage();
+    form_.Work.Held(form_.Albums);
+    form_.Settings.WriteText(Setting::LastOpen, path);
     // Pictures that could not be read were left out; say which, once.
     form_.ShowLoadErrors(project->pictureErrors);
+    return true;
 }
 
 void ProjectCommands::Notice(const QString& text) {

@@ -14,10 +14,13 @@ class ProjectCommands {
 public:
     explicit ProjectCommands(TForm1& form);
 
-    // Writes the collection; the collection and the page stay as they are.
-    void Save();
+    // Writes the collection; the collection and the page stay as they are. True when it was
+    // saved.
+    bool Save();
     // Replaces the collection by a project's; a file that is no project changes nothing.
     void Load();
+    // The same for the project at path, without the dialog; true when it was loaded.
+    bool LoadFrom(const std::string& path);
 
 private:
     // Shows the file dialog in the project folder; the chosen file, or empty.
