@@ -90,24 +90,24 @@ public:
 
     bool start(long rate, int channels) override {
         LoopLock lock(loop_);
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate),
-                                  static_cast<std::uint8_t>(channels)};
-        if (rate <= 0 || channels <= 0 || pa_sample_spec_valid(&spec) == 0 ||
+        const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate),
+                                    static_cast<std::uint8_t>(channels)};
+        if (rate <= 0 || channels <= 0 || pa_sample_spec_valid(&format) == 0 ||
             !output_.ensureContext()) {
             return false;
         }
         rate_ = rate;
-        frameBytes_ = pa_frame_size(&spec);
-        stream_ = pa_stream_new(output_.context_, "Lumora", &spec, nullptr);
+        frameBytes_ = pa_frame_size(&format);
+        stream_ = pa_stream_new(output_.context_, "Lumora", &format, nullptr);
         if (stream_ == nullptr) {
             return false;
         }
         pa_stream_set_state_callback(stream_, wakeOnStream, loop_);
         pa_stream_set_write_callback(stream_, wakeOnRequest, loop_);
         constexpr auto serverChooses = static_cast<std::uint32_t>(-1);
-        const pa_buffer_attr buffer{serverChooses,
-                                    static_cast<std::uint32_t>(pa_usec_to_bytes(bufferTime, &spec)),
-                                    serverChooses, serverChooses, serverChooses};
+        const pa_buffer_attr buffer{
+            serverChooses, static_cast<std::uint32_t>(pa_usec_to_bytes(bufferTime, &format)),
+            serverChooses, serverChooses, serverChooses};
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {

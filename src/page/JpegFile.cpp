@@ -317,6 +317,25 @@ std::int64_t LengthOf(std::FILE* file) {
     return length < 0 ? INT64_MAX : length;
 }
 
+// The picture of a file or of bytes in memory, held at no more than largest; a null picture
+// and the reason when it cannot be decoded.
+QImage Decode(std::FILE* file, const std::string* bytes, std::int64_t size, QSize largest,
+              std::string& reason) {
+    ErrorManager errors{};
+    InitErrors(errors);
+    jpeg_decompress_struct info{};
+    info.err = &errors.manager;
+    jpeg_progress_mgr progress{};
+    QImage image;
+    const bool decoded = Decompress(info, errors, progress, file, bytes, size, largest, image);
+    jpeg_destroy_decompress(&info);
+    if (!decoded) {
+        reason = errors.message;
+        return QImage();
+    }
+    return HeldAt(std::move(image), largest);
+}
+
 } // namespace
 
 QImage ReadJpeg(const std::string& path, std::string& error) {
@@ -332,39 +351,17 @@ QImage ReadJpeg(const std::string& path, QSize largest, std::string& error) {
         error = ReadFailure(path, fd < 0 ? reason : i18n::Text("E315"));
         return QImage();
     }
-    ErrorManager errors{};
-    InitErrors(errors);
-    jpeg_decompress_struct info{};
-    info.err = &errors.manager;
-    jpeg_progress_mgr progress{};
-    QImage image;
-    const bool decoded =
-        Decompress(info, errors, progress, file, nullptr, LengthOf(file), largest, image);
-    jpeg_destroy_decompress(&info);
+    QImage image = Decode(file, nullptr, LengthOf(file), largest, reason);
     std::fclose(file);
-    if (!decoded) {
-        error = ReadFailure(path, errors.message);
-        return QImage();
+    if (image.isNull()) {
+        error = ReadFailure(path, reason);
     }
-    return HeldAt(std::move(image), largest);
+    return image;
 }
 
 QImage ReadJpegBytes(const std::string& bytes, QSize largest, std::string& reason) {
     reason.clear();
-    ErrorManager errors{};
-    InitErrors(errors);
-    jpeg_decompress_struct info{};
-    info.err = &errors.manager;
-    jpeg_progress_mgr progress{};
-    QImage image;
-    const bool decoded = Decompress(info, errors, progress, nullptr, &bytes,
-                                    static_cast<std::int64_t>(bytes.size()), largest, image);
-    jpeg_destroy_decompress(&info);
-    if (!decoded) {
-        reason = errors.message;
-        return QImage();
-    }
-    return HeldAt(std::move(image), largest);
+    return Decode(nullptr, &bytes, static_cast<std::int64_t>(bytes.size()), largest, reason);
 }
 
 bool WriteJpeg(const QImage& image, const std::string& path, int quality, std::string& error,

@@ -1,5 +1,6 @@
 #include "core/tags/Id3v2Tag.h"
 
+#include "core/io/Descriptor.h"
 #include "core/io/RegularFile.h"
 #include "core/mpgtools/AudioFileReader.h"
 
@@ -28,24 +29,6 @@ namespace {
 
 constexpr std::int64_t kHeaderSize = 10; // the header, and the footer of a 2.4 tag
 constexpr std::int64_t kId3v1Size = 128;
-
-// A descriptor closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The file a tag is read from: its size, the bytes of its start that are at hand already, and
 // reads of the rest.
@@ -546,12 +529,12 @@ Id3v2Tag ReadTag(const Source& file, bool withCover) {
 
 Id3v2Tag ReadId3v2(const std::string& path, bool withCover) {
     std::string error;
-    const Descriptor file(io::OpenRegularFile(path, error));
+    const io::Descriptor file(io::OpenRegularFile(path, error));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
         return {};
     }
-    return ReadTag(DescriptorSource(file.get(), info.st_size), withCover);
+    return ReadTag(DescriptorSource(file.Get(), info.st_size), withCover);
 }
 
 Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover) {

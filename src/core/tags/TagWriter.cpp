@@ -2,6 +2,7 @@
 
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
+#include "core/io/Descriptor.h"
 #include "core/mpgtools/Id3v1Tag.h"
 #include "core/text/Windows1252.h"
 
@@ -44,25 +45,6 @@ constexpr std::size_t kId3v1TitleAt = 3;
 constexpr std::size_t kId3v1ArtistAt = 33;
 constexpr std::size_t kId3v1AlbumAt = 63;
 constexpr std::size_t kId3v1NoGenre = 255;
-
-// An open file descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 std::string SystemError(int error) {
     return std::strerror(error != 0 ? error : EIO);
@@ -356,7 +338,7 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit) {
     TagWriteResult result;
     // Opened for writing from the start: a file the user may not write is refused here, not
     // replaced by a rename that the folder's permissions would allow.
-    Descriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    io::Descriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
         result.error = errno == ENOENT ? i18n::Text("E602") : SystemError(errno);
         return result;
