@@ -8,14 +8,6 @@
 namespace mpgtools {
 namespace {
 
-constexpr std::size_t kTitleAt = 3;
-constexpr std::size_t kArtistAt = 33;
-constexpr std::size_t kAlbumAt = 63;
-constexpr std::size_t kYearAt = 93;
-constexpr std::size_t kCommentAt = 97;
-constexpr std::size_t kTrackAt = 126;
-constexpr std::size_t kGenreAt = 127;
-
 std::string FieldText(std::string_view block, std::size_t at, std::size_t size) {
     return text::FromWindows1252(TrimTagText(block.substr(at, size)));
 }

@@ -15,6 +15,15 @@ namespace mpgtools {
 inline constexpr std::size_t kTagSize = 128;
 using TagBlock = std::array<char, kTagSize>;
 
+// Where the fields lie in the block.
+inline constexpr std::size_t kTitleAt = 3;
+inline constexpr std::size_t kArtistAt = 33;
+inline constexpr std::size_t kAlbumAt = 63;
+inline constexpr std::size_t kYearAt = 93;
+inline constexpr std::size_t kCommentAt = 97;
+inline constexpr std::size_t kTrackAt = 126;
+inline constexpr std::size_t kGenreAt = 127;
+
 // Cuts the text at its first NUL, then drops trailing blanks and NULs.
 std::string TrimTagText(std::string_view text);
 

@@ -40,12 +40,6 @@ constexpr std::size_t kNewTagPadding = 1024;
 constexpr std::size_t kTaglibPadding = 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-// Where each field lives in an ID3v1 block.
-constexpr std::size_t kId3v1TitleAt = 3;
-constexpr std::size_t kId3v1ArtistAt = 33;
-constexpr std::size_t kId3v1AlbumAt = 63;
-constexpr std::size_t kId3v1NoGenre = 255;
-
 std::string SystemError(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
@@ -201,7 +195,7 @@ std::string EditedId3v1(const std::string& old, const TagEdit& edit, bool& short
     if (block.empty()) {
         block.assign(mpgtools::kTagSize, '\0');
         std::memcpy(block.data(), "TAG", 3);
-        block[mpgtools::kTagSize - 1] = static_cast<char>(kId3v1NoGenre);
+        block[mpgtools::kGenreAt] = static_cast<char>(mpgtools::kNoGenre);
     }
     const auto put = [&](const std::optional<std::string>& field, std::size_t at) {
         if (!IsEdited(field)) {
@@ -215,9 +209,9 @@ std::string EditedId3v1(const std::string& old, const TagEdit& edit, bool& short
         std::memcpy(block.data() + at, bytes.data(),
                     std::min(bytes.size(), mpgtools::kTagTextChars));
     };
-    put(edit.title, kId3v1TitleAt);
-    put(edit.artist, kId3v1ArtistAt);
-    put(edit.album, kId3v1AlbumAt);
+    put(edit.title, mpgtools::kTitleAt);
+    put(edit.artist, mpgtools::kArtistAt);
+    put(edit.album, mpgtools::kAlbumAt);
     return block;
 }
 
