@@ -212,6 +212,31 @@ const PageElement* PageModel::ElementAt(QPoint point) const {
     return nullptr;
 }
 
+int PageModel::RowAt(QPoint point) const {
+    const QRect bar = Shape1().geometry;
+    for (int row = 1; row <= kRows; ++row) {
+        if (!Title(row).visible) {
+            continue;
+        }
+        QRect band = Title(row).Box();
+        for (const PageElement* label : {&Number(row), &Hyphen(row), &Time(row)}) {
+            if (label->visible) {
+                band |= label->Box();
+            }
+        }
+        band.setLeft(std::min(band.left(), bar.left()));
+        band.setRight(std::max(band.right(), bar.right()));
+        // Down to the next row, so that the gap between two rows belongs to the upper one.
+        if (row < kRows && Title(row + 1).Top() > band.top()) {
+            band.setBottom(std::max(band.bottom(), Title(row + 1).Top() - 1));
+        }
+        if (band.contains(point)) {
+            return row;
+        }
+    }
+    return 0;
+}
+
 void PageModel::SetFrame(const QRect& box) {
     Shape2().geometry = box;
     Image3().geometry = box;

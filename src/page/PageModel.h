@@ -122,6 +122,9 @@ public:
 
     // The topmost visible element whose box holds the point, or nullptr.
     const PageElement* ElementAt(QPoint point) const;
+    // The title row (1 ... 19) whose band holds the point: the row's labels and the width of
+    // the selection bar beside them. 0 when the point is on no shown row.
+    int RowAt(QPoint point) const;
 
     // The colour around the frame.
     QColor OverscanColour() const { return overscan_; }

@@ -191,3 +191,28 @@ TEST_F(Navigation, NumberWidthAndTitleSource) {
 }
 
 } // namespace
+
+// A click selects a row of the page; rows past the page's end or without a title do not
+// move the selection, and the details follow the row chosen.
+TEST_F(Navigation, SelectingARowOfThePage) {
+    Load({12, 3}, 10);
+    albums.Tracks[0][6].Artist = "Seventh";
+    struct Case {
+        int row;
+        bool selected;
+        int selectedNumber;
+    };
+    for (const Case& c : {Case{7, true, 7}, Case{0, false, 7}, Case{11, false, 7},
+                          Case{20, false, 7}, Case{1, true, 1}, Case{10, true, 10}}) {
+        EXPECT_EQ(view.SelectRow(c.row), c.selected) << "row " << c.row;
+        EXPECT_EQ(Now().selectedNumber, c.selectedNumber) << "row " << c.row;
+    }
+    view.SelectRow(7);
+    EXPECT_EQ(content.Artist, "Seventh");
+    view.NextPage(); // numbers 11 and 12: rows 3 and on are empty
+    EXPECT_FALSE(view.SelectRow(3));
+    EXPECT_TRUE(view.SelectRow(2));
+    EXPECT_EQ(Now(), (Where{0, 11, 12, 12}));
+    view.NextTitle(); // on from a clicked row as from a key
+    EXPECT_EQ(Now(), (Where{1, 13, 15, 13}));
+}

@@ -34,4 +34,31 @@ TEST(WindowPlacement, StoredCornerUnlessTheTitleBarWouldBeOnNoScreen) {
     EXPECT_EQ(PlaceMainWindow(5000, 20, window, {}), QPoint(5000, 20));
 }
 
+TEST(WindowPlacement, PageScaleOfEachZoom) {
+    const QSize page(704, 576);
+    const QSize chrome(10, 40);
+    const QRect large(0, 0, 3840, 2160);
+    struct Case {
+        int zoom;
+        QRect screen;
+        double expected;
+    };
+    const Case cases[] = {
+        {100, large, 1.0},
+        {150, large, 1.5},
+        {200, large, 2.0},
+        {200, QRect(0, 0, 800, 600), 2.0}, // a chosen zoom stands even where it does not fit
+        {0, large, (2160.0 - 40) / 576},   // fit: the height decides on a wide screen
+        {0, QRect(0, 0, 1290, 4000), 1280.0 / 704}, // and the width on a tall one
+        {0, QRect(0, 0, 300, 200), 0.5},            // never below half size
+        {120, large, 1.0},                          // not offered: the page's own size
+        {-5, large, 1.0},
+        {0, QRect(), 1.0}, // no screen known
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(PageScale(c.zoom, page, chrome, c.screen), c.expected)
+            << "zoom " << c.zoom << " on " << c.screen.width() << "x" << c.screen.height();
+    }
+}
+
 } // namespace

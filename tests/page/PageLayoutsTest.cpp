@@ -86,6 +86,29 @@ TEST(PageModelTest, ElementAtFindsTheTopmostVisibleElement) {
     EXPECT_EQ(model.ElementAt(QPoint(5, 5)), nullptr);
 }
 
+// A click on a row, on the selection bar's margin beside it or in the gap below it
+// reaches the row; the cover, hidden rows and the space beside the bar reach none.
+TEST(PageModelTest, RowAtFindsTheRowOfAPointInEveryLayout) {
+    const auto top = [](int row) { return 25 * row + 45; };
+    struct Case {
+        int layout;
+        QPoint point;
+        int row;
+    };
+    const Case cases[] = {
+        {1, {200, top(3) + 5}, 3},   {1, {37, top(5) + 10}, 5},   {1, {200, top(3) + 23}, 3},
+        {1, {420, top(19) + 2}, 19}, {1, {560, 170}, 0},          {1, {200, 20}, 0},
+        {2, {400, top(2) + 5}, 2},   {2, {100, top(2) + 5}, 0},   {3, {300, top(11) + 5}, 11},
+        {3, {300, top(12) + 5}, 0},  {4, {600, top(18) + 5}, 18},
+    };
+    for (const Case& c : cases) {
+        PageModel model = StartPage();
+        ApplyLayout(model, c.layout, kEverything);
+        EXPECT_EQ(model.RowAt(c.point), c.row)
+            << "layout " << c.layout << " at " << c.point.x() << "," << c.point.y();
+    }
+}
+
 struct LayoutCase {
     int layout;
     int titlesPerPage;

@@ -158,6 +158,15 @@ void PageView::PrevPage() {
     }
 }
 
+bool PageView::SelectRow(int row) {
+    if (row < 1 || row > TitlesPerPage() || row > PageContent::kRows || RowIsEmpty(row)) {
+        return false;
+    }
+    content_.SelectedRow = row;
+    ShowTrackDetails(SelectedTrack());
+    return true;
+}
+
 void PageView::NextTitle() {
     ++content_.SelectedRow;
     if (content_.SelectedRow > TitlesPerPage() || RowIsEmpty(content_.SelectedRow)) {

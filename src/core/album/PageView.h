@@ -32,6 +32,9 @@ public:
     // Index in the current album of the track on the selected row, or -1.
     int SelectedTrack() const;
 
+    // Selects a row of the page, as the arrow keys would reach it; false for a row past the
+    // page's end or an empty one, which leaves the selection as it was.
+    bool SelectRow(int row);
     void NextTitle();
     void PrevTitle();
     void NextPage();

@@ -55,6 +55,9 @@ std::vector<SettingInfo> BuildTable() {
         // at the start when ReopenAtStart is on.
         {Setting::ReopenAtStart, "Config", "ReopenAtStart", T::Bool, 1, ""},
         {Setting::LastOpen, "Config", "LastOpen", T::Text, 0, ""},
+        // How large the window shows the page, in percent; 0 fits it to the screen. The page
+        // itself and every output stay 704 x 576.
+        {Setting::PageZoom, "Config", "PageZoom", T::Integer, 100, "", 0, 200},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

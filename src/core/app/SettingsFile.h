@@ -33,6 +33,7 @@ enum class Setting {
     CollectionRules,
     ReopenAtStart,
     LastOpen,
+    PageZoom,
     // "ColorCfg"
     Marker,
     BackGround,

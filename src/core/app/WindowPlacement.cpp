@@ -33,3 +33,19 @@ QPoint PlaceMainWindow(int storedLeft, int storedTop, QSize frameSize,
     return QPoint(first.left() + std::max(0, (first.width() - frameSize.width()) / 2),
                   first.top() + std::max(0, (first.height() - frameSize.height()) / 2));
 }
+
+double PageScale(int zoomPercent, QSize pageSize, QSize chrome, const QRect& available) {
+    constexpr int kFit = 0;
+    constexpr double kLeastFit = 0.5;
+    if (zoomPercent == 100 || zoomPercent == 150 || zoomPercent == 200) {
+        return zoomPercent / 100.0;
+    }
+    if (zoomPercent != kFit || pageSize.isEmpty() || available.isEmpty()) {
+        return 1.0;
+    }
+    const double across =
+        static_cast<double>(available.width() - chrome.width()) / pageSize.width();
+    const double down =
+        static_cast<double>(available.height() - chrome.height()) / pageSize.height();
+    return std::max(kLeastFit, std::min(across, down));
+}

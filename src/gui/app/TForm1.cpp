@@ -52,7 +52,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -85,15 +84,14 @@ TForm1::TForm1(StartOptions options, QWidget* parent)
     page_ = new PageWidget(Page, this);
     page_->setFixedSize(kPageWidth, kPageHeight);
     setCentralWidget(page_);
-    connect(page_, &PageWidget::ElementDoubleClicked, this,
-            [this](const QString& name) { PageDoubleClick(name); });
+    ConnectPage();
     // The page alone decides the size; the menu bar comes on top of it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setFocusPolicy(Qt::StrongFocus);
     Image2 = LumoraLogo();
 
     BuildMenuBar();
-    adjustSize();
+    ApplyZoom();
     FormCreate();
     CreateDialogs();
     // Placed before the window first exists on the screen, the stored corner is that of its
@@ -285,6 +283,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        FollowScreen();
         FormShow();
     }
 }
@@ -1039,9 +1038,10 @@ void TForm1::OsREinstellen1Click() {
 }
 
 // A double-click on a picture runs the command of its menu item, so it does nothing while
-// that command is disabled (the cover answers only while a collection is loaded). The text
-// labels answer at all times; their commands do nothing without a title to act on.
-void TForm1::PageDoubleClick(const QString& element) {
+// that command is disabled (the cover answers only while a collection is loaded). The header
+// labels and the start number answer at all times; their commands do nothing without a title
+// to act on. A title row is selected and then edited.
+void TForm1::PageDoubleClick(const QString& element, int row) {
     static const std::map<QString, std::string> kItems = {
         {QStringLiteral("Image1"), "Coverladen1"},
         {QStringLiteral("Image3"), "Hintergrundbildladen1"},
@@ -1051,13 +1051,12 @@ void TForm1::PageDoubleClick(const QString& element) {
         {QStringLiteral("Album"), &TForm1::AlbumDblClick},
         {QStringLiteral("Number1"), &TForm1::Number1DblClick},
     };
-    static const QRegularExpression kTitleRow(QStringLiteral("^Title(\\d+)$"));
-    if (const auto item = kItems.find(element); item != kItems.end()) {
-        ClickItem(item->second);
-    } else if (const auto label = kLabels.find(element); label != kLabels.end()) {
+    if (const auto label = kLabels.find(element); label != kLabels.end()) {
         (this->*label->second)();
-    } else if (const QRegularExpressionMatch title = kTitleRow.match(element); title.hasMatch()) {
-        TitleDblClick(title.captured(1).toInt());
+    } else if (row > 0) {
+        RowDoubleClick(row);
+    } else if (const auto item = kItems.find(element); item != kItems.end()) {
+        ClickItem(item->second);
     }
 }
 

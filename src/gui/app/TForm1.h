@@ -144,7 +144,19 @@ public:
     void Hintergrundbildlschen1Click();
     void Bildscannen1Click();
     void Bildladen1Click();
-    void PageDoubleClick(const QString& element);
+    // A double-click on the page: on an element with a command of its own, else on a title
+    // row (0 for none), else on a picture.
+    void PageDoubleClick(const QString& element, int row = 0);
+
+    // The mouse on the page and what is dropped on it.
+    void RowClick(int row);
+    void RowDoubleClick(int row);
+    void WheelTurn(int notches, bool albums);
+    void RowMenu(int row, QPoint screenPoint);
+    void DropPath(const std::string& path, const QString& element);
+    // View: the page shown at 100, 150 or 200 percent, or fitted to the screen (0).
+    void ChooseZoom(int percent);
+    void ApplyZoom();
 
     // Colours: storing them, schemes, bold and plain texts (the thirteen colour commands are
     // wired from the colour table).
@@ -229,6 +241,8 @@ private:
     void FormShow();
     void FormClose();
     void BuildMenuBar();
+    void ConnectPage();
+    void FollowScreen();
     void CreateDialogs();
     void ApplyMenuChecks();
     void PlaceWindow();

@@ -94,19 +94,27 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
         return;
     }
-    const std::string chosen = dialog.SelectedFile.toStdString();
+    if (LoadPictureFile(kind, dialog.SelectedFile.toStdString())) {
+        form_.Settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
+    }
+}
+
+bool PictureCommands::LoadPictureFile(PictureKind kind, const std::string& chosen) {
+    if (SelectedRecord() == nullptr) {
+        return false;
+    }
     std::string error;
     // A file that is no readable picture changes nothing; the message names it.
     const PictureRef picture = loader_.LoadAs(chosen, kind, error);
     if (picture == nullptr) {
         Notice(QString::fromStdString(error));
-        return;
+        return false;
     }
     ShowOnPage(kind, picture);
     const bool wholeAlbum = form_.MsgDlg->Execute(form_.GetLang("D71"), 1);
     TrackRecord* record = SelectedRecord();
     if (record == nullptr) {
-        return;
+        return false;
     }
     // Stored under the name the next load looks for, over the file already there in any case.
     const std::string extension = album::StoredExtension(chosen);
@@ -120,12 +128,12 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     if (!stored) {
         Notice(QString::fromStdString(i18n::Text("E303", {target, error})));
         ShowOnPage(kind, album::PictureOf(*record, kind));
-        return;
+        return false;
     }
     // The copy holds the same bytes, so the picture decoded once serves every title.
     GiveTitles(kind, *record, wholeAlbum, picture, target);
     ClearSlot(target);
-    form_.Settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
+    return true;
 }
 
 void PictureCommands::Scan(PictureKind kind) {

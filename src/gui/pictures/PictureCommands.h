@@ -20,6 +20,9 @@ public:
     // "Cover laden" / "Hintergrundbild laden": from the scanner or from a file, as the
     // picture source setting says.
     void LoadPicture(album::PictureKind kind);
+    // The same for a picture file chosen elsewhere (dropped on the page); true when the
+    // titles took it.
+    bool LoadPictureFile(album::PictureKind kind, const std::string& path);
     // "Cover löschen" / "Hintergrundbild löschen".
     void DeletePicture(album::PictureKind kind);
     // "Bild scannen" / "Bild laden".
