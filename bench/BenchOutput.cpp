@@ -31,9 +31,7 @@ class QuietUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
-    bool Confirm(const page::OutputOptions&, int, const std::vector<std::string>&) override {
-        return true;
-    }
+    bool Confirm(const page::OutputOptions&, const output::StaleOutput&) override { return true; }
     void Trashed(int, const std::string&) override {}
     void Started(int) override {}
     void AlbumStarted(int, int, const std::string&) override {}

@@ -334,8 +334,8 @@ public:
         Tell(std::string(kProgram) +
              ": the tools mklogo and c2bin were not found beside the program or on PATH");
     }
-    bool Confirm(const page::OutputOptions& options, int staleEntries,
-                 const std::vector<std::string>& strangers) override {
+    bool Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) override {
+        const std::size_t staleEntries = stale.entries.size();
         if (staleEntries > 0 && !clean_) {
             Tell(std::string(kProgram) + ": the output folder " + options.outputRoot + " holds " +
                  std::to_string(staleEntries) +
@@ -347,7 +347,7 @@ public:
             Tell("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
                  options.outputRoot + " to the trash");
         }
-        for (const std::string& stranger : strangers) {
+        for (const std::string& stranger : stale.strangers) {
             Tell(std::string(kProgram) + ": " + stranger +
                  " is not part of the earlier output and stays where it is");
         }

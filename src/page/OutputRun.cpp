@@ -162,22 +162,14 @@ std::vector<std::string> MakeWorkerNames(const std::string& workDir, int count) 
     return names;
 }
 
-// What an earlier output left in a separate output folder and this run will not replace.
-// The collection's own MP3 files and folders are kept, also when it was read from there.
+// What an earlier output left in a separate output folder and this run will not replace; a
+// run in place replaces nothing.
 output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& options) {
     if (options.inPlace) {
         return {};
     }
-    std::set<std::string> kept = output::OutputPaths(albums, options.outputRoot, options.naming,
-                                                     options.wantBmp, options.wantJpg);
-    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
-        kept.insert(WithoutSlash(albums.AlbumDirs[album]));
-        for (const TrackRecord& record : albums.Tracks[album]) {
-            kept.insert(WithoutSlash(record.AlbumDir));
-            kept.insert(record.AlbumDir + record.FileName);
-        }
-    }
-    return output::FindStaleOutput(options.outputRoot, kept);
+    return output::FindStaleOutput(albums, options.outputRoot, options.naming, options.wantBmp,
+                                   options.wantJpg);
 }
 
 // What makes two paths the same file: on this platform its device and inode, so that links
@@ -364,7 +356,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         return Result::Failed;
     }
     const output::StaleOutput stale = StaleEntries(albums_, options);
-    if (!ui.Confirm(options, static_cast<int>(stale.entries.size()), stale.strangers)) {
+    if (!ui.Confirm(options, stale)) {
         return Result::NotStarted;
     }
     if (options.inPlace ? !Writable(options.outputRoot, ui)

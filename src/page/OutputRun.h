@@ -5,6 +5,7 @@
 #include "core/album/PageView.h"
 #include "core/i18n/LanguageFile.h"
 #include "core/output/OutputNaming.h"
+#include "core/output/StaleOutput.h"
 
 #include <chrono>
 #include <functional>
@@ -40,11 +41,10 @@ public:
     // The system's temporary folder cannot hold a working folder: another folder, or none.
     virtual std::optional<std::string> ChooseWorkFolder() = 0;
     virtual void ToolsMissing() = 0;
-    // Asks whether to run; staleEntries files and folders of an earlier output in a separate
-    // output folder go to the trash on yes. strangers are files in the earlier output's album
-    // folders that are not the output's own: they stay where they are.
-    virtual bool Confirm(const OutputOptions& options, int staleEntries,
-                         const std::vector<std::string>& strangers) = 0;
+    // Asks whether to run; the entries of an earlier output in a separate output folder go to
+    // the trash on yes. Its strangers are files in the earlier output's album folders that are
+    // not the output's own: they stay where they are.
+    virtual bool Confirm(const OutputOptions& options, const output::StaleOutput& stale) = 0;
     // The earlier output's entries went to the trash folder named (a medium's own trash when
     // the output folder is on another file system, which frees no space there).
     virtual void Trashed(int entries, const std::string& trashFolder) = 0;

@@ -39,10 +39,9 @@ class ScriptedUi : public page::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { events.push_back("tools missing"); }
-    bool Confirm(const page::OutputOptions&, int staleEntries,
-                 const std::vector<std::string>& strangerFiles) override {
-        stale = staleEntries;
-        strangers = strangerFiles;
+    bool Confirm(const page::OutputOptions&, const output::StaleOutput& found) override {
+        stale = static_cast<int>(found.entries.size());
+        strangers = found.strangers;
         return confirm;
     }
     void Trashed(int, const std::string& trashFolder) override { trashes.push_back(trashFolder); }

@@ -251,6 +251,19 @@ bool TForm1::IsItemEnabled(const std::string& name) const {
     return found != enabled_.end() && found->second;
 }
 
+void TForm1::SetItemChecked(const std::string& name, bool checked) {
+    Item(name)->setChecked(checked);
+}
+
+bool TForm1::IsItemChecked(const std::string& name) const {
+    return Item(name)->isChecked();
+}
+
+CommandHost::WindowState TForm1::State() {
+    return {Settings, Albums,  Content,         View,        Page,         Work,
+            Ready,    Loading, CancelRequested, SchemeFiles, CurrentScheme};
+}
+
 void TForm1::ClickItem(const std::string& name) {
     if (!IsItemEnabled(name)) {
         return;

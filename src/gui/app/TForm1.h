@@ -8,6 +8,7 @@
 #include "core/app/CommandLine.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
+#include "gui/app/CommandHost.h"
 #include "page/PageModel.h"
 #include "page/player/TMPEGPlayer.h"
 
@@ -54,10 +55,11 @@ struct StartOptions {
     std::function<void(int)> quit = [](int code) { QCoreApplication::exit(code); };
 };
 
-// The main window: a fixed 704 x 576 page under a menu bar. It owns the settings file,
-// the language, the flags of long operations and the dialogs, and turns every key press
-// into a click on a menu item.
-class TForm1 : public QMainWindow {
+// The main window: the 704 x 576 page (shown larger when the user asks) under a menu bar.
+// It owns the settings file, the language, the flags of long operations and the dialogs,
+// turns every key press into a click on a menu item, and is what its commands work on
+// through CommandHost.
+class TForm1 : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     static constexpr int kPageWidth = 704;
@@ -66,8 +68,21 @@ public:
     explicit TForm1(StartOptions options, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The rest of what the commands reach through CommandHost.
+    WindowState State() override;
+    void SetItemChecked(const std::string& name, bool checked) override;
+    bool IsItemChecked(const std::string& name) const override;
+    TMsgDlg& MessageDialog() override { return *MsgDlg; }
+    TInputBx& InputBox() override { return *InputBx; }
+    TFileDialogForm& FileDialog() override { return *FileDialogForm; }
+    TColorDialog& ColourDialog() override { return *ColorDialog; }
+    TForm2& FolderDialog() override { return *Form2; }
+    TForm3& ProgressWindow() override { return *Form3; }
+    QWidget* DialogParent() override { return this; }
+    ScannerLibrary* PictureScanner() override { return Scanner.get(); }
+
     // The one lookup of every text shown, in the language in use.
-    QString GetLang(const std::string& key) const;
+    QString GetLang(const std::string& key) const override;
     // Whether the collection on screen holds work that no project holds.
     album::WorkState Work;
     // Asks, when the collection or the colours hold work that would be lost, whether to save
@@ -76,10 +91,10 @@ public:
     bool MayDropWork();
     // The page's colours as they stand are held (stored, or a scheme's): only a change after
     // this asks before it is lost.
-    void HoldColours();
+    void HoldColours() override;
 
     // Folders and pictures that could not be read were left out of a load; says which, once.
-    void ShowLoadErrors(const std::vector<std::string>& messages);
+    void ShowLoadErrors(const std::vector<std::string>& messages) override;
     i18n::Translator Translator() const;
 
     // Menu items by component name.
@@ -95,7 +110,7 @@ public:
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void TranslateMenus();
     void TranslateInfoCaptions();
-    void EnableAlbumCommands(bool on);
+    void EnableAlbumCommands(bool on) override;
 
     void Sprachen1Click();
     void Info2Click();
@@ -110,7 +125,7 @@ public:
     void Layout21Click() { ApplyLayoutCommand(2); }
     void Layout31Click() { ApplyLayoutCommand(3); }
     void Layout41Click() { ApplyLayoutCommand(4); }
-    void ReapplyLayout();
+    void ReapplyLayout() override;
     void Nummernanzeigen1Click();
     void Zeitanzeigen1Click();
     void MP3Infosanzeigen1Click();
@@ -129,7 +144,7 @@ public:
     void ReopenLast();
     bool ColoursChanged() const;
     // How the next load reads a collection.
-    album::CollectionRules Rules() const;
+    album::CollectionRules Rules() const override;
     void OutputMP3DirClick();
     void AusgabeDir1Click();
     void JPGQualitt1Click();
@@ -191,12 +206,12 @@ public:
 
     // Playback: stopped before the page changes under it, restarted after navigation.
     void MP3abspielen1Click();
-    void StopPlayback();
+    void StopPlayback() override;
     void ReplayIfPlaying();
     void Timer1Timer();
 
     // Draws the page from the collection's current state.
-    void RefreshPage();
+    void RefreshPage() override;
     // The page as the television shows it.
     QImage RenderPage() const;
 

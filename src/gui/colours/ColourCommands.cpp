@@ -1,13 +1,14 @@
 #include "gui/colours/ColourCommands.h"
 
+#include "core/album/PageContent.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/Texts.h"
-#include "gui/app/TForm1.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/PageFill.h"
+#include "page/PageModel.h"
 #include "page/SettingColour.h"
 
 #include <QDir>
@@ -19,94 +20,95 @@ const QString kSchemeFilter = QStringLiteral("%1|*.lrf");
 
 } // namespace
 
-ColourCommands::ColourCommands(TForm1& form)
-    : form_(form) {}
+ColourCommands::ColourCommands(CommandHost& host)
+    : host_(host)
+    , window_(host.State()) {}
 
 void ColourCommands::PickColour(Setting key) {
-    if (!form_.ColorDialog->Execute(form_.Page.Colour(key))) {
+    if (!host_.ColourDialog().Execute(window_.page.Colour(key))) {
         return;
     }
-    form_.Page.SetColour(key, form_.ColorDialog->SelectedColor, form_.Content.TitlesPerPage);
-    form_.RefreshPage();
+    window_.page.SetColour(key, host_.ColourDialog().SelectedColor, window_.content.TitlesPerPage);
+    host_.RefreshPage();
 }
 
 void ColourCommands::StoreColours() {
     for (Setting key : page::PageModel::ColourKeys()) {
-        form_.Settings.WriteInteger(key, page::SettingFromColour(form_.Page.Colour(key)));
+        window_.settings.WriteInteger(key, page::SettingFromColour(window_.page.Colour(key)));
     }
-    form_.HoldColours();
+    host_.HoldColours();
 }
 
 QString ColourCommands::SchemeFolder() const {
-    return dialogs::StartFolder(form_.Settings.ReadText(Setting::ColorPath));
+    return dialogs::StartFolder(window_.settings.ReadText(Setting::ColorPath));
 }
 
 void ColourCommands::SaveScheme() {
-    TFileDialogForm& dialog = *form_.FileDialogForm;
+    TFileDialogForm& dialog = host_.FileDialog();
     if (!dialog.Execute(SchemeFolder(), TFileDialogForm::Save,
-                        kSchemeFilter.arg(form_.GetLang("E902")))) {
+                        kSchemeFilter.arg(host_.GetLang("E902")))) {
         return;
     }
     const QString path = dialog.SelectedFile;
-    if (QFileInfo::exists(path) && !form_.MsgDlg->Execute(form_.GetLang("D141"), 1)) {
-        form_.MsgDlg->Execute(form_.GetLang("D161"), 0);
+    if (QFileInfo::exists(path) && !host_.MessageDialog().Execute(host_.GetLang("D141"), 1)) {
+        host_.MessageDialog().Execute(host_.GetLang("D161"), 0);
         return;
     }
-    form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(path));
+    window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(path));
     std::string error;
-    if (!colours::WriteScheme(path.toStdString(), page::PageColours(form_.Page), error)) {
-        form_.MsgDlg->Execute(
+    if (!colours::WriteScheme(path.toStdString(), page::PageColours(window_.page), error)) {
+        host_.MessageDialog().Execute(
             QString::fromStdString(i18n::Text("E403", {path.toStdString(), error})), 0);
         return;
     }
-    form_.MsgDlg->Execute(form_.GetLang("D151"), 0);
+    host_.MessageDialog().Execute(host_.GetLang("D151"), 0);
 }
 
 void ColourCommands::LoadScheme() {
-    TFileDialogForm& dialog = *form_.FileDialogForm;
+    TFileDialogForm& dialog = host_.FileDialog();
     if (dialog.Execute(SchemeFolder(), TFileDialogForm::Open,
-                       kSchemeFilter.arg(form_.GetLang("E902")))) {
-        form_.Settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(dialog.SelectedFile));
+                       kSchemeFilter.arg(host_.GetLang("E902")))) {
+        window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(dialog.SelectedFile));
         ApplyScheme(dialog.SelectedFile.toStdString());
     }
     // Chosen or not, the scheme in use is the dialog's file when it is one of the list.
-    form_.CurrentScheme =
-        colours::SchemeIndex(form_.SchemeFiles, dialog.SelectedFile.toStdString());
+    window_.currentScheme =
+        colours::SchemeIndex(window_.schemeFiles, dialog.SelectedFile.toStdString());
 }
 
 void ColourCommands::ApplyScheme(const std::string& path) {
     const colours::SchemeColours scheme = colours::ReadScheme(path);
-    page::ApplySchemeColours(form_.Page, scheme.colours);
-    form_.HoldColours(); // a scheme's colours are held by its file
-    form_.RefreshPage();
+    page::ApplySchemeColours(window_.page, scheme.colours);
+    host_.HoldColours(); // a scheme's colours are held by its file
+    host_.RefreshPage();
     if (!scheme.error.empty()) {
-        form_.MsgDlg->Execute(QString::fromStdString(scheme.error), 0);
+        host_.MessageDialog().Execute(QString::fromStdString(scheme.error), 0);
     }
 }
 
 // Without a scheme found at start there is nothing to step to.
 void ColourCommands::StepScheme(int step) {
-    const int count = static_cast<int>(form_.SchemeFiles.size());
+    const int count = static_cast<int>(window_.schemeFiles.size());
     if (count == 0) {
         return;
     }
     // From no scheme, next gives the first and previous the last.
-    int index = form_.CurrentScheme + step;
+    int index = window_.currentScheme + step;
     index = index >= count ? 0 : index < 0 ? count - 1 : index;
-    form_.CurrentScheme = index;
-    ApplyScheme(form_.SchemeFiles[static_cast<std::size_t>(form_.CurrentScheme)]);
+    window_.currentScheme = index;
+    ApplyScheme(window_.schemeFiles[static_cast<std::size_t>(window_.currentScheme)]);
 }
 
 void ColourCommands::SetPageTextBold(bool bold) {
-    page::SetPageTextBold(form_.Page, bold);
-    form_.RefreshPage();
+    page::SetPageTextBold(window_.page, bold);
+    host_.RefreshPage();
 }
 
 void ColourCommands::FindColourSchemes() {
-    form_.SchemeFiles = colours::FindColourSchemes(form_.Settings.ReadText(Setting::ColorPath));
-    form_.CurrentScheme =
-        colours::SchemeIndex(form_.SchemeFiles, form_.Settings.ReadText(Setting::LastScheme));
-    if (form_.CurrentScheme >= 0) {
-        ApplyScheme(form_.SchemeFiles[static_cast<std::size_t>(form_.CurrentScheme)]);
+    window_.schemeFiles = colours::FindColourSchemes(window_.settings.ReadText(Setting::ColorPath));
+    window_.currentScheme =
+        colours::SchemeIndex(window_.schemeFiles, window_.settings.ReadText(Setting::LastScheme));
+    if (window_.currentScheme >= 0) {
+        ApplyScheme(window_.schemeFiles[static_cast<std::size_t>(window_.currentScheme)]);
     }
 }

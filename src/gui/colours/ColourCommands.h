@@ -1,19 +1,18 @@
 #pragma once
 
 #include "core/app/SettingsFile.h"
+#include "gui/app/CommandHost.h"
 
 #include <QString>
 
 #include <string>
-
-class TForm1;
 
 // The colour commands of the main window: picking one of the page's thirteen colours,
 // storing them as the start colours, saving, loading and stepping through colour schemes,
 // and bold or plain page texts.
 class ColourCommands {
 public:
-    explicit ColourCommands(TForm1& form);
+    explicit ColourCommands(CommandHost& host);
 
     // The colour command of one page colour: the picker starts with the colour as the page
     // shows it; of the row families only the rows of the current layout take the new one.
@@ -36,5 +35,6 @@ private:
     void StepScheme(int step);
     QString SchemeFolder() const;
 
-    TForm1& form_;
+    CommandHost& host_;
+    CommandHost::WindowState window_;
 };

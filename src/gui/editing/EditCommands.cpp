@@ -1,11 +1,12 @@
 #include "gui/editing/EditCommands.h"
 
+#include "core/album/AlbumList.h"
+#include "core/album/PageContent.h"
+#include "core/album/PageView.h"
 #include "core/app/SettingsFile.h"
-#include "gui/app/TForm1.h"
 #include "gui/dialogs/TInputBx.h"
 #include "gui/dialogs/TMsgDlg.h"
 
-#include <QAction>
 #include <QStringList>
 
 #include <numeric>
@@ -24,80 +25,82 @@ std::string& RecordText(TrackRecord& record, TagField field) {
 
 } // namespace
 
-EditCommands::EditCommands(TForm1& form)
-    : form_(form) {}
+EditCommands::EditCommands(CommandHost& host)
+    : host_(host)
+    , window_(host.State()) {}
 
 bool EditCommands::HasCollection() const {
-    return !form_.Albums.IsEmpty() && !form_.Loading;
+    return !window_.albums.IsEmpty() && !window_.loading;
 }
 
 bool EditCommands::Ask(const char* key) {
-    return form_.MsgDlg->Execute(form_.GetLang(key), 1);
+    return host_.MessageDialog().Execute(host_.GetLang(key), 1);
 }
 
 void EditCommands::Notice(const QString& text) {
-    form_.MsgDlg->Execute(text, 0);
+    host_.MessageDialog().Execute(text, 0);
 }
 
 void EditCommands::EditTitle(int row) {
     // A row below the album's last title has no track to edit.
-    const int track = HasCollection() ? form_.View.TrackNoOf(form_.View.NumberOnRow(row)) - 1 : -1;
+    const int track =
+        HasCollection() ? window_.view.TrackNoOf(window_.view.NumberOnRow(row)) - 1 : -1;
     if (track < 0) {
         return;
     }
-    PageRow& shown = form_.Content.Rows[static_cast<std::size_t>(row - 1)];
+    PageRow& shown = window_.content.Rows[static_cast<std::size_t>(row - 1)];
     const QString old = QString::fromStdString(shown.Title);
-    const QString prompt = form_.GetLang("R18") + QLatin1Char(' ') +
-                           QString::number(form_.View.NumberOnRow(row)) + QLatin1Char(' ') +
-                           form_.GetLang("R19");
-    const QString edited = form_.InputBx->Execute(form_.GetLang("R17"), prompt, old);
+    const QString prompt = host_.GetLang("R18") + QLatin1Char(' ') +
+                           QString::number(window_.view.NumberOnRow(row)) + QLatin1Char(' ') +
+                           host_.GetLang("R19");
+    const QString edited = host_.InputBox().Execute(host_.GetLang("R17"), prompt, old);
     if (edited == old) {
         return;
     }
     const std::string text = edited.toStdString();
     shown.Title = text;
-    TrackRecord& record = form_.Albums.Current()[static_cast<std::size_t>(track)];
+    TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
     // The file keeps its name; only the record's text changes.
-    (form_.Item("SongtitelMP3Tag1")->isChecked() ? record.Title : record.BaseName) = text;
+    (host_.IsItemChecked("SongtitelMP3Tag1") ? record.Title : record.BaseName) = text;
     record.CutTexts();
-    form_.RefreshPage();
+    host_.RefreshPage();
     if (Ask("D201")) {
         WriteTags({track}, TagField::Title, text);
     }
 }
 
 void EditCommands::EditHeader(TagField field) {
-    const int selected = HasCollection() ? form_.View.SelectedTrack() : -1;
+    const int selected = HasCollection() ? window_.view.SelectedTrack() : -1;
     if (selected < 0) {
         return;
     }
-    std::string& shown = HeaderText(form_.Content, field);
+    std::string& shown = HeaderText(window_.content, field);
     const QString old = QString::fromStdString(shown);
-    const QString edited = form_.InputBx->Execute(
-        form_.GetLang("R17"), form_.GetLang(field == TagField::Artist ? "R20" : "R21"), old);
+    const QString edited = host_.InputBox().Execute(
+        host_.GetLang("R17"), host_.GetLang(field == TagField::Artist ? "R20" : "R21"), old);
     if (edited == old) {
         return;
     }
     const std::string text = edited.toStdString();
     shown = text;
-    form_.RefreshPage();
+    host_.RefreshPage();
 
     std::vector<int> tracks{selected};
     if (Ask(field == TagField::Artist ? "D171" : "D181")) {
-        tracks.resize(form_.Albums.Current().size());
+        tracks.resize(window_.albums.Current().size());
         std::iota(tracks.begin(), tracks.end(), 0);
     }
     const bool writeTags = Ask("D201");
     for (const int track : tracks) {
-        TrackRecord& record = form_.Albums.Current()[static_cast<std::size_t>(track)];
+        TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
         RecordText(record, field) = text;
         record.CutTexts();
     }
     if (writeTags) {
         WriteTags(tracks, field, text);
     }
-    form_.View.ShowTrackDetails(selected);
-    form_.RefreshPage();
+    window_.view.ShowTrackDetails(selected);
+    host_.RefreshPage();
 }
 
 void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
@@ -105,20 +108,20 @@ void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
     QStringList failures;  // one "path: reason" line per file
     QStringList shortened; // the files whose ID3v1 tag holds less than the text
     for (const int track : tracks) {
-        const TrackRecord& record = form_.Albums.Current()[static_cast<std::size_t>(track)];
+        const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
         std::string error;
         bool cut = false;
-        if (!album::WriteTagText(record, field, text, form_.Rules(), error, &cut)) {
+        if (!album::WriteTagText(record, field, text, host_.Rules(), error, &cut)) {
             failures << QString::fromStdString(error);
         } else if (cut) {
             shortened << QString::fromStdString(record.AlbumDir + record.FileName);
         }
     }
     if (!failures.isEmpty()) {
-        form_.MsgDlg->Execute(form_.GetLang("E601"), 0, failures);
+        host_.MessageDialog().Execute(host_.GetLang("E601"), 0, failures);
     }
     if (!shortened.isEmpty()) {
-        form_.MsgDlg->Execute(form_.GetLang("E2151"), 0, shortened);
+        host_.MessageDialog().Execute(host_.GetLang("E2151"), 0, shortened);
     }
 }
 
@@ -126,8 +129,8 @@ void EditCommands::EditStartNumber() {
     if (!HasCollection()) {
         return;
     }
-    const QString old = QString::fromStdString(form_.Content.Rows[0].Number);
-    const QString text = form_.InputBx->Execute(form_.GetLang("R17"), form_.GetLang("R22"), old);
+    const QString old = QString::fromStdString(window_.content.Rows[0].Number);
+    const QString text = host_.InputBox().Execute(host_.GetLang("R17"), host_.GetLang("R22"), old);
     // The box offers row 1's number, which is the start only on an album's first page: taken
     // back unchanged, it is a cancel.
     if (text == old) {
@@ -135,49 +138,49 @@ void EditCommands::EditStartNumber() {
     }
     int start = 0;
     if (!album::ParseDecimal(text.toStdString(), start) ||
-        !album::SetStartNumber(form_.Albums, start)) {
-        Notice(form_.GetLang("D11"));
+        !album::SetStartNumber(window_.albums, start)) {
+        Notice(host_.GetLang("D11"));
         return;
     }
-    form_.View.ShowFirstPage();
-    form_.RefreshPage();
+    window_.view.ShowFirstPage();
+    host_.RefreshPage();
 }
 
 void EditCommands::DeleteTitle() {
-    const int track = HasCollection() ? form_.View.SelectedTrack() : -1;
+    const int track = HasCollection() ? window_.view.SelectedTrack() : -1;
     if (track < 0) {
         return;
     }
-    const TrackRecord& record = form_.Albums.Current()[static_cast<std::size_t>(track)];
-    if (!form_.MsgDlg->Execute(
-            QString::fromStdString(record.Title) + QLatin1Char(' ') + form_.GetLang("D191"), 1)) {
+    const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
+    if (!host_.MessageDialog().Execute(
+            QString::fromStdString(record.Title) + QLatin1Char(' ') + host_.GetLang("D191"), 1)) {
         return;
     }
     // Playback follows the selection: the title about to go is the one playing.
-    form_.StopPlayback();
-    album::DeleteTrack(form_.Albums, form_.Albums.CurrentAlbum, track);
-    if (form_.Albums.IsEmpty()) {
+    host_.StopPlayback();
+    album::DeleteTrack(window_.albums, window_.albums.CurrentAlbum, track);
+    if (window_.albums.IsEmpty()) {
         // Nothing left: the empty page of the start.
-        const int rows = form_.Content.TitlesPerPage;
-        form_.Content = PageContent{};
-        form_.Content.TitlesPerPage = rows;
-        form_.EnableAlbumCommands(false);
+        const int rows = window_.content.TitlesPerPage;
+        window_.content = PageContent{};
+        window_.content.TitlesPerPage = rows;
+        host_.EnableAlbumCommands(false);
     } else {
-        form_.View.ShowFirstPage();
+        window_.view.ShowFirstPage();
     }
-    form_.RefreshPage();
+    host_.RefreshPage();
 }
 
 void EditCommands::ChooseTitleSource(bool fromTag) {
-    form_.Item("SongtitelMP3Tag1")->setChecked(fromTag);
-    form_.Item("SongtitelDateiname1")->setChecked(!fromTag);
-    form_.Settings.WriteInteger(Setting::SongTitle, fromTag ? 1 : 2);
+    host_.SetItemChecked("SongtitelMP3Tag1", fromTag);
+    host_.SetItemChecked("SongtitelDateiname1", !fromTag);
+    window_.settings.WriteInteger(Setting::SongTitle, fromTag ? 1 : 2);
     if (!HasCollection()) {
         return;
     }
-    form_.StopPlayback();
-    form_.Content.SelectedRow = 1;
-    form_.Albums.CurrentAlbum = 0;
-    form_.View.ShowFirstPage();
-    form_.RefreshPage();
+    host_.StopPlayback();
+    window_.content.SelectedRow = 1;
+    window_.albums.CurrentAlbum = 0;
+    window_.view.ShowFirstPage();
+    host_.RefreshPage();
 }

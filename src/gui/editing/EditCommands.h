@@ -1,20 +1,19 @@
 #pragma once
 
 #include "core/album/AlbumEditing.h"
+#include "gui/app/CommandHost.h"
 
 #include <QString>
 
 #include <string>
 #include <vector>
 
-class TForm1;
-
 // The commands that correct the collection on the page: a title, the artist or album of a
 // title or a whole album (optionally written into the tags), the start number, removing a
 // title, and where the titles come from (tag or file name).
 class EditCommands {
 public:
-    explicit EditCommands(TForm1& form);
+    explicit EditCommands(CommandHost& host);
 
     // The title on a page row (1 ... 19).
     void EditTitle(int row);
@@ -35,5 +34,6 @@ private:
     bool Ask(const char* key);
     void Notice(const QString& text);
 
-    TForm1& form_;
+    CommandHost& host_;
+    CommandHost::WindowState window_;
 };

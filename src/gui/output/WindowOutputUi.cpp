@@ -1,11 +1,10 @@
 #include "gui/output/WindowOutputUi.h"
 
+#include "core/album/AlbumList.h"
 #include "core/album/TrackText.h"
 #include "core/i18n/LanguageFile.h"
 #include "core/i18n/Texts.h"
 #include "core/output/InPlaceOrder.h"
-#include "core/output/StaleOutput.h"
-#include "gui/app/TForm1.h"
 #include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/output/TForm3.h"
@@ -46,78 +45,76 @@ std::pair<std::string, std::string> InPlaceExample(const AlbumList& albums,
 
 } // namespace
 
-WindowOutputUi::WindowOutputUi(TForm1& form)
-    : form_(form) {}
+WindowOutputUi::WindowOutputUi(CommandHost& host)
+    : host_(host)
+    , window_(host.State()) {}
 
 std::optional<std::string> WindowOutputUi::ChooseWorkFolder() {
-    form_.MsgDlg->Execute(form_.GetLang("D21") + kCr + form_.GetLang("D22") + kCr +
-                              form_.GetLang("D23") + kCr + form_.GetLang("D24"),
-                          0);
-    form_.Form2->setWindowTitle(form_.GetLang("R26"));
-    if (!form_.Form2->Execute(QDir::homePath())) {
+    host_.MessageDialog().Execute(host_.GetLang("D21") + kCr + host_.GetLang("D22") + kCr +
+                                      host_.GetLang("D23") + kCr + host_.GetLang("D24"),
+                                  0);
+    host_.FolderDialog().setWindowTitle(host_.GetLang("R26"));
+    if (!host_.FolderDialog().Execute(QDir::homePath())) {
         return std::nullopt;
     }
-    return form_.Form2->ChosenDir.toStdString();
+    return host_.FolderDialog().ChosenDir.toStdString();
 }
 
 void WindowOutputUi::ToolsMissing() {
-    form_.MsgDlg->Execute(
-        form_.GetLang("D31") + kCr + form_.GetLang("D32") + kCr + kCr + form_.GetLang("D33"), 0);
+    host_.MessageDialog().Execute(
+        host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr + kCr + host_.GetLang("D33"), 0);
 }
 
-bool WindowOutputUi::Confirm(const page::OutputOptions& options, int staleEntries,
-                             const std::vector<std::string>& strangers) {
+bool WindowOutputUi::Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) {
     const auto line = [this](const char* label, const QString& value) {
-        return QString::fromStdString(i18n::PadLabel(form_.GetLang(label).toStdString())) +
+        return QString::fromStdString(i18n::PadLabel(host_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;
     };
-    const QString yes = form_.GetLang("D94");
-    const QString no = form_.GetLang("D95");
+    const QString yes = host_.GetLang("D94");
+    const QString no = host_.GetLang("D95");
     QString text =
-        form_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
+        host_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
         line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
-        line("D96", form_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
+        line("D96", host_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
     if (options.inPlace) {
-        text += kCr + form_.GetLang("E2410");
-        const auto [before, after] = InPlaceExample(form_.Albums, options);
+        text += kCr + host_.GetLang("E2410");
+        const auto [before, after] = InPlaceExample(window_.albums, options);
         if (!before.empty()) {
             text += kCr + QString::fromStdString(i18n::Text("E2411", {before, after}));
         }
     }
-    if (staleEntries > 0) {
-        const output::StaleOutput stale = output::FindStaleOutput(
-            form_.Albums, options.outputRoot, options.naming, options.wantBmp, options.wantJpg);
+    if (!stale.entries.empty()) {
         const QString megabytes =
             QLocale().toString(static_cast<double>(stale.bytes) / (1024.0 * 1024.0), 'f', 1);
-        text += kCr + form_.GetLang("D901") + QLatin1Char(' ') + QString::number(staleEntries) +
-                QStringLiteral(", ") +
+        text += kCr + host_.GetLang("D901") + QLatin1Char(' ') +
+                QString::number(stale.entries.size()) + QStringLiteral(", ") +
                 QString::fromStdString(i18n::Text(stale.bytesComplete ? "E2409" : "E2412",
                                                   {megabytes.toStdString()})) +
-                kCr + form_.GetLang("D902");
+                kCr + host_.GetLang("D902");
     }
     QStringList details;
-    if (!strangers.empty()) {
-        text += kCr + form_.GetLang("D903");
-        for (const std::string& stranger : strangers) {
+    if (!stale.strangers.empty()) {
+        text += kCr + host_.GetLang("D903");
+        for (const std::string& stranger : stale.strangers) {
             details << QString::fromStdString(stranger);
         }
     }
     // Moving the user's own files is not undone easily: no is the answer Enter gives.
-    return options.inPlace ? form_.MsgDlg->ExecuteDefaultNo(text, details)
-                           : form_.MsgDlg->Execute(text, 1, details);
+    return options.inPlace ? host_.MessageDialog().ExecuteDefaultNo(text, details)
+                           : host_.MessageDialog().Execute(text, 1, details);
 }
 
 void WindowOutputUi::Started(int titles) {
-    form_.StopPlayback();
-    form_.Ready = false;
-    form_.CancelRequested = false;
-    labels_ = {form_.GetLang("R12").toStdString(), form_.GetLang("R13").toStdString(),
-               form_.GetLang("R14").toStdString()};
-    TForm3& progress = *form_.Form3;
+    host_.StopPlayback();
+    window_.ready = false;
+    window_.cancelRequested = false;
+    labels_ = {host_.GetLang("R12").toStdString(), host_.GetLang("R13").toStdString(),
+               host_.GetLang("R14").toStdString()};
+    TForm3& progress = host_.ProgressWindow();
     progress.SetButtonAction([&progress] { progress.ButtonAbbClick(); });
     progress.ProgressBar1->setRange(1, titles + 1);
     progress.ProgressBar1->setValue(1);
-    progress.setWindowTitle(form_.GetLang("R11"));
+    progress.setWindowTitle(host_.GetLang("R11"));
     progress.SetStatus(QString::fromStdString(output::ProgressLine(labels_, 0, 0)));
     progress.Execute();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -128,11 +125,11 @@ void WindowOutputUi::AlbumStarted(int /*album*/, int /*albums*/, const std::stri
 
 bool WindowOutputUi::CancelRequested() {
     QCoreApplication::processEvents();
-    return form_.CancelRequested;
+    return window_.cancelRequested;
 }
 
 void WindowOutputUi::TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) {
-    TForm3& progress = *form_.Form3;
+    TForm3& progress = host_.ProgressWindow();
     progress.ProgressBar1->setValue(progress.ProgressBar1->value() + 1);
     progress.SetStatus(QString::fromStdString(
         output::ProgressLine(labels_, elapsedSeconds, remaining * lastTitleSeconds)));
@@ -143,22 +140,22 @@ void WindowOutputUi::EndBusy() {
         QApplication::restoreOverrideCursor();
         busy_ = false;
     }
-    form_.Ready = true;
+    window_.ready = true;
 }
 
 void WindowOutputUi::Cancelled(int written, const std::string& outputRoot) {
-    form_.MsgDlg->Execute(
-        form_.GetLang("D41") + kCr +
-            form_.GetLang("D43").arg(written).arg(QString::fromStdString(outputRoot)),
+    host_.MessageDialog().Execute(
+        host_.GetLang("D41") + kCr +
+            host_.GetLang("D43").arg(written).arg(QString::fromStdString(outputRoot)),
         0);
-    form_.CancelRequested = false;
+    window_.cancelRequested = false;
     EndBusy();
 }
 
 void WindowOutputUi::Failed(const std::string& message) {
-    form_.Form3->close();
+    host_.ProgressWindow().close();
     EndBusy();
-    form_.MsgDlg->Execute(QString::fromStdString(message), 0);
+    host_.MessageDialog().Execute(QString::fromStdString(message), 0);
 }
 
 void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
@@ -166,22 +163,22 @@ void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         details << QString::fromStdString(file);
     }
-    form_.MsgDlg->Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
+    host_.MessageDialog().Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
 }
 
 void WindowOutputUi::Trashed(int /*entries*/, const std::string& /*trashFolder*/) {}
 
 void WindowOutputUi::Finished(double seconds, int written, int titles) {
     EndBusy();
-    TForm3& progress = *form_.Form3;
+    TForm3& progress = host_.ProgressWindow();
     // A run in which titles failed does not call itself finished.
     const QString done = written == titles
-                             ? form_.GetLang("R15")
-                             : form_.GetLang("D42").arg(written).arg(titles).arg(titles - written);
+                             ? host_.GetLang("R15")
+                             : host_.GetLang("D42").arg(written).arg(titles).arg(titles - written);
     progress.SetStatus(
-        done + QStringLiteral(" (") + form_.GetLang("R16") + QLatin1Char(' ') +
+        done + QStringLiteral(" (") + host_.GetLang("R16") + QLatin1Char(' ') +
         QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
         QLatin1Char(')'));
-    progress.Button1->setText(form_.GetLang("B1"));
+    progress.Button1->setText(host_.GetLang("B1"));
     progress.SetButtonAction([&progress] { progress.ButtonOkClick(); });
 }

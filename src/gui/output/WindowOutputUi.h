@@ -1,23 +1,21 @@
 #pragma once
 
+#include "gui/app/CommandHost.h"
 #include "page/OutputRun.h"
 
 #include <QString>
 
 #include <array>
 
-class TForm1;
-
 // How an output run started from the window talks to the user: the message box, the
 // folder chooser and the progress window, with the texts of the chosen language.
 class WindowOutputUi : public page::OutputUi {
 public:
-    explicit WindowOutputUi(TForm1& form);
+    explicit WindowOutputUi(CommandHost& host);
 
     std::optional<std::string> ChooseWorkFolder() override;
     void ToolsMissing() override;
-    bool Confirm(const page::OutputOptions& options, int staleEntries,
-                 const std::vector<std::string>& strangers) override;
+    bool Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) override;
     void Trashed(int entries, const std::string& trashFolder) override;
     void Started(int titles) override;
     void AlbumStarted(int album, int albums, const std::string& outputDir) override;
@@ -31,7 +29,8 @@ public:
 private:
     void EndBusy();
 
-    TForm1& form_;
+    CommandHost& host_;
+    CommandHost::WindowState window_;
     std::array<std::string, 3> labels_;
     bool busy_ = false;
 };

@@ -1,16 +1,17 @@
 #include "gui/pictures/PictureCommands.h"
 
+#include "core/album/AlbumList.h"
+#include "core/album/PageContent.h"
+#include "core/album/PageView.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
-#include "gui/app/TForm1.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "page/JpegFile.h"
 
-#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -73,14 +74,15 @@ bool WriteBitmap(const QImage& image, const std::string& path, std::string& erro
 
 } // namespace
 
-PictureCommands::PictureCommands(TForm1& form)
-    : form_(form) {}
+PictureCommands::PictureCommands(CommandHost& host)
+    : host_(host)
+    , window_(host.State()) {}
 
 void PictureCommands::LoadPicture(PictureKind kind) {
     if (SelectedRecord() == nullptr) {
         return;
     }
-    if (form_.Settings.ReadInteger(Setting::PixInput) == 1) {
+    if (window_.settings.ReadInteger(Setting::PixInput) == 1) {
         Scan(kind);
     } else {
         LoadFromFile(kind);
@@ -88,14 +90,14 @@ void PictureCommands::LoadPicture(PictureKind kind) {
 }
 
 void PictureCommands::LoadFromFile(PictureKind kind) {
-    TFileDialogForm& dialog = *form_.FileDialogForm;
-    const QString start = PictureStartFolder(form_.Settings.ReadText(FolderSetting(kind)),
-                                             form_.Albums, *SelectedRecord());
+    TFileDialogForm& dialog = host_.FileDialog();
+    const QString start = PictureStartFolder(window_.settings.ReadText(FolderSetting(kind)),
+                                             window_.albums, *SelectedRecord());
     if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
         return;
     }
     if (LoadPictureFile(kind, dialog.SelectedFile.toStdString())) {
-        form_.Settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
+        window_.settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
     }
 }
 
@@ -111,7 +113,7 @@ bool PictureCommands::LoadPictureFile(PictureKind kind, const std::string& chose
         return false;
     }
     ShowOnPage(kind, picture);
-    const bool wholeAlbum = form_.MsgDlg->Execute(form_.GetLang("D71"), 1);
+    const bool wholeAlbum = host_.MessageDialog().Execute(host_.GetLang("D71"), 1);
     TrackRecord* record = SelectedRecord();
     if (record == nullptr) {
         return false;
@@ -138,19 +140,19 @@ bool PictureCommands::LoadPictureFile(PictureKind kind, const std::string& chose
 
 void PictureCommands::Scan(PictureKind kind) {
     // The progress window holds the window while a scan runs; a second scan never starts.
-    if (form_.Scanner == nullptr || scanning_) {
+    if (host_.PictureScanner() == nullptr || scanning_) {
         return;
     }
     // The scan is for the title selected now, whatever happens to the selection meanwhile.
     const std::string albumDir = SelectedRecord()->AlbumDir;
     const std::string fileName = SelectedRecord()->FileName;
-    ScannerLibrary& scanner = *form_.Scanner;
+    ScannerLibrary& scanner = *host_.PictureScanner();
     if (scanner.TWAIN_LoadSourceManager() <= 0) {
         scanner.TWAIN_UnloadSourceManager();
         return;
     }
-    form_.StopPlayback();
-    form_.Ready = false;
+    host_.StopPlayback();
+    window_.ready = false;
     scanning_ = true;
     struct ReadyAgain {
         bool& ready;
@@ -159,13 +161,14 @@ void PictureCommands::Scan(PictureKind kind) {
             ready = true;
             scanning = false;
         }
-    } readyAgain{form_.Ready, scanning_};
+    } readyAgain{window_.ready, scanning_};
 
-    if (scanner.TWAIN_SelectImageSource(&form_) != 1) {
+    if (scanner.TWAIN_SelectImageSource(host_.DialogParent()) != 1) {
         scanner.TWAIN_UnloadSourceManager();
         return;
     }
-    if (scanner.TWAIN_AcquireToClipboard(&form_, 0) < 1 || scanner.Picture().isNull()) {
+    if (scanner.TWAIN_AcquireToClipboard(host_.DialogParent(), 0) < 1 ||
+        scanner.Picture().isNull()) {
         // A cancelled scan ends quietly; a scanner that failed says why.
         const QString error = scanner.LastError();
         scanner.TWAIN_UnloadSourceManager();
@@ -188,10 +191,11 @@ void PictureCommands::Scan(PictureKind kind) {
     // The title holds the scan at once; its file is the one it had until the scan is saved.
     album::SetPicture(record, kind, picture, album::PicturePathOf(record, kind));
 
-    form_.FileDialogForm->PreselectFilter(
-        form_.Settings.ReadBool(Setting::WantJPG) ? 0 : kBitmapFilter);
+    host_.FileDialog().PreselectFilter(window_.settings.ReadBool(Setting::WantJPG) ? 0
+                                                                                   : kBitmapFilter);
     std::string saved;
-    if (!form_.MsgDlg->Execute(form_.GetLang("D81"), 1) || !SaveScan(kind, record, image, saved)) {
+    if (!host_.MessageDialog().Execute(host_.GetLang("D81"), 1) ||
+        !SaveScan(kind, record, image, saved)) {
         return;
     }
     if (album::IsAlbumPictureName(saved, kind)) {
@@ -206,7 +210,7 @@ void PictureCommands::Scan(PictureKind kind) {
 
 bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, const QImage& image,
                                std::string& path) {
-    TFileDialogForm& dialog = *form_.FileDialogForm;
+    TFileDialogForm& dialog = host_.FileDialog();
     dialog.SelectedFile = QString::fromStdString(album::ProposedPictureName(record, kind));
     if (!dialog.Execute(QString::fromStdString(record.AlbumDir), TFileDialogForm::SavePicture,
                         kSavePictureFilter)) {
@@ -225,7 +229,7 @@ bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, cons
         bitmap
             ? WriteBitmap(image, path, error)
             : page::WriteJpeg(image, path,
-                              std::clamp(form_.Settings.ReadInteger(Setting::JPGQuality), 1, 100),
+                              std::clamp(window_.settings.ReadInteger(Setting::JPGQuality), 1, 100),
                               error);
     if (!written) {
         Notice(QString::fromStdString(i18n::Text("E306", {path, error})));
@@ -241,7 +245,7 @@ void PictureCommands::GiveTitles(PictureKind kind, TrackRecord& record, bool who
                                  const PictureRef& picture, const std::string& path) {
     const int album = AlbumOf(record);
     if (wholeAlbum && album >= 0) {
-        for (TrackRecord& title : form_.Albums.Tracks[static_cast<std::size_t>(album)]) {
+        for (TrackRecord& title : window_.albums.Tracks[static_cast<std::size_t>(album)]) {
             album::SetPicture(title, kind, picture, path);
         }
     }
@@ -258,8 +262,8 @@ void PictureCommands::ClearSlot(const std::string& kept) {
 
 void PictureCommands::DeletePicture(PictureKind kind) {
     TrackRecord* record = SelectedRecord();
-    if (record == nullptr ||
-        !form_.MsgDlg->Execute(form_.GetLang(kind == PictureKind::Cover ? "D121" : "D131"), 1)) {
+    if (record == nullptr || !host_.MessageDialog().Execute(
+                                 host_.GetLang(kind == PictureKind::Cover ? "D121" : "D131"), 1)) {
         return;
     }
     // Only this title loses the picture; no file is deleted.
@@ -268,14 +272,15 @@ void PictureCommands::DeletePicture(PictureKind kind) {
 }
 
 void PictureCommands::ChooseSource(bool scanner) {
-    form_.Item("Bildscannen1")->setChecked(scanner);
-    form_.Item("Bildladen1")->setChecked(!scanner);
-    form_.Settings.WriteInteger(Setting::PixInput, scanner ? 1 : 2);
+    host_.SetItemChecked("Bildscannen1", scanner);
+    host_.SetItemChecked("Bildladen1", !scanner);
+    window_.settings.WriteInteger(Setting::PixInput, scanner ? 1 : 2);
 }
 
 void PictureCommands::CancelScan() {
-    if (scanning_ && form_.Scanner != nullptr) {
-        form_.Scanner->CancelScan();
+    ScannerLibrary* scanner = host_.PictureScanner();
+    if (scanning_ && scanner != nullptr) {
+        scanner->CancelScan();
     }
 }
 
@@ -287,19 +292,20 @@ void PictureCommands::ShowOnPage(PictureKind kind, const TrackRecord& record,
 }
 
 void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
-    (kind == PictureKind::Cover ? form_.Content.Cover : form_.Content.Background) = picture;
-    form_.RefreshPage();
+    (kind == PictureKind::Cover ? window_.content.Cover : window_.content.Background) = picture;
+    host_.RefreshPage();
 }
 
 TrackRecord* PictureCommands::SelectedRecord() {
-    const int track = form_.Albums.IsEmpty() || form_.Loading ? -1 : form_.View.SelectedTrack();
-    return track < 0 ? nullptr : &form_.Albums.Current()[static_cast<std::size_t>(track)];
+    const int track =
+        window_.albums.IsEmpty() || window_.loading ? -1 : window_.view.SelectedTrack();
+    return track < 0 ? nullptr : &window_.albums.Current()[static_cast<std::size_t>(track)];
 }
 
 // The album that holds the record; -1 when none does.
 int PictureCommands::AlbumOf(const TrackRecord& record) const {
-    for (std::size_t i = 0; i < form_.Albums.Tracks.size(); ++i) {
-        const std::vector<TrackRecord>& tracks = form_.Albums.Tracks[i];
+    for (std::size_t i = 0; i < window_.albums.Tracks.size(); ++i) {
+        const std::vector<TrackRecord>& tracks = window_.albums.Tracks[i];
         if (!tracks.empty() && &record >= tracks.data() &&
             &record < tracks.data() + tracks.size()) {
             return static_cast<int>(i);
@@ -312,13 +318,13 @@ int PictureCommands::AlbumOf(const TrackRecord& record) const {
 // album's pictures lie.
 std::string PictureCommands::AlbumDirOf(const TrackRecord& record) const {
     const int album = AlbumOf(record);
-    return album >= 0 && static_cast<std::size_t>(album) < form_.Albums.AlbumDirs.size()
-               ? form_.Albums.AlbumDirs[static_cast<std::size_t>(album)]
+    return album >= 0 && static_cast<std::size_t>(album) < window_.albums.AlbumDirs.size()
+               ? window_.albums.AlbumDirs[static_cast<std::size_t>(album)]
                : record.AlbumDir;
 }
 
 TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::string& fileName) {
-    for (std::vector<TrackRecord>& album : form_.Albums.Tracks) {
+    for (std::vector<TrackRecord>& album : window_.albums.Tracks) {
         for (TrackRecord& record : album) {
             if (record.AlbumDir == albumDir && record.FileName == fileName) {
                 return &record;
@@ -329,5 +335,5 @@ TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::
 }
 
 void PictureCommands::Notice(const QString& text) {
-    form_.MsgDlg->Execute(text, 0);
+    host_.MessageDialog().Execute(text, 0);
 }

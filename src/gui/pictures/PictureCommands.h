@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/album/AlbumPictures.h"
+#include "gui/app/CommandHost.h"
 #include "page/PictureFiles.h"
 
 #include <QImage>
@@ -8,14 +9,12 @@
 
 #include <string>
 
-class TForm1;
-
 // The cover and background commands of the main window: a picture from a file or from the
 // scanner for the selected title or the whole album, and deleting it. Cover and background
 // are twins that differ only in their names, page element and folder setting.
 class PictureCommands {
 public:
-    explicit PictureCommands(TForm1& form);
+    explicit PictureCommands(CommandHost& host);
 
     // "Cover laden" / "Hintergrundbild laden": from the scanner or from a file, as the
     // picture source setting says.
@@ -52,7 +51,8 @@ private:
     std::string AlbumDirOf(const TrackRecord& record) const;
     void Notice(const QString& text);
 
-    TForm1& form_;
+    CommandHost& host_;
+    CommandHost::WindowState window_;
     page::FilePictureLoader loader_;
     bool scanning_ = false;
 };

@@ -1,9 +1,11 @@
 #include "gui/project/ProjectCommands.h"
 
+#include "core/album/AlbumList.h"
+#include "core/album/PageView.h"
 #include "core/album/ProjectFile.h"
+#include "core/album/WorkState.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/Texts.h"
-#include "gui/app/TForm1.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/TFileDialogForm.h"
@@ -24,12 +26,13 @@ QString FromUtf8(const std::string& text) {
 
 } // namespace
 
-ProjectCommands::ProjectCommands(TForm1& form)
-    : form_(form) {}
+ProjectCommands::ProjectCommands(CommandHost& host)
+    : host_(host)
+    , window_(host.State()) {}
 
 std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
-    TFileDialogForm& dialog = *form_.FileDialogForm;
-    if (!dialog.Execute(dialogs::StartFolder(form_.Settings.ReadText(Setting::ProjectPath)), mode,
+    TFileDialogForm& dialog = host_.FileDialog();
+    if (!dialog.Execute(dialogs::StartFolder(window_.settings.ReadText(Setting::ProjectPath)), mode,
                         filter)) {
         return {};
     }
@@ -37,41 +40,42 @@ std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
 }
 
 bool ProjectCommands::Save() {
-    if (form_.Albums.IsEmpty() || form_.Loading) {
+    if (window_.albums.IsEmpty() || window_.loading) {
         return false;
     }
     const std::string path =
-        ChooseFile(TFileDialogForm::Save, kProjectFilter.arg(form_.GetLang("E901")));
+        ChooseFile(TFileDialogForm::Save, kProjectFilter.arg(host_.GetLang("E901")));
     if (path.empty()) {
         return false;
     }
-    if (QFileInfo::exists(FromUtf8(path)) && !form_.MsgDlg->Execute(form_.GetLang("D101"), 1)) {
-        Notice(form_.GetLang("D61"));
+    if (QFileInfo::exists(FromUtf8(path)) &&
+        !host_.MessageDialog().Execute(host_.GetLang("D101"), 1)) {
+        Notice(host_.GetLang("D61"));
         return false;
     }
-    form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
+    window_.settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
-    if (!album::SaveProject(form_.Albums, path, error)) {
+    if (!album::SaveProject(window_.albums, path, error)) {
         Notice(FromUtf8(i18n::Text("E214", {path, error})));
         return false;
     }
-    form_.Work.Held(form_.Albums);
-    form_.Settings.WriteText(Setting::LastOpen, path);
-    Notice(form_.GetLang("D51"));
+    window_.work.Held(window_.albums);
+    window_.settings.WriteText(Setting::LastOpen, path);
+    Notice(host_.GetLang("D51"));
     return true;
 }
 
 void ProjectCommands::Load() {
     // A folder being read would replace the project's collection when it is done.
-    if (form_.Loading) {
+    if (window_.loading) {
         return;
     }
     const std::string path =
-        ChooseFile(TFileDialogForm::Open, kProjectFilter.arg(form_.GetLang("E901")));
+        ChooseFile(TFileDialogForm::Open, kProjectFilter.arg(host_.GetLang("E901")));
     if (path.empty()) {
         return;
     }
-    form_.Settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
+    window_.settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     LoadFrom(path);
 }
 
@@ -84,22 +88,22 @@ bool ProjectCommands::LoadFrom(const std::string& path) {
     }
 
     // The titles come from the file as they were saved: no MP3 file is read.
-    form_.Albums = std::move(project->albums);
-    form_.Albums.CurrentAlbum = 0;
-    form_.EnableAlbumCommands(true);
-    form_.View.ShowFirstPage();
+    window_.albums = std::move(project->albums);
+    window_.albums.CurrentAlbum = 0;
+    host_.EnableAlbumCommands(true);
+    window_.view.ShowFirstPage();
     // The layout measures the page's texts: the new ones must be on it.
-    form_.RefreshPage();
-    form_.ReapplyLayout();
-    form_.Ready = true;
-    form_.RefreshPage();
-    form_.Work.Held(form_.Albums);
-    form_.Settings.WriteText(Setting::LastOpen, path);
+    host_.RefreshPage();
+    host_.ReapplyLayout();
+    window_.ready = true;
+    host_.RefreshPage();
+    window_.work.Held(window_.albums);
+    window_.settings.WriteText(Setting::LastOpen, path);
     // Pictures that could not be read were left out; say which, once.
-    form_.ShowLoadErrors(project->pictureErrors);
+    host_.ShowLoadErrors(project->pictureErrors);
     return true;
 }
 
 void ProjectCommands::Notice(const QString& text) {
-    form_.MsgDlg->Execute(text, 0);
+    host_.MessageDialog().Execute(text, 0);
 }

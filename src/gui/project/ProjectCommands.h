@@ -1,18 +1,17 @@
 #pragma once
 
+#include "gui/app/CommandHost.h"
 #include "page/PictureFiles.h"
 
 #include <QString>
 
 #include <string>
 
-class TForm1;
-
 // "Projekt speichern" and "Projekt laden" of the main window: the collection as a project
 // file (".lrp") chosen in the program's file dialog, and back.
 class ProjectCommands {
 public:
-    explicit ProjectCommands(TForm1& form);
+    explicit ProjectCommands(CommandHost& host);
 
     // Writes the collection; the collection and the page stay as they are. True when it was
     // saved.
@@ -27,6 +26,7 @@ private:
     std::string ChooseFile(int mode, const QString& filter);
     void Notice(const QString& text);
 
-    TForm1& form_;
+    CommandHost& host_;
+    CommandHost::WindowState window_;
     page::FilePictureLoader pictures_;
 };

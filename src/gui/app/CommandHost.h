@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/album/CollectionRules.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+struct AlbumList;
+struct PageContent;
+class PageView;
+class SettingsFile;
+class QWidget;
+class ScannerLibrary;
+class TColorDialog;
+class TFileDialogForm;
+class TForm2;
+class TForm3;
+class TInputBx;
+class TMsgDlg;
+namespace album {
+class WorkState;
+}
+namespace page {
+class PageModel;
+}
+
+// What the window's commands (editing, pictures, colours, projects and the output run's
+// questions) need from the main window: its texts, the collection and page it shows, a few
+// of its menu items, and its dialogs. The main window implements it, so the commands never
+// include the window.
+class CommandHost {
+public:
+    // The window's data the commands read and change; each lives as long as the window.
+    struct WindowState {
+        SettingsFile& settings;
+        AlbumList& albums;
+        PageContent& content;   // what the page shows
+        PageView& view;         // moves through the collection and fills content
+        page::PageModel& page;  // the page's elements: places, fonts, colours
+        album::WorkState& work; // whether the collection holds work that no project holds
+        bool& ready;            // false while a long command holds the window
+        const bool& loading;    // a folder is being read
+        bool& cancelRequested;  // the progress window's cancel was pressed
+        std::vector<std::string>& schemeFiles; // the colour schemes found at start
+        int& currentScheme;                    // index into schemeFiles, -1 for none
+    };
+
+    virtual ~CommandHost() = default;
+
+    virtual QString GetLang(const std::string& key) const = 0;
+    virtual WindowState State() = 0;
+    // How the next load reads a collection.
+    virtual album::CollectionRules Rules() const = 0;
+
+    virtual void RefreshPage() = 0;
+    // Runs the command of the layout in use again, which measures the texts on the page.
+    virtual void ReapplyLayout() = 0;
+    virtual void StopPlayback() = 0;
+    virtual void EnableAlbumCommands(bool on) = 0;
+    // The page's colours as they stand are held: only a change after this asks before it is
+    // lost.
+    virtual void HoldColours() = 0;
+    // Folders and pictures that could not be read were left out of a load; says which, once.
+    virtual void ShowLoadErrors(const std::vector<std::string>& messages) = 0;
+    // The check mark of a menu item, by its component name.
+    virtual void SetItemChecked(const std::string& name, bool checked) = 0;
+    virtual bool IsItemChecked(const std::string& name) const = 0;
+
+    // The window's dialogs, made once with it and kept for its life.
+    virtual TMsgDlg& MessageDialog() = 0;
+    virtual TInputBx& InputBox() = 0;
+    virtual TFileDialogForm& FileDialog() = 0;
+    virtual TColorDialog& ColourDialog() = 0;
+    virtual TForm2& FolderDialog() = 0;
+    virtual TForm3& ProgressWindow() = 0;
+    // The widget that the scanner's own dialogs are shown over.
+    virtual QWidget* DialogParent() = 0;
+    // The scanner the picture commands use; nullptr when there is none.
+    virtual ScannerLibrary* PictureScanner() = 0;
+};
