@@ -6,6 +6,7 @@
 #include "core/mpgtools/TMPEGAudio.h"
 #include "gui/app/TForm1.h"
 
+#include "TwoAlbumWindow.h"
 #include "support/ModalSteps.h"
 #include "support/Mp3Builder.h"
 #include "support/ScopedEnv.h"
@@ -25,31 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Album "A" of 25 tagged titles 01.mp3 ... 25.mp3, album "B" of one untagged title.
-class EditCommandsTest : public ::testing::Test {
+class EditCommandsTest : public TwoAlbumWindow {
 protected:
-    EditCommandsTest() {
-        ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", "English");
-        const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 4).Bytes();
-        fs::create_directories(dir.File("music/A"));
-        fs::create_directories(dir.File("music/B"));
-        for (int n = 1; n <= 25; ++n) {
-            const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-            dir.Write("music/A/" + number + ".mp3",
-                      audio + Id3v1Block("Song " + number, "Artist", "Album", "2001", "", n, 0));
-        }
-        dir.Write("music/B/only.mp3", audio);
-    }
-
-    void Start(const std::string& folder) {
-        StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
-                             CommandLine{folder.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{folder}},
-                             0, [](int) {}};
-        form = std::make_unique<TForm1>(std::move(options));
-        form->show();
-    }
-
     void DoubleClick(const QString& element) {
         const QRect box = form->Page.Element(element).Box();
         QTest::mouseDClick(form->centralWidget(), Qt::LeftButton, Qt::NoModifier,
@@ -68,9 +46,6 @@ protected:
     }
 
     QString Text(const QString& element) const { return form->Page.Element(element).text; }
-
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(EditCommandsTest, ATitleIsFoundThroughTheNumberOnItsRow) {

@@ -7,6 +7,7 @@
 #include "gui/app/PageWidget.h"
 #include "gui/app/TForm1.h"
 
+#include "TwoAlbumWindow.h"
 #include "support/ModalSteps.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
@@ -32,20 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Album "A" of 25 tagged titles, album "B" of one; a JPEG and a text file beside them.
-class PageMouseTest : public ::testing::Test {
+// The two albums, with a JPEG and a text file beside them.
+class PageMouseTest : public TwoAlbumWindow {
 protected:
     PageMouseTest() {
-        ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "Language", "English");
-        const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 4).Bytes();
-        fs::create_directories(dir.File("music/A"));
-        fs::create_directories(dir.File("music/B"));
-        for (int n = 1; n <= 25; ++n) {
-            const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-            dir.Write("music/A/" + number + ".mp3",
-                      audio + Id3v1Block("Song " + number, "Artist", "Album", "2001", "", n, 0));
-        }
-        dir.Write("music/B/only.mp3", audio);
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(QString::fromStdString(dir.File("red.jpg")), "JPEG");
@@ -53,12 +44,7 @@ protected:
     }
 
     void Start(const std::string& folder) {
-        StartOptions options{dir.File("lumora.ini"), LUMORA_LANGUAGE_FILE,
-                             CommandLine{folder.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{folder}},
-                             0, [](int) {}};
-        form = std::make_unique<TForm1>(std::move(options));
-        form->show();
+        TwoAlbumWindow::Start(folder);
         page = form->findChild<PageWidget*>(QStringLiteral("Page"));
         ASSERT_NE(page, nullptr);
     }
@@ -111,8 +97,6 @@ protected:
         };
     }
 
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     PageWidget* page = nullptr;
 };
 
