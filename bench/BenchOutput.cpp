@@ -2,10 +2,13 @@
 // Makes a collection of TITLES titles (500 by default) from the sample collection's files,
 // runs the output into a temporary folder with BMP and JPEG on, once with one worker and once
 // with one worker for each core, and prints titles per second of both, their ratio and the
-// time of each step.
+// time of each step. Then, with one worker, once with a video for every title and once with a
+// video for every album: the video step per title, the cost of a title with its video against
+// one without, and how much faster than real time the albums' videos are written.
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
+#include "core/output/OutputNaming.h"
 #include "page/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
@@ -68,13 +71,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    // Albums of 20 titles, with the sample's cover in every album.
+    // Albums of 20 titles, with the sample's cover in every album. The titles of an album are
+    // made from one of the sample's songs, as an album's files share their sample rate and
+    // channels: its video then holds their MP3 frames as they are.
     QTemporaryDir work;
     const fs::path music = fs::path(work.path().toStdString()) / "music";
     for (int i = 0; i < titles; ++i) {
         const fs::path album = music / ("Album " + std::to_string(i / 20 + 1));
         fs::create_directories(album);
-        fs::copy_file(songs[static_cast<std::size_t>(i) % songs.size()],
+        fs::copy_file(songs[static_cast<std::size_t>(i / 20) % songs.size()],
                       album / ("Title " + std::to_string(i + 1) + ".mp3"));
         if (i % 20 == 0) {
             fs::copy_file(sample / "Café Sonnenschein" / "ALBUM.JPG", album / "ALBUM.JPG");
@@ -95,13 +100,15 @@ int main(int argc, char* argv[]) {
     // second, or 0 when it failed.
     page::OutputStepTimes steps;
     double total = 0;
-    const auto run = [&](int jobs) -> double {
+    const auto run = [&](int jobs,
+                         output::VideoFiles video = output::VideoFiles::None) -> double {
         const fs::path out = fs::path(work.path().toStdString()) / ("out-" + std::to_string(jobs));
         fs::create_directories(out);
         page::OutputOptions options;
         options.outputRoot = out.string() + "/";
         options.programDir = QCoreApplication::applicationDirPath().toStdString();
         options.jobs = jobs;
+        options.video = video;
         QuietUi ui;
         page::OutputRun output(albums, view, content, model,
                                [&model, &content] { page::ApplyContent(model, content); });
@@ -138,5 +145,33 @@ int main(int argc, char* argv[]) {
                 perTitle(oneSteps.render), perTitle(oneSteps.bmp), perTitle(oneSteps.tools),
                 perTitle(oneSteps.jpeg), perTitle(oneSteps.mp3));
     std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5)\n", oneTotal / sum);
+
+    // The videos, with one worker.
+    const double withVideo = run(1, output::VideoFiles::Titles);
+    if (withVideo == 0) {
+        return 1;
+    }
+    const page::OutputStepTimes videoSteps = steps;
+    const double albumVideo = run(1, output::VideoFiles::Albums);
+    if (albumVideo == 0) {
+        return 1;
+    }
+    // The collection's playing time, from the times the pages show ("( mm:ss )").
+    double playing = 0;
+    for (const auto& album : albums.Tracks) {
+        for (const TrackRecord& record : album) {
+            int minutes = 0;
+            int seconds = 0;
+            if (std::sscanf(record.TimeText.c_str(), "( %d:%d )", &minutes, &seconds) == 2) {
+                playing += minutes * 60 + seconds;
+            }
+        }
+    }
+    std::printf("video per title, 1 worker: %.2f ms; a title with its video costs %.2f x one "
+                "without (goal <= 2)\n",
+                perTitle(videoSteps.video), one / withVideo);
+    std::printf("album videos, 1 worker: %.2f s for %.0f s of music: %.0f x real time "
+                "(goal >= 50)\n",
+                steps.video, playing, steps.video > 0 ? playing / steps.video : 0.0);
     return 0;
 }

@@ -74,6 +74,8 @@ struct BatchOptions {
     bool noJpg = false;
     bool inPlace = false;
     bool clean = false;
+    std::optional<output::VideoFiles> video;
+    bool videoAac = false;
 };
 
 // A number from low to high, or an error message.
@@ -98,7 +100,11 @@ struct Option {
     const char* help;
     // Stores the option's value; an error message when the value is wrong.
     std::string (*apply)(BatchOptions& options, const QString& value);
+    // The value may be left out; then only a next argument among `choices` is taken for it.
+    const char* const* choices = nullptr;
 };
+
+const char* const kVideoChoices[] = {"title", "album", nullptr};
 
 const Option kOptions[] = {
     {"--output", "DIR", "write the output into DIR, which is made when missing",
@@ -156,6 +162,28 @@ const Option kOptions[] = {
     {"--jpg-quality", "Q", "JPEG quality 1 to 100\n(default: the setting JPGQuality, 75)",
      [](BatchOptions& o, const QString& v) {
          return ReadNumber(v, "--jpg-quality", 1, 100, o.jpgQuality);
+     }},
+    {"--video", "[title|album]",
+     "write a video (H.264 with the title's audio in MP4) for every title,\n"
+     "or one for every album with a chapter for each title\n"
+     "(default: the settings WantVideo and VideoPerAlbum, 0: none)",
+     [](BatchOptions& o, const QString& v) {
+         if (v.isEmpty() || v == QStringLiteral("title")) {
+             o.video = output::VideoFiles::Titles;
+         } else if (v == QStringLiteral("album")) {
+             o.video = output::VideoFiles::Albums;
+         } else {
+             return std::string("--video must be title or album");
+         }
+         return std::string();
+     },
+     kVideoChoices},
+    {"--video-aac", nullptr,
+     "convert the videos' audio to AAC, for players that\n"
+     "refuse MP3 in MP4 (default: the setting VideoAac, 0)",
+     [](BatchOptions& o, const QString&) {
+         o.videoAac = true;
+         return std::string();
      }},
     {"--jobs", "N", "write N titles at the same time\n(default: one for each processor core)",
      [](BatchOptions& o, const QString& v) {
@@ -221,6 +249,13 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
             }
             if (option->value != nullptr && equals >= 0) {
                 value = arg.mid(equals + 1);
+            } else if (option->choices != nullptr) {
+                for (const char* const* choice = option->choices; *choice != nullptr; ++choice) {
+                    if (i + 1 < arguments.size() && arguments[i + 1] == QLatin1String(*choice)) {
+                        value = arguments[++i];
+                        break;
+                    }
+                }
             } else if (option->value != nullptr) {
                 if (i + 1 >= arguments.size()) {
                     error = name.toStdString() + " needs a value (" + option->value + ")";
@@ -355,7 +390,13 @@ public:
              (options.wantBmp ? "yes" : "no") + ", JPEG " +
              (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
              ", files named by " +
-             (options.naming == output::Naming::Number ? "number" : "number and name"));
+             (options.naming == output::Naming::Number ? "number" : "number and name") +
+             ", video " +
+             (options.video == output::VideoFiles::None     ? "no"
+              : options.video == output::VideoFiles::Titles ? "one per title"
+                                                            : "one per album") +
+             (options.video != output::VideoFiles::None && options.videoAac ? " with AAC audio"
+                                                                            : ""));
         return true;
     }
     void Started(int titles) override {
@@ -649,6 +690,12 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
     run.jobs = options.jobs;
+    run.video = options.video.value_or(!settings.ReadBool(Setting::WantVideo)
+                                           ? output::VideoFiles::None
+                                       : settings.ReadBool(Setting::VideoPerAlbum)
+                                           ? output::VideoFiles::Albums
+                                           : output::VideoFiles::Titles);
+    run.videoAac = options.videoAac || settings.ReadBool(Setting::VideoAac);
     run.texts = messages;
 
     if (!run.inPlace) {

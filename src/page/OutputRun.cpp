@@ -2,6 +2,7 @@
 
 #include "core/album/AlbumCovers.h"
 #include "core/io/AtomicFile.h"
+#include "core/io/RegularFile.h"
 #include "core/io/Trash.h"
 #include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
@@ -10,6 +11,7 @@
 #include "page/OutputWorkers.h"
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
+#include "video/PageVideo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -169,7 +171,7 @@ output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& o
         return {};
     }
     return output::FindStaleOutput(albums, options.outputRoot, options.naming, options.wantBmp,
-                                   options.wantJpg);
+                                   options.wantJpg, options.video);
 }
 
 // What makes two paths the same file: on this platform its device and inode, so that links
@@ -339,6 +341,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     writing.wantBmp = options.wantBmp;
     writing.wantJpg = options.wantJpg;
     writing.jpgQuality = options.jpgQuality;
+    writing.videoTitles = options.video == output::VideoFiles::Titles;
+    writing.videoAac = options.videoAac;
     if (workNames.empty() || writing.mklogo.empty() || writing.c2bin.empty()) {
         ui.ToolsMissing();
         return Result::NotStarted;
@@ -417,6 +421,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             times_.tools += done.times.tools;
             times_.jpeg += done.times.jpeg;
             times_.mp3 += done.times.mp3;
+            times_.video += done.times.video;
             finished.erase(next);
             ++nextDone;
             --remaining;
@@ -462,6 +467,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         }
 
         const int albumTitles = albums_.TrackCount(album);
+        // The album's titles for its video: the files' base and the title the page shows.
+        std::vector<std::pair<std::string, std::string>> videoTitles;
         for (int title = 0; title < albumTitles; ++title, ++index) {
             bool cancelled = false;
             while (!cancelled && index - nextDone >= inHand) {
@@ -492,6 +499,8 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
             job.base =
                 titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
             const std::string mp3 = job.base + ".mp3";
+            job.title = content_.Rows[static_cast<std::size_t>(content_.SelectedRow - 1)].Title;
+            videoTitles.emplace_back(job.base, job.title);
             if (options.inPlace) {
                 // Moved before the next page is rendered, which shows the title's new name.
                 const Clock::time_point move = Clock::now();
@@ -521,6 +530,10 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         for (const std::string& folder : discFolders) {
             RemoveEmptyFolders(folder, albumDir);
         }
+        if (options.video == output::VideoFiles::Albums) {
+            drain();
+            WriteAlbumVideo(albumDir, videoTitles, options, ui);
+        }
     }
     drain();
     if (!Flushed(options.outputRoot, ui)) {
@@ -532,6 +545,37 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     }
     ui.Finished(SecondsSince(start), titles - failedTitles, titles);
     return Result::Done;
+}
+
+void OutputRun::WriteAlbumVideo(const std::string& albumDir,
+                                const std::vector<std::pair<std::string, std::string>>& titles,
+                                const OutputOptions& options, OutputUi& ui) {
+    const Clock::time_point start = Clock::now();
+    std::vector<video::VideoPart> parts;
+    for (const auto& [base, title] : titles) {
+        std::error_code missing;
+        std::string unread;
+        // A title whose files failed has none left: the album's video goes on without it.
+        std::optional<std::string> page =
+            io::ReadRegularFile(base + ".bin", static_cast<std::int64_t>(video::kPageBytes), unread);
+        if (!page || !fs::exists(text::PathFromUtf8(base + ".mp3"), missing)) {
+            continue;
+        }
+        parts.push_back({std::move(*page), base + ".mp3", title});
+    }
+    if (parts.empty()) {
+        return;
+    }
+    const std::string target = output::AlbumVideoPath(albumDir);
+    video::VideoOptions videoOptions;
+    videoOptions.audio = options.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+    videoOptions.cancelled = [&ui] { return ui.CancelRequested(); };
+    videoOptions.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
+    std::string error;
+    if (!video::WriteVideo(target, parts, videoOptions, error)) {
+        copyFailures_.push_back(target + ": " + error);
+    }
+    times_.video += SecondsSince(start);
 }
 
 void OutputRun::ShowAlbumAgain(const TrackRecord* tracks) {

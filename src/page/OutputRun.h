@@ -28,6 +28,9 @@ struct OutputOptions {
     std::string programDir; // searched first for the two tools
     std::string searchPath; // then these folders (the PATH)
     int jobs = 0;           // titles written at the same time; 0 for one per core
+    // Video files (H.264 with the title's audio in MP4): none, one per title, one per album.
+    output::VideoFiles video = output::VideoFiles::None;
+    bool videoAac = false; // the audio converted to AAC instead of the MP3 frames copied
     // The texts of the run's messages by their keys in the language file; without it a
     // message is its key and the names it holds.
     i18n::Translator texts;
@@ -75,6 +78,7 @@ struct OutputStepTimes {
     double tools = 0;
     double jpeg = 0;
     double mp3 = 0;
+    double video = 0; // the titles' videos, or the albums' video files
 };
 
 // Seconds since a moment of the steady clock, for the step times.
@@ -119,6 +123,11 @@ private:
                              OutputUi& ui);
     bool MoveAlbumFolder(int album, const std::string& outputRoot,
                          const std::vector<std::string>& targets, int depth, OutputUi& ui);
+    // Writes an album's video from its titles' pages and MP3 files, once they are complete;
+    // a title whose files failed is left out, and a video that fails is named at the end.
+    void WriteAlbumVideo(const std::string& albumDir,
+                         const std::vector<std::pair<std::string, std::string>>& titles,
+                         const OutputOptions& options, OutputUi& ui);
     bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
                        const std::string& albumDir, output::Naming naming, int depth, OutputUi& ui);
     // The file name a title had when the run began, also when it was moved ahead of its turn.

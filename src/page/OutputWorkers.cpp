@@ -5,6 +5,7 @@
 #include "core/text/Utf8Path.h"
 #include "page/BmpFile.h"
 #include "page/JpegFile.h"
+#include "video/PageVideo.h"
 
 #include <QThread>
 
@@ -203,6 +204,23 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
         step = Clock::now();
         copy(true, job.mp3Source, job.base + ".mp3");
         times.mp3 += SecondsSince(step);
+    }
+    if (writing.videoTitles && result.failures.empty()) {
+        // The picture is the logo's: the page in the player's colours, as the television
+        // shows the .bin.
+        step = Clock::now();
+        const std::string mp4 = job.base + ".mp4";
+        std::string error;
+        std::optional<std::string> page = io::ReadRegularFile(
+            job.base + ".bin", static_cast<std::int64_t>(video::kPageBytes), error);
+        video::VideoOptions options;
+        options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+        options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
+        const bool ok =
+            page && video::WriteVideo(mp4, {{std::move(*page), job.base + ".mp3", job.title}},
+                                      options, error);
+        check(ok, ok, mp4, error);
+        times.video += SecondsSince(step);
     }
     if (!result.failures.empty()) {
         for (const std::string& file : written) {

@@ -23,6 +23,7 @@ struct TitleJob {
     QImage page;
     std::string base;      // the title's output files without their extension
     std::string mp3Source; // copied to base + ".mp3"; empty when the run moves the file itself
+    std::string title;     // as the page shows it
 };
 
 // What became of a title's files.
@@ -40,12 +41,14 @@ struct TitleWriting {
     bool wantBmp = true;
     bool wantJpg = true;
     int jpgQuality = 75;
+    bool videoTitles = false; // a video beside each title's other files
+    bool videoAac = false;
 };
 
 // The threads that write the titles of an output run once their pages are rendered: each
 // saves the BMP, runs the two tools in a working folder of its own, moves the logo and the BMP
-// into the output (copies them when the output is on another file system), writes the JPEG
-// and copies the MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are
+// into the output (copies them when the output is on another file system), writes the JPEG,
+// copies the MP3 file and writes the title's video of the logo's picture and the MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are
 // taken in the order they are handed on; their results come back in the order they finish.
 class OutputWorkers {
 public:

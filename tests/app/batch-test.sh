@@ -48,6 +48,27 @@ check "naming by number and name, no pictures" \
   test -f "$work/named/0001-Abendlieder/0004-02 Abendstern.bin" -a \
   ! -e "$work/named/0001-Abendlieder/0004-02 Abendstern.bmp"
 
+# Videos: one per title, then one per album with a chapter for each title (ffprobe is the
+# independent reader), then with AAC audio; a wrong form is a usage error.
+"$lumora" "$sample" --output "$work/video" --video --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
+check "--video succeeds" test $? -eq 0
+check "--video writes nine title videos" test "$(find "$work/video" -name '*.mp4' | wc -l)" -eq 9
+check "a title's video holds H.264 and MP3" \
+  test "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/video/0001/0004.mp4" | tr '\n' ' ')" = "h264 mp3 "
+"$lumora" "$sample" --output "$work/album-video" --video album --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
+check "--video album succeeds" test $? -eq 0
+check "--video album writes one video per album" \
+  test "$(find "$work/album-video" -name '*.mp4' | wc -l)" -eq 4
+check "an album's video has a chapter for each title" \
+  test "$(ffprobe -v error -show_chapters -of csv=p=0 "$work/album-video/0001/0001.mp4" | wc -l)" -eq 3
+"$lumora" "$sample" --output "$work/aac-video" --video=album --video-aac --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
+check "--video-aac succeeds" test $? -eq 0
+check "--video-aac writes AAC audio" \
+  test "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 "$work/aac-video/0001/0001.mp4")" = "aac"
+"$lumora" "$sample" --output "$work/x" --video=films 2>"$work/log"
+check "--video with a wrong form is a usage error" test $? -eq 2
+check "--video's forms are named" grep -q -- "--video must be title or album" "$work/log"
+
 # The collection shrinks by the album Zugabe and a root title; its output goes to the same
 # folder, where the earlier run's extra titles and album folder would stay beside it.
 cp -r "$sample" "$work/less"

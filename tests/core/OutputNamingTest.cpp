@@ -54,6 +54,22 @@ TEST(OutputNaming, AlbumFoldersAndTitleFiles) {
     EXPECT_EQ(output::AlbumOutputDir("/out", "", "0000", Naming::Number), "/out/");
 }
 
+// An album's video is named by its folder's number, also when the folder has a name; the
+// root's own album is album 0000.
+TEST(OutputNaming, AlbumVideos) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/out/0001/", "/out/0001/0001.mp4"},
+        {"/out/0003-A/", "/out/0003-A/0003.mp4"},
+        {"/out/0001-Artist - Album/", "/out/0001-Artist - Album/0001.mp4"},
+        {"/out/10001", "/out/10001/10001.mp4"},
+        {"/out/", "/out/0000.mp4"},
+        {"/music/Jazz/", "/music/Jazz/0000.mp4"},
+    };
+    for (const auto& [folder, video] : cases) {
+        EXPECT_EQ(output::AlbumVideoPath(folder), video) << folder;
+    }
+}
+
 TEST(OutputNaming, ProgressLineAfterATitle) {
     // Ten titles to go, the last took 4 s, one minute so far.
     EXPECT_EQ(output::ProgressLine({"Elapsed", "Remaining", "Total"}, 60, 10 * 4.0),

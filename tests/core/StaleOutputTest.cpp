@@ -52,4 +52,23 @@ TEST(StaleOutput, FindsWhatAnEarlierOutputLeftAndNothingOfTheUsers) {
     EXPECT_TRUE(output::FindStaleOutput(dir.File("nowhere"), {}).entries.empty());
 }
 
+// Videos of an earlier output go with its titles: a title's beside its logo, an album's
+// named by its folder's number. Other videos are the user's.
+TEST(StaleOutput, VideosOfAnEarlierOutput) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    for (const char* file :
+         {"0001.bin", "0001.mp4", "0002.mp4", "0003/0003.bin", "0003/0003.mp4", "0003/0004.bin",
+          "0003/0004.MP4", "0004-Jazz/0005.bin", "0004-Jazz/0004.mp4", "0005/0006.bin",
+          "0005/0001.mp4", "Videos/0001.mp4"}) {
+        fs::create_directories(fs::path(dir.File("out/" + std::string(file))).parent_path());
+        dir.Write("out/" + std::string(file), "x");
+    }
+    const output::StaleOutput stale = output::FindStaleOutput(out, {out});
+    EXPECT_EQ(stale.entries,
+              (std::vector<std::string>{out + "/0001.bin", out + "/0001.mp4", out + "/0003",
+                                        out + "/0004-Jazz", out + "/0005/0006.bin"}));
+    EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0005/0001.mp4"}));
+}
+
 } // namespace

@@ -313,6 +313,17 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     form->Item("OutputMP3Dir")->trigger();
     EXPECT_TRUE(form->Item("AusgabeDir1")->isEnabled());
     EXPECT_FALSE(settings.ReadBool("Config", "OutMP3Path", true));
+    // The video's form and audio answer only while the video is on.
+    EXPECT_FALSE(form->Item("VideoMP4")->isChecked());
+    EXPECT_FALSE(form->Item("VideoJeAlbum")->isEnabled());
+    form->Item("VideoMP4")->trigger();
+    EXPECT_TRUE(settings.ReadBool("Config", "WantVideo", false));
+    ASSERT_TRUE(form->Item("VideoJeAlbum")->isEnabled());
+    form->Item("VideoJeAlbum")->trigger();
+    EXPECT_TRUE(settings.ReadBool("Config", "VideoPerAlbum", false));
+    EXPECT_TRUE(form->Item("VideoJeAlbum")->isChecked());
+    EXPECT_TRUE(form->Item("VideoAAC")->isEnabled());
+    EXPECT_FALSE(form->Item("VideoAAC")->isChecked());
 
     fs::create_directory(dir.File("out"));
     settings.WriteString("Path", "OutPath", dir.File("out") + "/");
@@ -334,11 +345,15 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
                 question.contains(QStringLiteral("E2409 ") + QLocale().toString(1.5, 'f', 1)))
         << question.toStdString();
     EXPECT_TRUE(question.contains(form->GetLang("D902")));
+    EXPECT_TRUE(question.contains(form->GetLang("E2351")) &&
+                question.contains(form->GetLang("E2353")))
+        << question.toStdString();
     EXPECT_FALSE(fs::exists(dir.File("out/0099.bin")));
     EXPECT_EQ(fs::file_size(dir.File("share/Trash/files/0099.mp3")), 3 * 512 * 1024);
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bin")));
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.jpg")));
     EXPECT_FALSE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bmp")));
+    EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0001.mp4")));
     // The progress window waits for its OK; the page is back on album 0.
     EXPECT_TRUE(form->Form3->isVisible());
     EXPECT_TRUE(form->Form3->Label1->text().startsWith(form->GetLang("R15")));

@@ -203,8 +203,9 @@ protected:
     std::set<std::string> Planned() const {
         const std::string root = dir.File("out");
         std::set<std::string> relative;
-        for (const std::string& path : output::OutputPaths(
-                 albums, options.outputRoot, options.naming, options.wantBmp, options.wantJpg)) {
+        for (const std::string& path :
+             output::OutputPaths(albums, options.outputRoot, options.naming, options.wantBmp,
+                                 options.wantJpg, options.video)) {
             if (path != root) {
                 relative.insert(path.substr(root.size() + 1));
             }
@@ -288,6 +289,34 @@ TEST_F(OutputRunTest, WritesTheNumberedTree) {
     EXPECT_NE(second.pixelColor(38, 72), bar);
     EXPECT_EQ(albums.CurrentAlbum, 0);
     EXPECT_EQ(content.SelectedRow, 1);
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+// A video beside every title, then one for every album instead: the titles' videos of the
+// first run are an earlier output that the second run moves to the trash.
+TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
+    const auto isMp4 = [this](const std::string& relative) {
+        const std::string bytes = ReadFileBytes(dir.File(relative));
+        return bytes.size() > 8 && bytes.substr(4, 4) == "ftyp";
+    };
+    options.video = output::VideoFiles::Titles;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
+    EXPECT_EQ(Files("out", ""), Planned());
+    for (const auto& [song, base] : kNumberedBase) {
+        EXPECT_TRUE(isMp4("out/" + base + ".mp4")) << song;
+    }
+
+    options.video = output::VideoFiles::Albums;
+    ui.events.clear();
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(ui.stale, 7) << "the titles' videos";
+    EXPECT_EQ(Files("out", ""), Planned());
+    EXPECT_EQ(Files("out", ".mp4"),
+              (std::set<std::string>{"0000.mp4", "0001/0001.mp4", "0002/0002.mp4"}));
+    for (const char* video : {"out/0000.mp4", "out/0001/0001.mp4", "out/0002/0002.mp4"}) {
+        EXPECT_TRUE(isMp4(video)) << video;
+    }
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 

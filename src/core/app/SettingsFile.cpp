@@ -58,6 +58,12 @@ std::vector<SettingInfo> BuildTable() {
         // How large the window shows the page, in percent; 0 fits it to the screen. The page
         // itself and every output stay 704 x 576.
         {Setting::PageZoom, "Config", "PageZoom", T::Integer, 100, "", 0, 200},
+        // Video files of the output (H.264 with the titles' audio in MP4): whether to write
+        // them, one per album instead of one per title, and with the audio as AAC instead of
+        // the MP3 frames.
+        {Setting::WantVideo, "Config", "WantVideo", T::Bool, 0, ""},
+        {Setting::VideoPerAlbum, "Config", "VideoPerAlbum", T::Bool, 0, ""},
+        {Setting::VideoAac, "Config", "VideoAac", T::Bool, 0, ""},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

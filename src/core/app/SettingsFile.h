@@ -34,6 +34,9 @@ enum class Setting {
     ReopenAtStart,
     LastOpen,
     PageZoom,
+    WantVideo,
+    VideoPerAlbum,
+    VideoAac,
     // "ColorCfg"
     Marker,
     BackGround,

@@ -11,6 +11,10 @@ namespace output {
 // 1: files named by number; 2: by number and name.
 enum class Naming { Number = 1, NumberName = 2 };
 
+// The video files of an output: none, one beside each title's other files, or one for each
+// album in its folder.
+enum class VideoFiles { None = 0, Titles = 1, Albums = 2 };
+
 // The number of a name that output's naming makes: "NNNN" or "NNNN-Name" (four digits or
 // more); nothing for any other name.
 std::optional<long long> OutputNumberOf(const std::string& name);
@@ -31,6 +35,11 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
 // extension.
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
                           const std::string& fileName, Naming naming);
+
+// The path of an album's video: "NNNN.mp4" in the album's output folder, NNNN being the
+// folder's number ("0003-Name/" gives "0003-Name/0003.mp4"); the root's own album, which
+// writes into the output root, is album "0000".
+std::string AlbumVideoPath(const std::string& albumOutputDir);
 
 // "<elapsed label> hh:nn:ss - <remaining label> hh:nn:ss - <total label> hh:nn:ss".
 std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,

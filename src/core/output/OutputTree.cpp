@@ -17,11 +17,14 @@ std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::str
 }
 
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
-                                  Naming naming, bool wantBmp, bool wantJpg) {
+                                  Naming naming, bool wantBmp, bool wantJpg, VideoFiles video) {
     std::set<std::string> paths;
     const std::vector<std::string> dirs = AlbumOutputDirs(albums, outputRoot, naming);
     for (std::size_t album = 0; album < dirs.size(); ++album) {
         paths.insert(dirs[album].substr(0, dirs[album].size() - 1));
+        if (video == VideoFiles::Albums) {
+            paths.insert(AlbumVideoPath(dirs[album]));
+        }
         for (const TrackRecord& record : albums.Tracks[album]) {
             const std::string base =
                 TitleBasePath(dirs[album], record.RunningNumber, record.FileName, naming);
@@ -32,6 +35,9 @@ std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& ou
             }
             if (wantJpg) {
                 paths.insert(base + ".jpg");
+            }
+            if (video == VideoFiles::Titles) {
+                paths.insert(base + ".mp4");
             }
         }
     }

@@ -37,7 +37,7 @@ std::optional<TitleFile> AsTitleFile(const std::string& name) {
     std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
-    constexpr std::array<const char*, 4> kExtensions = {"bin", "bmp", "jpg", "mp3"};
+    constexpr std::array<const char*, 5> kExtensions = {"bin", "bmp", "jpg", "mp3", "mp4"};
     if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) {
         return std::nullopt;
     }
@@ -77,8 +77,14 @@ FolderScan Scan(const std::string& folder) {
         }
     }
     scan.readable = !error;
+    // An album's video is named by the album folder's number, with no logo beside it.
+    const std::string folderName = text::Utf8FromPath(
+        text::PathFromUtf8(folder.substr(0, folder.find_last_not_of('/') + 1)).filename());
+    const std::string albumVideoBase =
+        IsNumberedName(folderName) ? folderName.substr(0, folderName.find('-')) : std::string();
     for (const TitleFile& file : candidates) {
-        if (binBases.count(file.base) != 0) {
+        const bool albumVideo = file.extension == "mp4" && file.base == albumVideoBase;
+        if (binBases.count(file.base) != 0 || albumVideo) {
             scan.titleFiles.push_back(file.name);
         } else {
             scan.others.push_back(file.name);
@@ -178,14 +184,14 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
 }
 
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
-                            bool wantBmp, bool wantJpg) {
+                            bool wantBmp, bool wantJpg, VideoFiles video) {
     const auto withoutSlash = [](std::string folder) {
         while (folder.size() > 1 && folder.back() == '/') {
             folder.pop_back();
         }
         return folder;
     };
-    std::set<std::string> kept = OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg);
+    std::set<std::string> kept = OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg, video);
     for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
         kept.insert(withoutSlash(albums.AlbumDirs[album]));
         for (const TrackRecord& record : albums.Tracks[album]) {

@@ -179,6 +179,9 @@ void TForm1::BuildMenuBar() {
     SetHandler("SaveBitmap1", [this] { SaveBitmap1Click(); });
     SetHandler("BMPspeichern1", [this] { BMPspeichern1Click(); });
     SetHandler("JPGspeichern1", [this] { JPGspeichern1Click(); });
+    SetHandler("VideoMP4", [this] { VideoClick(Setting::WantVideo); });
+    SetHandler("VideoJeAlbum", [this] { VideoClick(Setting::VideoPerAlbum); });
+    SetHandler("VideoAAC", [this] { VideoClick(Setting::VideoAac); });
     SetHandler("SpeichernNr", [this] { SpeichernNrClick(); });
     SetHandler("SpeichernNrName", [this] { SpeichernNrNameClick(); });
     SetHandler("RegelnHeute1", [this] { ChooseRules(album::CollectionRules::Today); });
@@ -339,6 +342,7 @@ void TForm1::ApplyMenuChecks() {
     const auto check = [this](const char* name, bool on) { Item(name)->setChecked(on); };
     check("BMPspeichern1", Settings.ReadBool(Setting::WantBMP));
     check("JPGspeichern1", Settings.ReadBool(Setting::WantJPG));
+    ShowVideoChoice();
     const bool scanner = Settings.ReadInteger(Setting::PixInput) == 1;
     check("Bildscannen1", scanner);
     check("Bildladen1", !scanner);
@@ -888,6 +892,10 @@ void TForm1::SaveBitmap1Click() {
     options.wantBmp = Settings.ReadBool(Setting::WantBMP);
     options.wantJpg = Settings.ReadBool(Setting::WantJPG);
     options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
+    options.video = !Settings.ReadBool(Setting::WantVideo)    ? output::VideoFiles::None
+                    : Settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
+                                                                : output::VideoFiles::Titles;
+    options.videoAac = Settings.ReadBool(Setting::VideoAac);
     options.naming = Settings.ReadInteger(Setting::SaveName) == 1 ? output::Naming::Number
                                                                   : output::Naming::NumberName;
     options.programDir =
@@ -911,6 +919,21 @@ void TForm1::JPGspeichern1Click() {
     QAction* item = Item("JPGspeichern1");
     item->setChecked(!item->isChecked());
     Settings.WriteBool(Setting::WantJPG, item->isChecked());
+}
+
+// The video's form and audio are choices of a video: they answer only while it is on.
+void TForm1::VideoClick(Setting setting) {
+    Settings.WriteBool(setting, !Settings.ReadBool(setting));
+    ShowVideoChoice();
+}
+
+void TForm1::ShowVideoChoice() {
+    const bool video = Settings.ReadBool(Setting::WantVideo);
+    Item("VideoMP4")->setChecked(video);
+    Item("VideoJeAlbum")->setChecked(Settings.ReadBool(Setting::VideoPerAlbum));
+    Item("VideoAAC")->setChecked(Settings.ReadBool(Setting::VideoAac));
+    SetItemEnabled("VideoJeAlbum", video);
+    SetItemEnabled("VideoAAC", video);
 }
 
 void TForm1::SpeichernNrClick() {

@@ -135,6 +135,9 @@ public:
     void SaveBitmap1Click();
     void BMPspeichern1Click();
     void JPGspeichern1Click();
+    // "Video (MP4)", one file per album, the audio as AAC: each turns its setting over.
+    void VideoClick(Setting setting);
+    void ShowVideoChoice();
     void SpeichernNrClick();
     void SpeichernNrNameClick();
     void ChooseRules(album::CollectionRules rules);

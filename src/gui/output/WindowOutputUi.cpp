@@ -65,6 +65,16 @@ void WindowOutputUi::ToolsMissing() {
         host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr + kCr + host_.GetLang("D33"), 0);
 }
 
+QString WindowOutputUi::VideoChoice(const page::OutputOptions& options) const {
+    if (options.video == output::VideoFiles::None) {
+        return host_.GetLang("D95");
+    }
+    const QString files =
+        host_.GetLang(options.video == output::VideoFiles::Titles ? "E2352" : "E2353");
+    return options.videoAac ? QString::fromStdString(i18n::Text("E2354", {files.toStdString()}))
+                            : files;
+}
+
 bool WindowOutputUi::Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) {
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(host_.GetLang(label).toStdString())) +
@@ -75,7 +85,8 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, const output::S
     QString text =
         host_.GetLang("D91") + kCr + kCr + line("D92", QString::fromStdString(options.outputRoot)) +
         line("D93", options.wantBmp ? yes : no) + line("D99", options.wantJpg ? yes : no) +
-        line("D96", host_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98"));
+        line("D96", host_.GetLang(options.naming == output::Naming::Number ? "D97" : "D98")) +
+        line("E2351", VideoChoice(options));
     if (options.inPlace) {
         text += kCr + host_.GetLang("E2410");
         const auto [before, after] = InPlaceExample(window_.albums, options);

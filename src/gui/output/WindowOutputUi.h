@@ -27,6 +27,8 @@ public:
     void Finished(double seconds, int written, int titles) override;
 
 private:
+    // "No", or the video files the run writes and their audio.
+    QString VideoChoice(const page::OutputOptions& options) const;
     void EndBusy();
 
     CommandHost& host_;

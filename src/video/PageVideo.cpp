@@ -1,0 +1,499 @@
+#include "video/PageVideo.h"
+
+#include "core/i18n/Texts.h"
+#include "core/io/AtomicFile.h"
+#include "video/AacConverter.h"
+#include "video/FfmpegHandles.h"
+#include "video/Mp3Frames.h"
+#include "video/PageEncoder.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace video {
+namespace {
+
+// A key frame (every picture is one) at least this often, for seeking.
+constexpr int kSecondsPerPicture = 5;
+constexpr int kIoBufferBytes = 64 * 1024;
+
+// FFmpeg's log goes to the console, where the user has nothing to do with it: errors come
+// back through the calls' results instead.
+void SilenceFfmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// The MP4 file under a hidden temporary name beside the target, written through FFmpeg's
+// I/O by calls on our own descriptor; removed unless it was renamed over the target.
+class TemporaryFile {
+public:
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!committed_ && !path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+
+    bool Create(const std::string& target, std::string& reason) {
+        for (int tries = 0; tries < 100; ++tries) {
+            path_ = io::TemporaryNameBeside(target);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return true;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        reason = std::strerror(errno);
+        path_.clear();
+        return false;
+    }
+
+    bool Commit(const std::string& target, bool sync, std::string& reason) {
+        const int fd = std::exchange(fd_, -1);
+        errno = 0;
+        const bool closed = sync ? io::SyncAndClose(fd) : ::close(fd) == 0;
+        if (!closed || std::rename(path_.c_str(), target.c_str()) != 0) {
+            reason = std::strerror(errno != 0 ? errno : EIO);
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+    int Descriptor() const { return fd_; }
+
+    static int Write(void* opaque, std::uint8_t* bytes, int size) {
+        const int fd = static_cast<TemporaryFile*>(opaque)->fd_;
+        int left = size;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, bytes, static_cast<std::size_t>(left));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return AvErrorOf(written < 0 ? errno : ENOSPC);
+            }
+            bytes += written;
+            left -= static_cast<int>(written);
+        }
+        return size;
+    }
+
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+        const int fd = static_cast<TemporaryFile*>(opaque)->fd_;
+        if (whence == AVSEEK_SIZE) {
+            struct stat info {};
+            return ::fstat(fd, &info) == 0 ? info.st_size : AvErrorOf(errno);
+        }
+        const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AvErrorOf(errno) : at;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+struct OutputFree {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb != nullptr) {
+            av_freep(&c->pb->buffer);
+            avio_context_free(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+
+// What a part brings to the file: its frames (the bytes of all but the first are read again
+// when their turn comes, so an album never holds more than two files) and where it starts and
+// ends, in samples of the file's audio.
+struct PartPlan {
+    Mp3Stream stream;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    PacketPtr first;
+    PacketPtr second;
+};
+
+// One picture of the video: shown from time for duration, the first or second of its page.
+struct Picture {
+    std::size_t part = 0;
+    std::int64_t time = 0;
+    std::int64_t duration = 0;
+    bool second = false;
+};
+
+// A file read again must hold the frames its first reading planned the file's times by.
+bool SameFrames(const Mp3Stream& now, const Mp3Stream& planned) {
+    return now.frames.size() == planned.frames.size() && now.sampleRate == planned.sampleRate &&
+           now.channels == planned.channels && now.layer == planned.layer;
+}
+
+class Writer {
+public:
+    Writer(const std::string& target, const std::vector<VideoPart>& parts,
+           const VideoOptions& options)
+        : target_(target)
+        , parts_(parts)
+        , options_(options) {}
+
+    bool Run(std::string& error);
+
+private:
+    bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
+    bool Fail(std::string& error, const std::string& reason) {
+        error = i18n::Text("E2301", {target_, reason});
+        return false;
+    }
+    bool Plan(std::string& error);
+    bool OpenOutput(std::string& error);
+    bool WritePicturesUpTo(std::int64_t time, std::string& reason);
+    bool WriteAudio(AVPacket* packet, std::string& reason);
+    bool TakeStream(std::size_t index, Mp3Stream& stream, std::string& error);
+    bool WriteCopiedAudio(std::string& error);
+    bool WriteConvertedAudio(std::string& error);
+    bool WritePacket(AVPacket* packet, AVStream* stream, std::string& reason);
+
+    const std::string& target_;
+    const std::vector<VideoPart>& parts_;
+    const VideoOptions& options_;
+
+    std::vector<PartPlan> plan_;
+    bool copy_ = true;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    std::deque<Picture> pictures_;
+    PageEncoder pageEncoder_;
+    AacConverter aac_;
+    TemporaryFile file_;
+    OutputPtr output_;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+};
+
+bool Writer::Plan(std::string& error) {
+    plan_.resize(parts_.size());
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const VideoPart& part = parts_[i];
+        if (part.page.size() != kPageBytes) {
+            error = i18n::Text("E2304", {part.mp3Path});
+            return false;
+        }
+        if (Cancelled()) {
+            error = i18n::Text("E2307", {target_});
+            return false;
+        }
+        Mp3Stream& stream = plan_[i].stream;
+        if (!ReadMp3Frames(part.mp3Path, stream, error)) {
+            return false;
+        }
+        if (i > 0) {
+            stream.bytes = std::string();
+        }
+    }
+    const Mp3Stream& lead = plan_.front().stream;
+    sampleRate_ = lead.sampleRate;
+    channels_ = lead.channels;
+    const AVCodecID codec = CodecOfLayer(lead.layer);
+    copy_ = options_.audio == AudioMode::CopyMp3 &&
+            avformat_query_codec(av_guess_format("mp4", nullptr, nullptr), codec,
+                                 FF_COMPLIANCE_NORMAL) == 1;
+    // One track can hold copied frames only when every file has the first one's kind of
+    // frame, rate and channel count; an album that mixes them is converted to AAC as a
+    // whole, at the first file's rate and channel count.
+    for (const PartPlan& part : plan_) {
+        copy_ = copy_ && part.stream.layer == lead.layer &&
+                part.stream.sampleRate == lead.sampleRate && part.stream.channels == lead.channels;
+    }
+    std::int64_t time = 0;
+    for (PartPlan& part : plan_) {
+        part.start = time;
+        time += av_rescale(part.stream.Samples(), sampleRate_, part.stream.sampleRate);
+        part.end = time;
+    }
+
+    // A picture every few seconds from each part's start, the first and second of its page by
+    // turns across the whole file, the last one lasting to the part's end.
+    // A last picture of less than a second is left out, its time given to the one before: so
+    // no two pictures come closer than a reader's frame grid (the stream's 1/25 s) can tell
+    // apart, unless a whole part is that short.
+    const std::int64_t spacing = std::int64_t{kSecondsPerPicture} * sampleRate_;
+    bool second = false;
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        const std::size_t first = pictures_.size();
+        for (std::int64_t t = plan_[i].start; t < plan_[i].end; t += spacing) {
+            pictures_.push_back({i, t, std::min(spacing, plan_[i].end - t), second});
+            second = !second;
+        }
+        if (pictures_.size() - first >= 2 && pictures_.back().duration < sampleRate_) {
+            const std::int64_t rest = pictures_.back().duration;
+            pictures_.pop_back();
+            pictures_.back().duration += rest;
+            second = !second;
+        }
+    }
+    return true;
+}
+
+bool Writer::OpenOutput(std::string& error) {
+    std::string reason;
+    if (!file_.Create(target_, reason)) {
+        return Fail(error, reason);
+    }
+    AVFormatContext* made = nullptr;
+    int code = avformat_alloc_output_context2(&made, nullptr, "mp4", nullptr);
+    output_.reset(made);
+    if (code < 0) {
+        return Fail(error, AvErrorText(code));
+    }
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+    output_->pb = buffer == nullptr
+                      ? nullptr
+                      : avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr,
+                                           &TemporaryFile::Write, &TemporaryFile::Seek);
+    if (output_->pb == nullptr) {
+        av_free(buffer);
+        return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
+    }
+
+    videoStream_ = avformat_new_stream(output_.get(), nullptr);
+    audioStream_ = avformat_new_stream(output_.get(), nullptr);
+    if (videoStream_ == nullptr || audioStream_ == nullptr) {
+        return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
+    }
+    if (!pageEncoder_.CopyParameters(videoStream_->codecpar, reason)) {
+        return Fail(error, reason);
+    }
+    videoStream_->time_base = AVRational{1, sampleRate_};
+    videoStream_->sample_aspect_ratio = AVRational{12, 11};
+    audioStream_->time_base = AVRational{1, sampleRate_};
+    if (copy_) {
+        const Mp3Stream& lead = plan_.front().stream;
+        AVCodecParameters& audio = *audioStream_->codecpar;
+        audio.codec_type = AVMEDIA_TYPE_AUDIO;
+        audio.codec_id = CodecOfLayer(lead.layer);
+        audio.sample_rate = sampleRate_;
+        av_channel_layout_default(&audio.ch_layout, channels_);
+        audio.frame_size = lead.samplesPerFrame;
+    } else {
+        if (!aac_.Open(sampleRate_, channels_, reason) ||
+            !aac_.CopyParameters(audioStream_->codecpar, reason)) {
+            return Fail(error, reason);
+        }
+    }
+
+    if (plan_.size() > 1) {
+        output_->chapters = static_cast<AVChapter**>(av_calloc(plan_.size(), sizeof(AVChapter*)));
+        if (output_->chapters == nullptr) {
+            return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
+        }
+        for (std::size_t i = 0; i < plan_.size(); ++i) {
+            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (chapter == nullptr) {
+                return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
+            }
+            output_->chapters[i] = chapter;
+            output_->nb_chapters = static_cast<unsigned>(i + 1);
+            chapter->id = static_cast<std::int64_t>(i + 1);
+            chapter->time_base = AVRational{1, sampleRate_};
+            chapter->start = plan_[i].start;
+            chapter->end = plan_[i].end;
+            av_dict_set(&chapter->metadata, "title", parts_[i].title.c_str(), 0);
+        }
+    }
+    if (code = avformat_write_header(output_.get(), nullptr); code < 0) {
+        return Fail(error, AvErrorText(code));
+    }
+    return true;
+}
+
+bool Writer::WritePacket(AVPacket* packet, AVStream* stream, std::string& reason) {
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, AVRational{1, sampleRate_}, stream->time_base);
+    if (const int code = av_write_frame(output_.get(), packet); code < 0) {
+        reason = AvErrorText(code);
+        return false;
+    }
+    return true;
+}
+
+bool Writer::WritePicturesUpTo(std::int64_t time, std::string& reason) {
+    while (!pictures_.empty() && pictures_.front().time <= time) {
+        const Picture& picture = pictures_.front();
+        const PartPlan& part = plan_[picture.part];
+        PacketPtr packet(av_packet_clone(picture.second ? part.second.get() : part.first.get()));
+        if (!packet) {
+            reason = AvErrorText(AvErrorOf(ENOMEM));
+            return false;
+        }
+        packet->pts = picture.time;
+        packet->dts = picture.time;
+        packet->duration = picture.duration;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        if (!WritePacket(packet.get(), videoStream_, reason)) {
+            return false;
+        }
+        pictures_.pop_front();
+    }
+    return true;
+}
+
+bool Writer::WriteAudio(AVPacket* packet, std::string& reason) {
+    return WritePicturesUpTo(packet->pts, reason) && WritePacket(packet, audioStream_, reason);
+}
+
+bool Writer::TakeStream(std::size_t index, Mp3Stream& stream, std::string& error) {
+    Mp3Stream& planned = plan_[index].stream;
+    if (!planned.bytes.empty()) {
+        stream = std::move(planned);
+        return true;
+    }
+    if (!ReadMp3Frames(parts_[index].mp3Path, stream, error)) {
+        return false;
+    }
+    if (!SameFrames(stream, planned)) {
+        error = i18n::Text("E2305", {parts_[index].mp3Path});
+        return false;
+    }
+    return true;
+}
+
+bool Writer::WriteCopiedAudio(std::string& error) {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
+    }
+    std::string reason;
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        PartPlan& part = plan_[i];
+        Mp3Stream stream;
+        if (!TakeStream(i, stream, error)) {
+            return false;
+        }
+        std::int64_t time = part.start;
+        std::size_t count = 0;
+        for (const Mp3Frame& frame : stream.frames) {
+            if (++count % 1024 == 0 && Cancelled()) {
+                error = i18n::Text("E2307", {target_});
+                return false;
+            }
+            // The packet borrows the frame's bytes; the muxer copies what it keeps.
+            packet->data = reinterpret_cast<std::uint8_t*>(stream.bytes.data() + frame.offset);
+            packet->size = static_cast<int>(frame.size);
+            packet->pts = time;
+            packet->dts = time;
+            packet->duration = stream.samplesPerFrame;
+            packet->flags = AV_PKT_FLAG_KEY;
+            time += stream.samplesPerFrame;
+            if (!WriteAudio(packet.get(), reason)) {
+                return Fail(error, reason);
+            }
+        }
+    }
+    return true;
+}
+
+bool Writer::WriteConvertedAudio(std::string& error) {
+    std::string reason;
+    const AacConverter::Sink sink = [this](AVPacket* packet, std::string& why) {
+        return WriteAudio(packet, why);
+    };
+    const std::function<bool()> cancelled = [this] { return Cancelled(); };
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        Mp3Stream stream;
+        if (!TakeStream(i, stream, error)) {
+            return false;
+        }
+        if (!aac_.AddPart(stream, sink, cancelled, reason)) {
+            if (reason.empty()) {
+                error = i18n::Text("E2307", {target_});
+                return false;
+            }
+            error = i18n::Text("E2306", {parts_[i].mp3Path, reason});
+            return false;
+        }
+    }
+    if (!aac_.Finish(sink, reason)) {
+        return Fail(error, reason);
+    }
+    return true;
+}
+
+bool Writer::Run(std::string& error) {
+    if (parts_.empty()) {
+        return Fail(error, AvErrorText(AvErrorOf(EINVAL)));
+    }
+    if (!Plan(error)) {
+        return false;
+    }
+    std::string reason;
+    if (!pageEncoder_.Open(reason)) {
+        error = i18n::Text("E2308", {target_, reason});
+        return false;
+    }
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        if (Cancelled()) {
+            error = i18n::Text("E2307", {target_});
+            return false;
+        }
+        if (!pageEncoder_.Encode(parts_[i].page, plan_[i].first, plan_[i].second, reason)) {
+            error = i18n::Text("E2308", {target_, reason});
+            return false;
+        }
+    }
+    if (!OpenOutput(error)) {
+        return false;
+    }
+    if (!(copy_ ? WriteCopiedAudio(error) : WriteConvertedAudio(error))) {
+        return false;
+    }
+    if (!WritePicturesUpTo(plan_.back().end, reason)) {
+        return Fail(error, reason);
+    }
+    if (const int code = av_write_trailer(output_.get()); code < 0) {
+        return Fail(error, AvErrorText(code));
+    }
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) {
+        return Fail(error, AvErrorText(output_->pb->error));
+    }
+    if (Cancelled()) {
+        error = i18n::Text("E2307", {target_});
+        return false;
+    }
+    if (!file_.Commit(target_, options_.flush == io::AtomicFile::Flush::EachFile, reason)) {
+        return Fail(error, reason);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteVideo(const std::string& target, const std::vector<VideoPart>& parts,
+                const VideoOptions& options, std::string& error) {
+    SilenceFfmpegLog();
+    Writer writer(target, parts, options);
+    return writer.Run(error);
+}
+
+} // namespace video

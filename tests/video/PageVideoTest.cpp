@@ -1,0 +1,447 @@
+#include "video/PageVideo.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Output of a shell command (our own fixed commands on paths of the test's folder).
+std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    std::array<char, 65536> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), got);
+    }
+    const int result = pclose(pipe);
+    if (status != nullptr) {
+        *status = result;
+    }
+    return output;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// ffprobe's entries as key=value lines into a map (the last value of a key wins).
+std::map<std::string, std::string> Probe(const std::string& path, const std::string& entries) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(
+        Shell("ffprobe -v error -show_entries " + entries + " -of default=nw=1 " + Quoted(path)));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return values;
+}
+
+// What ffmpeg's own reader finds in an MP3 file: its audio packets and their samples.
+struct Mp3Facts {
+    long packets = 0;
+    int sampleRate = 0;
+    long Samples() const { return packets * (sampleRate >= 32000 ? 1152 : 576); }
+    double Seconds() const { return static_cast<double>(Samples()) / sampleRate; }
+};
+
+Mp3Facts FactsOf(const std::string& mp3) {
+    auto values = Probe(mp3, "stream=nb_read_packets,sample_rate -count_packets");
+    return {std::stol(values["nb_read_packets"]), std::stoi(values["sample_rate"])};
+}
+
+// The audio frames of a file (MP3 or MP4) as ffmpeg copies them out, without tags or header
+// frame of its own.
+std::string AudioFrames(const std::string& path, const std::string& into) {
+    Shell("ffmpeg -v error -y -i " + Quoted(path) +
+          " -map 0:a -c copy -f mp3 -write_xing 0 -id3v2_version 0 -write_id3v1 0 " + Quoted(into));
+    return ReadFileBytes(into);
+}
+
+// ffmpeg decodes the whole file; what it says at warning level and above.
+std::string DecodeComplaints(const std::string& path) {
+    int status = 0;
+    std::string output =
+        Shell("ffmpeg -v warning -nostdin -i " + Quoted(path) + " -f null - 2>&1", &status);
+    if (status != 0) {
+        output += "exit status " + std::to_string(status);
+    }
+    return output;
+}
+
+// The picture on screen at a time. A seek before reading would give the first picture that
+// starts at or after it; the frame-rate filter repeats each picture for as long as it stands.
+std::string FrameAt(const std::string& path, double seconds) {
+    return Shell("ffmpeg -v error -nostdin -i " + Quoted(path) + " -vf fps=25 -ss " +
+                 std::to_string(seconds) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+}
+
+// PSNR over the three planes together.
+double Psnr(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) {
+        return 0;
+    }
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+        squares += d * d;
+    }
+    const double mse = squares / static_cast<double>(a.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A page as the output draws one, in its 4:2:0 form: a flat background, rows of text-like
+// glyphs with sharp edges, a marked row, and a cover picture with soft shading and grain.
+std::string MakePage(unsigned seed) {
+    std::mt19937 random(seed);
+    std::string page(video::kPageBytes, '\0');
+    auto y = [&](int x, int row) -> char& { return page[static_cast<std::size_t>(row * 704 + x)]; };
+    auto chroma = [&](int plane, int x, int row) -> char& {
+        return page[static_cast<std::size_t>(704 * 576 + plane * 352 * 288 + row * 352 + x)];
+    };
+    const int background = 30 + static_cast<int>(seed % 5) * 20;
+    for (int r = 0; r < 576; ++r) {
+        for (int x = 0; x < 704; ++x) {
+            y(x, r) = static_cast<char>(background);
+        }
+    }
+    for (int r = 0; r < 288; ++r) {
+        for (int x = 0; x < 352; ++x) {
+            chroma(0, x, r) = static_cast<char>(seed % 2 == 0 ? 150 : 100);
+            chroma(1, x, r) = static_cast<char>(seed % 2 == 0 ? 110 : 140);
+        }
+    }
+    // Text: rows of glyphs made of 2-pixel strokes.
+    for (int line = 0; line < 16; ++line) {
+        const int top = 60 + line * 28;
+        const bool marked = line == static_cast<int>(seed % 16);
+        for (int x = 40; x < 400; ++x) {
+            for (int r = top; r < top + 18; ++r) {
+                if (marked) {
+                    y(x, r) = static_cast<char>(200);
+                }
+            }
+        }
+        for (int glyph = 0; glyph < 30; ++glyph) {
+            const int left = 44 + glyph * 12;
+            for (int stroke = 0; stroke < 3; ++stroke) {
+                const bool vertical = random() % 2 == 0;
+                const int sx = left + static_cast<int>(random() % 8);
+                const int sy = top + 2 + static_cast<int>(random() % 12);
+                for (int k = 0; k < (vertical ? 12 : 8); ++k) {
+                    for (int w = 0; w < 2; ++w) {
+                        const int px = vertical ? sx + w : std::min(sx + k, left + 10);
+                        const int py = vertical ? std::min(sy + k, top + 15) : sy + w;
+                        y(px, py) = static_cast<char>(marked ? 16 : 235);
+                    }
+                }
+            }
+        }
+    }
+    // Cover: shading with grain.
+    std::normal_distribution<double> grain(0, 4);
+    for (int r = 100; r < 400; ++r) {
+        for (int x = 440; x < 660; ++x) {
+            const double shade = 60 + 120.0 * (x - 440) / 220 + 40.0 * std::sin(r / 23.0);
+            y(x, r) = static_cast<char>(std::clamp(shade + grain(random), 16.0, 235.0));
+        }
+    }
+    for (int r = 50; r < 200; ++r) {
+        for (int x = 220; x < 330; ++x) {
+            chroma(0, x, r) = static_cast<char>(90 + (x - 220) / 2);
+            chroma(1, x, r) = static_cast<char>(170 - (r - 50) / 3);
+        }
+    }
+    return page;
+}
+
+// Real MP3 files, made by lame once for every test of the suite.
+class PageVideoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        files_ = new TempDir;
+        const std::string wav = files_->File("tone.wav");
+        Shell("sox -n -r 44100 -c 2 " + Quoted(wav) + " synth 12 sine 300-900 sine 500 vol 0.3");
+        // Constant bit rate, 44.1 kHz stereo, with lame's Info frame.
+        Shell("lame --quiet -b 128 " + Quoted(wav) + " " + Quoted(Mp3("cbr")));
+        // Variable bit rate with a Xing frame, an ID3v2 tag before and an ID3v1 tag after.
+        Shell("lame --quiet -V 2 --add-id3v2 --tt Song --ta Artist " + Quoted(wav) + " " +
+              Quoted(Mp3("vbr")));
+        // The constant-bit-rate file's first 383 frames: 10.005 s, a part that ends just after
+        // a picture's place.
+        Shell("ffmpeg -v error -nostdin -i " + Quoted(Mp3("cbr")) +
+              " -c copy -frames:a 383 -write_xing 0 -id3v2_version 0 " + Quoted(Mp3("short")));
+        // MPEG-2 Layer III, 22.05 kHz mono: 576 samples a frame.
+        Shell("lame --quiet --resample 22.05 -m m -b 48 " + Quoted(wav) + " " +
+              Quoted(Mp3("mono")));
+    }
+    static void TearDownTestSuite() {
+        delete files_;
+        files_ = nullptr;
+    }
+    static std::string Mp3(const std::string& name) { return files_->File(name + ".mp3"); }
+
+    // Files in the output folder, by name.
+    std::vector<std::string> OutputNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static TempDir* files_;
+    TempDir out_;
+};
+
+TempDir* PageVideoTest::files_ = nullptr;
+
+TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
+    const std::string page = MakePage(1);
+    for (const std::string name : {"cbr", "vbr", "mono"}) {
+        SCOPED_TRACE(name);
+        const std::string target = out_.File(name + ".mp4");
+        std::string error;
+        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, {}, error)) << error;
+
+        auto streams = Probe(target, "stream=codec_name,width,height,display_aspect_ratio");
+        EXPECT_EQ(streams["width"], "704");
+        EXPECT_EQ(streams["height"], "576");
+        EXPECT_EQ(streams["display_aspect_ratio"], "4:3");
+        EXPECT_EQ(
+            Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + Quoted(target)),
+            "h264\nmp3\n");
+        EXPECT_EQ(DecodeComplaints(target), "");
+
+        const std::string frames = AudioFrames(target, out_.File(name + "-back.mp3"));
+        EXPECT_FALSE(frames.empty());
+        EXPECT_TRUE(frames == AudioFrames(Mp3(name), out_.File(name + "-ref.mp3")));
+
+        const Mp3Facts facts = FactsOf(Mp3(name));
+        const double duration = std::stod(Probe(target, "format=duration")["duration"]);
+        EXPECT_NEAR(duration, facts.Seconds(), 0.1);
+        EXPECT_GE(Psnr(FrameAt(target, duration / 2), page), 40);
+    }
+}
+
+TEST_F(PageVideoTest, AacOptionConvertsTheAudio) {
+    const std::string page = MakePage(2);
+    const std::string target = out_.File("aac.mp4");
+    video::VideoOptions options;
+    options.audio = video::AudioMode::Aac;
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3("vbr"), "Song"}}, options, error)) << error;
+    EXPECT_EQ(
+        Shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + Quoted(target)),
+        "h264\naac\n");
+    EXPECT_EQ(DecodeComplaints(target), "");
+    const double duration = std::stod(Probe(target, "format=duration")["duration"]);
+    EXPECT_NEAR(duration, FactsOf(Mp3("vbr")).Seconds(), 0.1);
+    EXPECT_GE(Psnr(FrameAt(target, duration / 2), page), 40);
+}
+
+// Chapter starts as ffprobe reads them: in units of 1 / den seconds.
+std::vector<long long> ChapterStarts(const std::string& path, long long& den) {
+    std::vector<long long> starts;
+    std::istringstream lines(Shell(
+        "ffprobe -v error -show_entries chapter=time_base,start -of csv=p=0 " + Quoted(path)));
+    for (std::string line; std::getline(lines, line);) {
+        // "1/1000,12042"
+        const auto slash = line.find('/');
+        const auto comma = line.find(',');
+        den = std::stoll(line.substr(slash + 1, comma - slash - 1));
+        starts.push_back(std::stoll(line.substr(comma + 1)));
+    }
+    return starts;
+}
+
+TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
+    const std::vector<std::string> names = {"cbr", "cbr", "vbr"};
+    std::vector<video::VideoPart> parts;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        parts.push_back({MakePage(static_cast<unsigned>(10 + i)), Mp3(names[i]),
+                         "Title " + std::to_string(i + 1)});
+    }
+    const std::string target = out_.File("album.mp4");
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    EXPECT_EQ(DecodeComplaints(target), "");
+    EXPECT_EQ(
+        Shell("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " + Quoted(target)),
+        "Title 1\nTitle 2\nTitle 3\n");
+
+    // Each chapter starts where the parts before it end, to the sample.
+    long long den = 0;
+    const std::vector<long long> starts = ChapterStarts(target, den);
+    ASSERT_EQ(starts.size(), 3u);
+    long samples = 0;
+    std::vector<double> bounds;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Mp3Facts facts = FactsOf(Mp3(names[i]));
+        EXPECT_EQ(starts[i], std::llround(static_cast<double>(samples) * den / facts.sampleRate))
+            << i;
+        bounds.push_back(static_cast<double>(samples) / facts.sampleRate);
+        samples += facts.Samples();
+    }
+    bounds.push_back(samples / 44100.0);
+    const double duration = std::stod(Probe(target, "format=duration")["duration"]);
+    EXPECT_NEAR(duration, bounds.back(), 0.1);
+    // The album's audio is the three files' frames one after another.
+    std::string expected;
+    for (const std::string& name : names) {
+        expected += AudioFrames(Mp3(name), out_.File(name + "-ref.mp3"));
+    }
+    EXPECT_TRUE(AudioFrames(target, out_.File("album-back.mp3")) == expected);
+
+    // Inside each chapter (near its start, in its middle) its own page is shown.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (const double at : {bounds[i] + 0.5, (bounds[i] + bounds[i + 1]) / 2}) {
+            SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(at));
+            const std::string frame = FrameAt(target, at);
+            const double own = Psnr(frame, parts[i].page);
+            EXPECT_GE(own, 40);
+            EXPECT_GT(own, Psnr(frame, parts[(i + 1) % parts.size()].page) + 10);
+        }
+    }
+
+    // Consecutive pictures, within a part and across parts, differ in idr_pic_id.
+    const std::string trace =
+        Shell("ffmpeg -v debug -nostdin -i " + Quoted(target) +
+              " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1 | grep ' idr_pic_id '");
+    std::istringstream lines(trace);
+    std::vector<std::string> ids;
+    for (std::string line; std::getline(lines, line);) {
+        ids.push_back(line.substr(line.rfind('=') + 1));
+    }
+    ASSERT_GT(ids.size(), 3u);
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        EXPECT_NE(ids[i], ids[i - 1]) << "picture " << i;
+    }
+}
+
+TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
+    const std::vector<video::VideoPart> parts = {{MakePage(20), Mp3("cbr"), "Stereo"},
+                                                 {MakePage(21), Mp3("mono"), "Mono"}};
+    const std::string target = out_.File("mixed.mp4");
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
+    EXPECT_EQ(audio["codec_name"], "aac");
+    EXPECT_EQ(audio["sample_rate"], "44100");
+    EXPECT_EQ(audio["channels"], "2");
+    EXPECT_EQ(DecodeComplaints(target), "");
+    const double expected = FactsOf(Mp3("cbr")).Seconds() + FactsOf(Mp3("mono")).Seconds();
+    EXPECT_NEAR(std::stod(Probe(target, "format=duration")["duration"]), expected, 0.1);
+    long long den = 0;
+    EXPECT_EQ(ChapterStarts(target, den).size(), 2u);
+}
+
+// Pictures five seconds apart would put one 5 ms before the next part's first, closer than
+// the stream's frame grid: a reader then sees two pictures at one time.
+TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
+    const std::vector<video::VideoPart> parts = {{MakePage(6), Mp3("short"), "1"},
+                                                 {MakePage(7), Mp3("cbr"), "2"}};
+    ASSERT_EQ(FactsOf(Mp3("short")).packets, 383);
+    const std::string target = out_.File("short.mp4");
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    EXPECT_EQ(DecodeComplaints(target), "");
+    EXPECT_GT(Psnr(FrameAt(target, 9.9), parts[0].page), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 10.1), parts[1].page), 40);
+}
+
+TEST_F(PageVideoTest, SeveralWritersAtOnce) {
+    std::array<bool, 3> written{};
+    std::array<std::string, 3> errors;
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string target = out_.File("t" + std::to_string(i) + ".mp4");
+            written[i] = video::WriteVideo(
+                target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}}, {}, errors[i]);
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_TRUE(written[i]) << errors[i];
+        EXPECT_EQ(DecodeComplaints(out_.File("t" + std::to_string(i) + ".mp4")), "");
+    }
+}
+
+TEST_F(PageVideoTest, FailureLeavesNothingAndNamesTheFile) {
+    const std::string page = MakePage(3);
+    const std::string junk = out_.Write("junk.mp3", std::string(5000, 'j'));
+    struct Case {
+        const char* name;
+        std::string target;
+        std::vector<video::VideoPart> parts;
+        std::string named;
+    };
+    const std::string target = out_.File("fail.mp4");
+    const std::string noFolder = out_.File("missing/fail.mp4");
+    const std::vector<Case> cases = {
+        {"missing MP3", target, {{page, out_.File("none.mp3"), ""}}, out_.File("none.mp3")},
+        {"no MPEG audio", target, {{page, junk, ""}}, junk},
+        {"page of wrong size", target, {{page.substr(1), Mp3("cbr"), ""}}, Mp3("cbr")},
+        {"second part missing",
+         target,
+         {{page, Mp3("cbr"), "1"}, {page, out_.File("none.mp3"), "2"}},
+         out_.File("none.mp3")},
+        {"folder missing", noFolder, {{page, Mp3("cbr"), ""}}, noFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, {}, error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(OutputNames(), std::vector<std::string>{"junk.mp3"});
+    }
+}
+
+TEST_F(PageVideoTest, CancelLeavesNothing) {
+    const std::vector<video::VideoPart> parts = {{MakePage(4), Mp3("cbr"), "1"},
+                                                 {MakePage(5), Mp3("vbr"), "2"}};
+    const std::string target = out_.File("cancel.mp4");
+    int asks = 0;
+    video::VideoOptions counting;
+    counting.cancelled = [&] { return ++asks, false; };
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, counting, error)) << error;
+    fs::remove(target);
+    ASSERT_GE(asks, 3);
+
+    // Cancelled at the first question, and at the last one, when the whole file is written.
+    for (const int at : {1, asks}) {
+        for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
+            SCOPED_TRACE(at);
+            int asked = 0;
+            video::VideoOptions options;
+            options.audio = mode;
+            options.cancelled = [&] { return ++asked >= at; };
+            EXPECT_FALSE(video::WriteVideo(target, parts, options, error));
+            EXPECT_NE(error.find(target), std::string::npos) << error;
+            EXPECT_TRUE(OutputNames().empty());
+        }
+    }
+}
+
+} // namespace
