@@ -100,8 +100,7 @@ int main(int argc, char* argv[]) {
     // second, or 0 when it failed.
     page::OutputStepTimes steps;
     double total = 0;
-    const auto run = [&](int jobs,
-                         output::VideoFiles video = output::VideoFiles::None) -> double {
+    const auto run = [&](int jobs, output::VideoFiles video = output::VideoFiles::None) -> double {
         const fs::path out = fs::path(work.path().toStdString()) / ("out-" + std::to_string(jobs));
         fs::create_directories(out);
         page::OutputOptions options;

@@ -690,11 +690,10 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     run.programDir = programFolders.tools;
     run.searchPath = qEnvironmentVariable("PATH").toStdString();
     run.jobs = options.jobs;
-    run.video = options.video.value_or(!settings.ReadBool(Setting::WantVideo)
-                                           ? output::VideoFiles::None
-                                       : settings.ReadBool(Setting::VideoPerAlbum)
-                                           ? output::VideoFiles::Albums
-                                           : output::VideoFiles::Titles);
+    run.video = options.video.value_or(
+        !settings.ReadBool(Setting::WantVideo)      ? output::VideoFiles::None
+        : settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
+                                                    : output::VideoFiles::Titles);
     run.videoAac = options.videoAac || settings.ReadBool(Setting::VideoAac);
     run.texts = messages;
 

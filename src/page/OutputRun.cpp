@@ -556,8 +556,8 @@ void OutputRun::WriteAlbumVideo(const std::string& albumDir,
         std::error_code missing;
         std::string unread;
         // A title whose files failed has none left: the album's video goes on without it.
-        std::optional<std::string> page =
-            io::ReadRegularFile(base + ".bin", static_cast<std::int64_t>(video::kPageBytes), unread);
+        std::optional<std::string> page = io::ReadRegularFile(
+            base + ".bin", static_cast<std::int64_t>(video::kPageBytes), unread);
         if (!page || !fs::exists(text::PathFromUtf8(base + ".mp3"), missing)) {
             continue;
         }

@@ -26,9 +26,10 @@ extern "C" {
 namespace video {
 namespace {
 
-// A key frame (every picture is one) at least this often, for seeking.
-constexpr int kSecondsPerPicture = 5;
-constexpr int kIoBufferBytes = 64 * 1024;
+// A key frame (every picture is one) at least this often, for seeking: with a last picture
+// that takes over a short rest, never more than 9 s apart.
+constexpr int kSecondsPerPicture = 8;
+constexpr int kIoBufferBytes = 1024 * 1024;
 
 // FFmpeg's log goes to the console, where the user has nothing to do with it: errors come
 // back through the calls' results instead.
@@ -275,6 +276,9 @@ bool Writer::OpenOutput(std::string& error) {
         av_free(buffer);
         return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
     }
+    // The muxer would hand every packet to the file on its own, a system call per MP3 frame;
+    // the buffer goes to the file when it is full.
+    output_->flush_packets = 0;
 
     videoStream_ = avformat_new_stream(output_.get(), nullptr);
     audioStream_ = avformat_new_stream(output_.get(), nullptr);

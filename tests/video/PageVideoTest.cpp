@@ -184,10 +184,10 @@ protected:
         // Variable bit rate with a Xing frame, an ID3v2 tag before and an ID3v1 tag after.
         Shell("lame --quiet -V 2 --add-id3v2 --tt Song --ta Artist " + Quoted(wav) + " " +
               Quoted(Mp3("vbr")));
-        // The constant-bit-rate file's first 383 frames: 10.005 s, a part that ends just after
+        // The constant-bit-rate file's first 307 frames: 8.02 s, a part that ends just after
         // a picture's place.
         Shell("ffmpeg -v error -nostdin -i " + Quoted(Mp3("cbr")) +
-              " -c copy -frames:a 383 -write_xing 0 -id3v2_version 0 " + Quoted(Mp3("short")));
+              " -c copy -frames:a 307 -write_xing 0 -id3v2_version 0 " + Quoted(Mp3("short")));
         // MPEG-2 Layer III, 22.05 kHz mono: 576 samples a frame.
         Shell("lame --quiet --resample 22.05 -m m -b 48 " + Quoted(wav) + " " +
               Quoted(Mp3("mono")));
@@ -353,18 +353,18 @@ TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
     EXPECT_EQ(ChapterStarts(target, den).size(), 2u);
 }
 
-// Pictures five seconds apart would put one 5 ms before the next part's first, closer than
+// Pictures eight seconds apart would put one 20 ms before the next part's first, closer than
 // the stream's frame grid: a reader then sees two pictures at one time.
 TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     const std::vector<video::VideoPart> parts = {{MakePage(6), Mp3("short"), "1"},
                                                  {MakePage(7), Mp3("cbr"), "2"}};
-    ASSERT_EQ(FactsOf(Mp3("short")).packets, 383);
+    ASSERT_EQ(FactsOf(Mp3("short")).packets, 307);
     const std::string target = out_.File("short.mp4");
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
-    EXPECT_GT(Psnr(FrameAt(target, 9.9), parts[0].page), 40);
-    EXPECT_GT(Psnr(FrameAt(target, 10.1), parts[1].page), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].page), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].page), 40);
 }
 
 TEST_F(PageVideoTest, SeveralWritersAtOnce) {
