@@ -143,7 +143,13 @@ int main(int argc, char* argv[]) {
     std::printf("per title, 1 worker: render %.2f ms, BMP %.2f, tools %.2f, JPEG %.2f, MP3 %.2f\n",
                 perTitle(oneSteps.render), perTitle(oneSteps.bmp), perTitle(oneSteps.tools),
                 perTitle(oneSteps.jpeg), perTitle(oneSteps.mp3));
-    std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5)\n", oneTotal / sum);
+    std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5); the output's flush at "
+                "the end %.2f ms per title\n",
+                oneTotal / sum, perTitle(oneSteps.flush));
+    const double ownSteps = oneSteps.render + oneSteps.bmp + oneSteps.jpeg + oneSteps.mp3;
+    std::printf("1 worker, a title / its render, BMP, JPEG and MP3 steps: %.2f (goal <= 1.5), "
+                "%.2f without the output's flush at the end\n",
+                oneTotal / ownSteps, (oneTotal - oneSteps.flush) / ownSteps);
 
     // The videos, with one worker.
     const double withVideo = run(1, output::VideoFiles::Titles);

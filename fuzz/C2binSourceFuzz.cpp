@@ -4,7 +4,7 @@
 
 #include "FuzzFile.h"
 
-#include "c2bin/CSourceReader.h"
+#include "picturetools/CSourceReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "FuzzFile.h"
 
-#include "mklogo/BmpReader.h"
+#include "picturetools/BmpReader.h"
 
 #include <cstddef>
 #include <cstdint>

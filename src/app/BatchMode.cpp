@@ -76,6 +76,7 @@ struct BatchOptions {
     bool clean = false;
     std::optional<output::VideoFiles> video;
     bool videoAac = false;
+    bool keepLogoSource = false;
 };
 
 // A number from low to high, or an error message.
@@ -183,6 +184,14 @@ const Option kOptions[] = {
      "refuse MP3 in MP4 (default: the setting VideoAac, 0)",
      [](BatchOptions& o, const QString&) {
          o.videoAac = true;
+         return std::string();
+     }},
+    {"--keep-logo-source", nullptr,
+     "keep each title's logo also as the C source of the\n"
+     "picture tool, NNNN.c beside its files\n"
+     "(default: the setting KeepLogoSource, 0)",
+     [](BatchOptions& o, const QString&) {
+         o.keepLogoSource = true;
          return std::string();
      }},
     {"--jobs", "N", "write N titles at the same time\n(default: one for each processor core)",
@@ -695,6 +704,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         : settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
                                                     : output::VideoFiles::Titles);
     run.videoAac = options.videoAac || settings.ReadBool(Setting::VideoAac);
+    run.keepLogoSource = options.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
+    run.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);
     run.texts = messages;
 
     if (!run.inPlace) {

@@ -11,6 +11,7 @@
 #include "page/OutputWorkers.h"
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
+#include "picturetools/PictureTools.h"
 #include "video/PageVideo.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -164,6 +166,27 @@ std::vector<std::string> MakeWorkerNames(const std::string& workDir, int count) 
     return names;
 }
 
+// Whether the program at path is the tool of this build, by what it says to "--version";
+// a program that does not answer within a few seconds is not.
+bool IsOwnTool(const char* tool, const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QString::fromStdString(path), {QStringLiteral("--version")}, QIODevice::ReadOnly);
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(1000);
+        return false;
+    }
+    const QByteArray printed = program.readAllStandardOutput();
+    return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 &&
+           picturetools::IsOwnTool(
+               tool,
+               std::string_view(printed.constData(), static_cast<std::size_t>(printed.size())));
+}
+
 // What an earlier output left in a separate output folder and this run will not replace; a
 // run in place replaces nothing.
 output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& options) {
@@ -171,7 +194,7 @@ output::StaleOutput StaleEntries(const AlbumList& albums, const OutputOptions& o
         return {};
     }
     return output::FindStaleOutput(albums, options.outputRoot, options.naming, options.wantBmp,
-                                   options.wantJpg, options.video);
+                                   options.wantJpg, options.video, options.keepLogoSource);
 }
 
 // What makes two paths the same file: on this platform its device and inode, so that links
@@ -341,6 +364,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
     writing.wantBmp = options.wantBmp;
     writing.wantJpg = options.wantJpg;
     writing.jpgQuality = options.jpgQuality;
+    // The program's own tools convert in the workers; tools put in their place by the user
+    // run as programs, as they always did.
+    writing.toolsInProcess = options.toolsInProcess && IsOwnTool("mklogo", writing.mklogo) &&
+                             IsOwnTool("c2bin", writing.c2bin);
+    writing.keepLogoSource = options.keepLogoSource;
     writing.videoTitles = options.video == output::VideoFiles::Titles;
     writing.videoAac = options.videoAac;
     if (workNames.empty() || writing.mklogo.empty() || writing.c2bin.empty()) {
@@ -614,7 +642,10 @@ std::string OutputRun::Message(const std::string& key,
 // all written: a device that failed to take them makes the run fail, never pass for done.
 bool OutputRun::Flushed(const std::string& outputRoot, OutputUi& ui) {
     std::string error;
-    if (io::SyncFileSystem(outputRoot, error)) {
+    const Clock::time_point start = Clock::now();
+    const bool flushed = io::SyncFileSystem(outputRoot, error);
+    times_.flush += SecondsSince(start);
+    if (flushed) {
         return true;
     }
     ui.Failed(Message("D411", {WithoutSlash(outputRoot), error}));

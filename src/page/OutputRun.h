@@ -31,6 +31,10 @@ struct OutputOptions {
     // Video files (H.264 with the title's audio in MP4): none, one per title, one per album.
     output::VideoFiles video = output::VideoFiles::None;
     bool videoAac = false; // the audio converted to AAC instead of the MP3 frames copied
+    // Each title's logo also as the C source the tool writes, kept beside it as "<base>.c".
+    bool keepLogoSource = false;
+    // The program's own tools convert in the workers; off, they run as programs.
+    bool toolsInProcess = true;
     // The texts of the run's messages by their keys in the language file; without it a
     // message is its key and the names it holds.
     i18n::Translator texts;
@@ -79,6 +83,7 @@ struct OutputStepTimes {
     double jpeg = 0;
     double mp3 = 0;
     double video = 0; // the titles' videos, or the albums' video files
+    double flush = 0; // the output flushed to its device at the end
 };
 
 // Seconds since a moment of the steady clock, for the step times.

@@ -5,6 +5,7 @@
 #include "core/text/Utf8Path.h"
 #include "page/BmpFile.h"
 #include "page/JpegFile.h"
+#include "picturetools/PictureTools.h"
 #include "video/PageVideo.h"
 
 #include <QThread>
@@ -128,6 +129,128 @@ void RunTool(const std::string& program, const std::vector<std::string>& argumen
     }
 }
 
+// The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
+// title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
+// half-written title reaches the player.
+void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleResult& result,
+                    std::vector<std::string>& written) {
+    OutputStepTimes& times = result.times;
+    Clock::time_point step;
+    const auto check = [&](bool ok, bool wrote, const std::string& file,
+                           const std::string& reason) {
+        if (wrote) {
+            written.push_back(file);
+        }
+        if (!ok) {
+            result.failures.push_back(file + ": " + reason);
+        }
+    };
+    if (writing.wantJpg) {
+        step = Clock::now();
+        std::string error;
+        const std::string jpg = job.base + ".jpg";
+        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
+                                  io::AtomicFile::Flush::Later);
+        check(ok, ok, jpg, error);
+        times.jpeg += SecondsSince(step);
+    }
+
+    if (!job.mp3Source.empty()) {
+        step = Clock::now();
+        bool copied = false;
+        std::string reason;
+        const bool ok = CopyOver(job.mp3Source, job.base + ".mp3", copied, reason);
+        check(ok, copied, job.base + ".mp3", reason);
+        times.mp3 += SecondsSince(step);
+    }
+    if (writing.videoTitles && result.failures.empty()) {
+        // The picture is the logo's: the page in the player's colours, as the television
+        // shows the .bin.
+        step = Clock::now();
+        const std::string mp4 = job.base + ".mp4";
+        std::string error;
+        std::optional<std::string> page = io::ReadRegularFile(
+            job.base + ".bin", static_cast<std::int64_t>(video::kPageBytes), error);
+        video::VideoOptions options;
+        options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+        options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
+        const bool ok =
+            page && video::WriteVideo(mp4, {{std::move(*page), job.base + ".mp3", job.title}},
+                                      options, error);
+        check(ok, ok, mp4, error);
+        times.video += SecondsSince(step);
+    }
+    if (!result.failures.empty()) {
+        std::error_code ignored;
+        for (const std::string& file : written) {
+            fs::remove(text::PathFromUtf8(file), ignored);
+        }
+    }
+}
+
+// Writes bytes as a file of the output, to be flushed with the whole run at its end.
+bool WriteOutputFile(const std::string& path, const void* bytes, std::size_t size,
+                     std::string& reason) {
+    io::AtomicFile file(path, io::AtomicFile::Flush::Later);
+    if (!file.Open() || !file.Write(bytes, size) || !file.Commit()) {
+        reason = file.Error();
+        return false;
+    }
+    return true;
+}
+
+// A title's files when the tools are the program's own: the logo converted from the page in
+// memory, the BMP written straight to its place. The same files as with the tools.
+TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& writing,
+                                     std::vector<unsigned char>& bmpBuffer,
+                                     std::vector<unsigned char>& logo) {
+    TitleResult result;
+    result.index = job.index;
+    OutputStepTimes& times = result.times;
+    std::vector<std::string> written;
+    const auto check = [&](bool ok, const std::string& file, const std::string& reason) {
+        if (ok) {
+            written.push_back(file);
+        } else {
+            result.failures.push_back(file + ": " + reason);
+        }
+    };
+
+    Clock::time_point step = Clock::now();
+    const QImage page = job.page.format() == QImage::Format_RGB32
+                            ? job.page
+                            : job.page.convertToFormat(QImage::Format_RGB32);
+    logo.resize(picturetools::kPictureSize);
+    std::string reason;
+    const bool picture =
+        page.width() == picturetools::kWidth && page.height() == picturetools::kHeight;
+    if (picture) {
+        picturetools::ConvertRgb32(reinterpret_cast<const std::uint32_t*>(page.constBits()),
+                                   static_cast<std::size_t>(page.bytesPerLine()), logo.data());
+    } else {
+        reason = "704 x 576";
+    }
+    const std::string bin = job.base + ".bin";
+    check(picture && WriteOutputFile(bin, logo.data(), logo.size(), reason), bin, reason);
+    if (writing.keepLogoSource && picture) {
+        const std::string source = job.base + ".c";
+        const std::string text = picturetools::LogoSource(
+            logo.data(), text::Utf8FromPath(text::PathFromUtf8(job.base + ".bmp").filename()));
+        check(WriteOutputFile(source, text.data(), text.size(), reason), source, reason);
+    }
+    times.tools += SecondsSince(step);
+
+    if (writing.wantBmp) {
+        step = Clock::now();
+        const std::string bmp = job.base + ".bmp";
+        std::string error;
+        check(WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
+        times.bmp += SecondsSince(step);
+    }
+    WriteTitleRest(job, writing, result, written);
+    return result;
+}
+
 TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
                             const std::string& workName, std::vector<unsigned char>& bmpBuffer) {
     TitleResult result;
@@ -170,12 +293,6 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
             result.failures.push_back(file + ": " + reason);
         }
     };
-    const auto copy = [&](bool source, const std::string& from, const std::string& to) {
-        bool copied = false;
-        std::string reason = bmpError; // a title without its picture has nothing to place
-        const bool ok = source && CopyOver(from, to, copied, reason);
-        check(ok, copied, to, reason);
-    };
     // The logo and the BMP are not needed in the working folder once the tools have run.
     const auto move = [&](bool source, const std::string& from, const std::string& to) {
         bool moved = false;
@@ -185,48 +302,15 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     };
     step = Clock::now();
     move(captured, bin, job.base + ".bin");
+    if (writing.keepLogoSource) {
+        move(captured, workDir + "e2logo.c", job.base + ".c");
+    }
     if (writing.wantBmp) {
         move(captured, bmp, job.base + ".bmp");
     }
     times.bmp += SecondsSince(step);
 
-    if (writing.wantJpg) {
-        step = Clock::now();
-        std::string error;
-        const std::string jpg = job.base + ".jpg";
-        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
-                                  io::AtomicFile::Flush::Later);
-        check(ok, ok, jpg, error);
-        times.jpeg += SecondsSince(step);
-    }
-
-    if (!job.mp3Source.empty()) {
-        step = Clock::now();
-        copy(true, job.mp3Source, job.base + ".mp3");
-        times.mp3 += SecondsSince(step);
-    }
-    if (writing.videoTitles && result.failures.empty()) {
-        // The picture is the logo's: the page in the player's colours, as the television
-        // shows the .bin.
-        step = Clock::now();
-        const std::string mp4 = job.base + ".mp4";
-        std::string error;
-        std::optional<std::string> page = io::ReadRegularFile(
-            job.base + ".bin", static_cast<std::int64_t>(video::kPageBytes), error);
-        video::VideoOptions options;
-        options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
-        options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
-        const bool ok =
-            page && video::WriteVideo(mp4, {{std::move(*page), job.base + ".mp3", job.title}},
-                                      options, error);
-        check(ok, ok, mp4, error);
-        times.video += SecondsSince(step);
-    }
-    if (!result.failures.empty()) {
-        for (const std::string& file : written) {
-            fs::remove(text::PathFromUtf8(file), ignored);
-        }
-    }
+    WriteTitleRest(job, writing, result, written);
     return result;
 }
 
@@ -279,6 +363,7 @@ int OutputWorkers::InFlight() const {
 // A worker ends only when no title is left to write, so every title handed on is complete.
 void OutputWorkers::Work(const std::string& workName) {
     std::vector<unsigned char> bmpBuffer; // the BMP file of each title is made in it
+    std::vector<unsigned char> logo;      // and the logo, when it is made here
     for (;;) {
         TitleJob job;
         {
@@ -290,7 +375,9 @@ void OutputWorkers::Work(const std::string& workName) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        TitleResult result = WriteTitleFiles(job, writing_, workName, bmpBuffer);
+        TitleResult result = writing_.toolsInProcess
+                                 ? WriteTitleFilesInProcess(job, writing_, bmpBuffer, logo)
+                                 : WriteTitleFiles(job, writing_, workName, bmpBuffer);
         result.page = std::move(job.page);
         {
             const std::lock_guard<std::mutex> lock(mutex_);

@@ -43,13 +43,19 @@ struct TitleWriting {
     int jpgQuality = 75;
     bool videoTitles = false; // a video beside each title's other files
     bool videoAac = false;
+    // The tools found are the program's own: their conversion runs in the worker, from the
+    // page straight to the logo's bytes, and no process is started.
+    bool toolsInProcess = false;
+    // The logo's C source is kept beside the title's files as "<base>.c".
+    bool keepLogoSource = false;
 };
 
 // The threads that write the titles of an output run once their pages are rendered: each
 // saves the BMP, runs the two tools in a working folder of its own, moves the logo and the BMP
 // into the output (copies them when the output is on another file system), writes the JPEG,
-// copies the MP3 file and writes the title's video of the logo's picture and the MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are
-// taken in the order they are handed on; their results come back in the order they finish.
+// copies the MP3 file and writes the title's video of the logo's picture and the MP3 file. A title
+// with a file that failed keeps none of the files it wrote. Titles are taken in the order they are
+// handed on; their results come back in the order they finish.
 class OutputWorkers {
 public:
     // One worker for each working name ("<folder>/LUM0", without extension); the folders

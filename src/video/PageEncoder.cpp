@@ -42,7 +42,9 @@ bool PageEncoder::Open(std::string& reason) {
     c.colorspace = AVCOL_SPC_BT470BG;
     c.color_primaries = AVCOL_PRI_BT470BG;
     c.color_trc = AVCOL_TRC_SMPTE170M;
-    c.gop_size = 1;
+    // Each page starts with a key picture of its own; the encoder makes none by itself.
+    c.gop_size = 1000;
+    c.keyint_min = 1000;
     c.max_b_frames = 0;
     // The output runs several titles at once, one per worker.
     c.thread_count = 1;
@@ -53,6 +55,9 @@ bool PageEncoder::Open(std::string& reason) {
     // No look-ahead: each picture comes out as soon as it went in.
     av_opt_set(c.priv_data, "tune", "stillimage,zerolatency", 0);
     av_opt_set(c.priv_data, "qp", kQp, 0);
+    // A picture asked to be a key picture is an IDR picture.
+    av_opt_set(c.priv_data, "forced-idr", "1", 0);
+    av_opt_set(c.priv_data, "x264-params", "scenecut=0", 0);
     if (const int code = avcodec_open2(&c, codec, nullptr); code < 0) {
         reason = AvErrorText(code);
         context_.reset();
@@ -61,7 +66,8 @@ bool PageEncoder::Open(std::string& reason) {
     return true;
 }
 
-bool PageEncoder::EncodeOne(const std::string& page, PacketPtr& packet, std::string& reason) {
+bool PageEncoder::EncodeOne(const std::string& page, bool key, PacketPtr& packet,
+                            std::string& reason) {
     FramePtr frame(av_frame_alloc());
     packet.reset(av_packet_alloc());
     if (!frame || !packet) {
@@ -80,7 +86,7 @@ bool PageEncoder::EncodeOne(const std::string& page, PacketPtr& packet, std::str
     frame->linesize[1] = kWidth / 2;
     frame->linesize[2] = kWidth / 2;
     frame->pts = next_++;
-    frame->pict_type = AV_PICTURE_TYPE_I;
+    frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     int code = avcodec_send_frame(context_.get(), frame.get());
     if (code >= 0) {
         code = avcodec_receive_packet(context_.get(), packet.get());
@@ -92,9 +98,9 @@ bool PageEncoder::EncodeOne(const std::string& page, PacketPtr& packet, std::str
     return true;
 }
 
-bool PageEncoder::Encode(const std::string& page, PacketPtr& first, PacketPtr& second,
+bool PageEncoder::Encode(const std::string& page, PacketPtr& key, PacketPtr& repeat,
                          std::string& reason) {
-    return EncodeOne(page, first, reason) && EncodeOne(page, second, reason);
+    return EncodeOne(page, true, key, reason) && EncodeOne(page, false, repeat, reason);
 }
 
 bool PageEncoder::CopyParameters(AVCodecParameters* parameters, std::string& reason) const {

@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -26,9 +27,10 @@ extern "C" {
 namespace video {
 namespace {
 
-// A key frame (every picture is one) at least this often, for seeking: with a last picture
-// that takes over a short rest, never more than 9 s apart.
-constexpr int kSecondsPerPicture = 8;
+// A picture this often, every other one a key picture from each page's start: key pictures,
+// where seeking lands, are 8 s apart, and never more than 9 s where a last picture takes over
+// a short rest.
+constexpr int kSecondsPerPicture = 4;
 constexpr int kIoBufferBytes = 1024 * 1024;
 
 // FFmpeg's log goes to the console, where the user has nothing to do with it: errors come
@@ -132,17 +134,33 @@ struct PartPlan {
     Mp3Stream stream;
     std::int64_t start = 0;
     std::int64_t end = 0;
-    PacketPtr first;
-    PacketPtr second;
+    PacketPtr key;
+    PacketPtr repeat;
 };
 
-// One picture of the video: shown from time for duration, the first or second of its page.
+// One picture of the video: shown from time for duration, its page's key or the repeat.
 struct Picture {
     std::size_t part = 0;
     std::int64_t time = 0;
     std::int64_t duration = 0;
-    bool second = false;
+    bool repeat = false;
 };
+
+// The page encoder of the calling thread, opened at its first use and kept for the next
+// videos: opening one costs as much as encoding a page. Every page starts with a key
+// picture, so nothing of one video reaches the next. Nullptr, with the reason, when it cannot
+// be opened.
+PageEncoder* ThreadEncoder(std::string& reason) {
+    thread_local std::unique_ptr<PageEncoder> encoder;
+    if (encoder == nullptr) {
+        auto opened = std::make_unique<PageEncoder>();
+        if (!opened->Open(reason)) {
+            return nullptr;
+        }
+        encoder = std::move(opened);
+    }
+    return encoder.get();
+}
 
 // A file read again must hold the frames its first reading planned the file's times by.
 bool SameFrames(const Mp3Stream& now, const Mp3Stream& planned) {
@@ -184,7 +202,7 @@ private:
     int sampleRate_ = 0;
     int channels_ = 0;
     std::deque<Picture> pictures_;
-    PageEncoder pageEncoder_;
+    PageEncoder* pageEncoder_ = nullptr;
     AacConverter aac_;
     TemporaryFile file_;
     OutputPtr output_;
@@ -233,24 +251,23 @@ bool Writer::Plan(std::string& error) {
         part.end = time;
     }
 
-    // A picture every few seconds from each part's start, the first and second of its page by
-    // turns across the whole file, the last one lasting to the part's end.
+    // A picture every few seconds from each part's start, its page's key and repeat by turns,
+    // the last one lasting to the part's end.
     // A last picture of less than a second is left out, its time given to the one before: so
     // no two pictures come closer than a reader's frame grid (the stream's 1/25 s) can tell
     // apart, unless a whole part is that short.
     const std::int64_t spacing = std::int64_t{kSecondsPerPicture} * sampleRate_;
-    bool second = false;
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         const std::size_t first = pictures_.size();
+        bool repeat = false;
         for (std::int64_t t = plan_[i].start; t < plan_[i].end; t += spacing) {
-            pictures_.push_back({i, t, std::min(spacing, plan_[i].end - t), second});
-            second = !second;
+            pictures_.push_back({i, t, std::min(spacing, plan_[i].end - t), repeat});
+            repeat = !repeat;
         }
         if (pictures_.size() - first >= 2 && pictures_.back().duration < sampleRate_) {
             const std::int64_t rest = pictures_.back().duration;
             pictures_.pop_back();
             pictures_.back().duration += rest;
-            second = !second;
         }
     }
     return true;
@@ -285,7 +302,7 @@ bool Writer::OpenOutput(std::string& error) {
     if (videoStream_ == nullptr || audioStream_ == nullptr) {
         return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
     }
-    if (!pageEncoder_.CopyParameters(videoStream_->codecpar, reason)) {
+    if (!pageEncoder_->CopyParameters(videoStream_->codecpar, reason)) {
         return Fail(error, reason);
     }
     videoStream_->time_base = AVRational{1, sampleRate_};
@@ -345,7 +362,7 @@ bool Writer::WritePicturesUpTo(std::int64_t time, std::string& reason) {
     while (!pictures_.empty() && pictures_.front().time <= time) {
         const Picture& picture = pictures_.front();
         const PartPlan& part = plan_[picture.part];
-        PacketPtr packet(av_packet_clone(picture.second ? part.second.get() : part.first.get()));
+        PacketPtr packet(av_packet_clone(picture.repeat ? part.repeat.get() : part.key.get()));
         if (!packet) {
             reason = AvErrorText(AvErrorOf(ENOMEM));
             return false;
@@ -353,7 +370,6 @@ bool Writer::WritePicturesUpTo(std::int64_t time, std::string& reason) {
         packet->pts = picture.time;
         packet->dts = picture.time;
         packet->duration = picture.duration;
-        packet->flags |= AV_PKT_FLAG_KEY;
         if (!WritePacket(packet.get(), videoStream_, reason)) {
             return false;
         }
@@ -451,7 +467,8 @@ bool Writer::Run(std::string& error) {
         return false;
     }
     std::string reason;
-    if (!pageEncoder_.Open(reason)) {
+    pageEncoder_ = ThreadEncoder(reason);
+    if (pageEncoder_ == nullptr) {
         error = i18n::Text("E2308", {target_, reason});
         return false;
     }
@@ -460,7 +477,7 @@ bool Writer::Run(std::string& error) {
             error = i18n::Text("E2307", {target_});
             return false;
         }
-        if (!pageEncoder_.Encode(parts_[i].page, plan_[i].first, plan_[i].second, reason)) {
+        if (!pageEncoder_->Encode(parts_[i].page, plan_[i].key, plan_[i].repeat, reason)) {
             error = i18n::Text("E2308", {target_, reason});
             return false;
         }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -429,6 +430,14 @@ protected:
         return total;
     }
 
+    // Settings under which the picture tools run as programs, with their working folder in the
+    // temporary folder, as tools of another make always do.
+    static std::vector<std::string> ToolsAsPrograms() {
+        const std::string programs = At("tools-as-programs.ini").string();
+        std::ofstream(programs) << "[Config]\nToolsInProcess=0\n";
+        return {"--settings", programs};
+    }
+
     // The batch mode on a folder of the suite, into another one or (output empty) in place.
     static Outcome RunOutput(const std::string& collection, const std::string& output,
                              std::vector<std::string> options, const std::optional<Fault>& fault,
@@ -547,7 +556,11 @@ TEST_F(OutputFault, IntoASeparateFolderEveryFileIsCompleteOrGone) {
         const std::string output = "out-" + std::to_string(++run);
         const std::string faultPath =
             c.inTemporaryFolder ? At("scratch/tmp").string() : At(output).string() + "/";
-        const Outcome outcome = RunOutput("collection", output, {}, c.fault, faultPath);
+        // Only the tools run as programs write into the temporary folder.
+        const Outcome outcome =
+            RunOutput("collection", output,
+                      c.inTemporaryFolder ? ToolsAsPrograms() : std::vector<std::string>{}, c.fault,
+                      faultPath);
         ExpectReportedFailure(outcome);
         ExpectOnlyCompleteFiles(output);
         EXPECT_EQ(Files(At("collection")), Files(LUMORA_SAMPLE_DIR)) << "the collection changed";
@@ -610,8 +623,9 @@ TEST_F(OutputFault, AnOutputNameOf253BytesIsWritten) {
     EXPECT_EQ(written[".mp3"], ReadFileBytes((At("long/Album") / (name + ".mp3")).string()));
 }
 
-// The logos and BMP pictures are moved from the working folder into the output. When the two
-// are on different file systems the move fails, and the pictures are copied instead.
+// With the tools run as programs, the logos and BMP pictures are moved from the working folder
+// into the output. When the two are on different file systems the move fails, and the
+// pictures are copied instead.
 TEST_F(OutputFault, PicturesAreCopiedWhenTheWorkingFolderIsOnAnotherFileSystem) {
     int run = 0;
     for (const std::string extension : {".bin", ".bmp"}) {
@@ -619,9 +633,9 @@ TEST_F(OutputFault, PicturesAreCopiedWhenTheWorkingFolderIsOnAnotherFileSystem) 
         const std::string output = "other-disk-" + std::to_string(++run);
         // Only the move names the working file's own name before the arrow; the renames of a
         // completed copy (".part ->") and of the tools' own files do not.
-        const Outcome outcome =
-            RunOutput("collection", output, {}, Fault{"rename", std::nullopt, 1, "EXDEV"},
-                      extension + " -> " + At(output).string() + "/");
+        const Outcome outcome = RunOutput("collection", output, ToolsAsPrograms(),
+                                          Fault{"rename", std::nullopt, 1, "EXDEV"},
+                                          extension + " -> " + At(output).string() + "/");
         ASSERT_FALSE(outcome.faults.empty()) << "no move was refused\n" << Describe(outcome);
         EXPECT_EQ(outcome.exitCode, 0) << Describe(outcome);
         EXPECT_TRUE(Files(At(output)) == *reference_) << "the output differs from a plain run";

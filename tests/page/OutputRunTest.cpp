@@ -542,11 +542,12 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
 // A tool that fails leaves its title without a logo; the logo of the title before, which the
 // same working folder held, never passes for it.
 TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
-    // mklogo as built for the first title, failing for every later one.
+    // A mklogo of another make: as built for the first title, failing for every later one.
     const fs::path tools = dir.Path() / "tools";
     fs::create_directory(tools);
     fs::create_symlink(fs::path(LUMORA_TOOL_DIR) / "c2bin", tools / "c2bin");
     dir.Write("tools/mklogo", "#!/bin/sh\n"
+                              "[ \"$1\" = --version ] && { echo 'mklogo 2'; exit 0; }\n"
                               "[ -e \"$0.ran\" ] && exit 1\n"
                               ": > \"$0.ran\"\n"
                               "exec '" LUMORA_TOOL_DIR "/mklogo' \"$@\"\n");
@@ -563,6 +564,48 @@ TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
 
 // Several workers write every file with the bytes that one worker writes, into a separate
 // folder and in place, where each page shows the new names of the titles moved before it.
+// The program's own tools convert in the workers, tools of another make run as programs; both
+// write the same bytes, the logos' C sources included when they are asked for.
+TEST_F(OutputRunTest, TheToolsConversionInTheWorkersAndTheProgramsWriteTheSameBytes) {
+    fs::create_directory(dir.Path() / "other");
+    for (const char* tool : {"mklogo", "c2bin"}) {
+        const std::string script = "#!/bin/sh\n"
+                                   "if [ \"$1\" = --version ]; then echo '" +
+                                   std::string(tool) +
+                                   " (Other) 9'; exit 0; fi\n"
+                                   "touch \"" +
+                                   dir.File("other/ran") + "\"\nexec \"" + LUMORA_TOOL_DIR + "/" +
+                                   tool + "\" \"$@\"\n";
+        dir.Write("other/" + std::string(tool), script);
+        fs::permissions(dir.Path() / "other" / tool, fs::perms::owner_all);
+    }
+    options.keepLogoSource = true;
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_FALSE(Exists("other/ran")) << "the program's own tools run in the workers";
+    EXPECT_TRUE(Exists("out/0001/0003.c"));
+
+    options.programDir = dir.File("other");
+    options.outputRoot = dir.File("programs") + "/";
+    fs::create_directory(dir.Path() / "programs");
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_TRUE(Exists("other/ran")) << "tools of another make run as programs";
+    const std::map<std::string, std::string> inWorkers = Contents("out");
+    const std::map<std::string, std::string> programs = Contents("programs");
+    EXPECT_EQ(inWorkers.size(), 7u * 5);
+    ASSERT_EQ(programs.size(), inWorkers.size());
+    // A C source names the picture it was made from in its first line: the title's BMP, or
+    // the working folder's when the program made it.
+    const auto body = [](const std::string& name, const std::string& bytes) {
+        return name.ends_with(".c") ? bytes.substr(bytes.find('\n')) : bytes;
+    };
+    for (const auto& [name, bytes] : inWorkers) {
+        EXPECT_TRUE(programs.count(name) == 1 && body(name, programs.at(name)) == body(name, bytes))
+            << name;
+    }
+    EXPECT_EQ(inWorkers.at("0001/0003.c").rfind("/* Made by mklogo from 0003.bmp: ", 0), 0u);
+    EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
 TEST_F(OutputRunTest, EveryNumberOfWorkersWritesTheSameBytes) {
     MoreTitles(12);
     std::map<std::string, std::string> reference[2];

@@ -321,19 +321,54 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
         }
     }
 
-    // Consecutive pictures, within a part and across parts, differ in idr_pic_id.
-    const std::string trace =
-        Shell("ffmpeg -v debug -nostdin -i " + Quoted(target) +
-              " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1 | grep ' idr_pic_id '");
+    // A key picture that follows a key picture (where a page ends and the next begins) has
+    // another idr_pic_id; between them each page's repeats.
+    const std::string trace = Shell("ffmpeg -v debug -nostdin -i " + Quoted(target) +
+                                    " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1 |"
+                                    " grep -E ' (nal_unit_type|idr_pic_id) '");
     std::istringstream lines(trace);
-    std::vector<std::string> ids;
+    int keys = 0;
+    int repeats = 0;
+    int keysAfterKeys = 0;
+    bool lastWasKey = false;
+    std::string lastId;
+    bool key = false;
     for (std::string line; std::getline(lines, line);) {
-        ids.push_back(line.substr(line.rfind('=') + 1));
+        const std::string value = line.substr(line.find_first_not_of(' ', line.rfind('=') + 1));
+        if (line.find(" nal_unit_type ") != std::string::npos) {
+            key = value == "5";
+            if (value == "1") {
+                ++repeats;
+                lastWasKey = false;
+            }
+        } else if (key) {
+            ++keys;
+            if (lastWasKey) {
+                ++keysAfterKeys;
+                EXPECT_NE(value, lastId) << "key picture " << keys;
+            }
+            lastWasKey = true;
+            lastId = value;
+        }
     }
-    ASSERT_GT(ids.size(), 3u);
-    for (std::size_t i = 1; i < ids.size(); ++i) {
-        EXPECT_NE(ids[i], ids[i - 1]) << "picture " << i;
+    EXPECT_GE(keys, 3);
+    EXPECT_GE(repeats, 3);
+    // Seeking lands on a key picture at most 9 s before any place.
+    const std::string packets = Shell("ffprobe -v error -select_streams v -show_entries "
+                                      "packet=pts_time,flags -of csv=p=0 " +
+                                      Quoted(target));
+    std::istringstream rows(packets);
+    double lastKey = 0;
+    double widest = 0;
+    for (std::string row; std::getline(rows, row);) {
+        if (row.find(",K") != std::string::npos) {
+            const double time = std::stod(row.substr(0, row.find(',')));
+            widest = std::max(widest, time - lastKey);
+            lastKey = time;
+        }
     }
+    widest = std::max(widest, duration - lastKey);
+    EXPECT_LE(widest, 9.01);
 }
 
 TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {

@@ -2,14 +2,16 @@
 //
 // Reads a C source that declares a picture as an unsigned char array (as mklogo writes it) and
 // writes the array's bytes to NAME.bin. The source's name is matched without regard to case
-// when no file has exactly that name. How the source is read: CSourceReader.h.
+// when no file has exactly that name. How the source is read:
+// picturetools/CSourceReader.h.
 //
 // The program runs once per title, so it streams: the source is read through a window of a
 // few kilobytes and the bytes go to the output in pieces.
 
-#include "../common/ToolCommandLine.h"
-#include "../common/ToolFiles.h"
-#include "CSourceReader.h"
+#include "common/ToolCommandLine.h"
+#include "common/ToolFiles.h"
+#include "picturetools/CSourceReader.h"
+#include "picturetools/PictureTools.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
         PrintHelp();
         return 0;
     case tools::ToolCommandLine::Ask::Version:
-        std::printf("c2bin (Lumora) %s\n", LUMORA_VERSION);
+        std::printf("%s\n", picturetools::VersionText("c2bin").c_str());
         return 0;
     case tools::ToolCommandLine::Ask::WrongOption:
         return kMessages.UsageError("unknown option " + line.wrongOption);

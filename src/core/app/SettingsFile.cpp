@@ -64,6 +64,11 @@ std::vector<SettingInfo> BuildTable() {
         {Setting::WantVideo, "Config", "WantVideo", T::Bool, 0, ""},
         {Setting::VideoPerAlbum, "Config", "VideoPerAlbum", T::Bool, 0, ""},
         {Setting::VideoAac, "Config", "VideoAac", T::Bool, 0, ""},
+        // Each title's logo also as the C source of the picture tool, beside its files.
+        {Setting::KeepLogoSource, "Config", "KeepLogoSource", T::Bool, 0, ""},
+        // The program's own picture tools convert inside the output run (1); 0 starts them as
+        // programs for every title, as tools of another make always are.
+        {Setting::ToolsInProcess, "Config", "ToolsInProcess", T::Bool, 1, ""},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

@@ -37,6 +37,8 @@ enum class Setting {
     WantVideo,
     VideoPerAlbum,
     VideoAac,
+    KeepLogoSource,
+    ToolsInProcess,
     // "ColorCfg"
     Marker,
     BackGround,

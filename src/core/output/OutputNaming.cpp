@@ -62,7 +62,8 @@ std::string AlbumVideoPath(const std::string& albumOutputDir) {
     const std::string dir = WithSlash(albumOutputDir);
     const std::size_t end = dir.find_last_not_of('/');
     const std::size_t start = end == std::string::npos ? 0 : dir.rfind('/', end) + 1;
-    const std::string name = end == std::string::npos ? std::string() : dir.substr(start, end + 1 - start);
+    const std::string name =
+        end == std::string::npos ? std::string() : dir.substr(start, end + 1 - start);
     const std::string number =
         OutputNumberOf(name).has_value() ? name.substr(0, name.find('-')) : AlbumNumber(0, 1);
     return dir + number + ".mp4";

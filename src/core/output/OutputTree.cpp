@@ -17,7 +17,8 @@ std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::str
 }
 
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
-                                  Naming naming, bool wantBmp, bool wantJpg, VideoFiles video) {
+                                  Naming naming, bool wantBmp, bool wantJpg, VideoFiles video,
+                                  bool logoSource) {
     std::set<std::string> paths;
     const std::vector<std::string> dirs = AlbumOutputDirs(albums, outputRoot, naming);
     for (std::size_t album = 0; album < dirs.size(); ++album) {
@@ -38,6 +39,9 @@ std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& ou
             }
             if (video == VideoFiles::Titles) {
                 paths.insert(base + ".mp4");
+            }
+            if (logoSource) {
+                paths.insert(base + ".c");
             }
         }
     }

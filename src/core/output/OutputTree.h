@@ -17,9 +17,9 @@ std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::str
                                          Naming naming);
 
 // Every album folder (without its trailing "/") and every file a run writes: ".bin" and
-// ".mp3" for each title, ".bmp", ".jpg" and the videos as wanted.
+// ".mp3" for each title, ".bmp", ".jpg", the videos and the logos' C sources as wanted.
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
                                   Naming naming, bool wantBmp, bool wantJpg,
-                                  VideoFiles video = VideoFiles::None);
+                                  VideoFiles video = VideoFiles::None, bool logoSource = false);
 
 } // namespace output

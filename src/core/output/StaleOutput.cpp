@@ -37,7 +37,7 @@ std::optional<TitleFile> AsTitleFile(const std::string& name) {
     std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
-    constexpr std::array<const char*, 5> kExtensions = {"bin", "bmp", "jpg", "mp3", "mp4"};
+    constexpr std::array<const char*, 6> kExtensions = {"bin", "bmp", "c", "jpg", "mp3", "mp4"};
     if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) {
         return std::nullopt;
     }
@@ -184,14 +184,15 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
 }
 
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
-                            bool wantBmp, bool wantJpg, VideoFiles video) {
+                            bool wantBmp, bool wantJpg, VideoFiles video, bool logoSource) {
     const auto withoutSlash = [](std::string folder) {
         while (folder.size() > 1 && folder.back() == '/') {
             folder.pop_back();
         }
         return folder;
     };
-    std::set<std::string> kept = OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg, video);
+    std::set<std::string> kept =
+        OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg, video, logoSource);
     for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
         kept.insert(withoutSlash(albums.AlbumDirs[album]));
         for (const TrackRecord& record : albums.Tracks[album]) {

@@ -18,12 +18,12 @@ namespace output {
 // album folders the run writes into, and album folders in the output root.
 //
 // Only what the output's own naming makes counts, so that nothing of the user's is taken:
-// a title file is "NNNN.ext" or "NNNN-Name.ext" (four digits or more; ext bin, bmp, jpg, mp3
-// or mp4 in any case) with a ".bin" file of the same base name beside it, as every title of an
-// output has, and an album's video is "NNNN.mp4" in the album folder of that number; an album folder is "NNNN" or "NNNN-Name" and holds nothing but such files.
-// An album folder that holds such files and others besides (a "Thumbs.db", a temporary file
-// a killed run left) is an earlier output with strangers in it: its title files count one by
-// one, and the strangers stay where they are.
+// a title file is "NNNN.ext" or "NNNN-Name.ext" (four digits or more; ext bin, bmp, c, jpg,
+// mp3 or mp4 in any case) with a ".bin" file of the same base name beside it, as every title of an
+// output has, and an album's video is "NNNN.mp4" in the album folder of that number; an album
+// folder is "NNNN" or "NNNN-Name" and holds nothing but such files. An album folder that holds such
+// files and others besides (a "Thumbs.db", a temporary file a killed run left) is an earlier output
+// with strangers in it: its title files count one by one, and the strangers stay where they are.
 //
 // The entries' size counts the files in their folders too, but stops after a bounded number
 // of files: bytesComplete then says that the size is the least they hold.
@@ -40,6 +40,7 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
 // what it writes stays, and so do the collection's own MP3 files and folders, also when it
 // was read from there.
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
-                            bool wantBmp, bool wantJpg, VideoFiles video = VideoFiles::None);
+                            bool wantBmp, bool wantJpg, VideoFiles video = VideoFiles::None,
+                            bool logoSource = false);
 
 } // namespace output

@@ -896,6 +896,8 @@ void TForm1::SaveBitmap1Click() {
                     : Settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
                                                                 : output::VideoFiles::Titles;
     options.videoAac = Settings.ReadBool(Setting::VideoAac);
+    options.keepLogoSource = Settings.ReadBool(Setting::KeepLogoSource);
+    options.toolsInProcess = Settings.ReadBool(Setting::ToolsInProcess);
     options.naming = Settings.ReadInteger(Setting::SaveName) == 1 ? output::Naming::Number
                                                                   : output::Naming::NumberName;
     options.programDir =

@@ -4,6 +4,8 @@
 // YCbCr 4:2:0 (BT.601 limited range), the Y plane, then Cb, then Cr. Each chroma sample is the
 // colour of the mean RGB of its 2 x 2 block of pixels.
 
+#include "PictureTools.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +15,11 @@
 
 namespace mklogo {
 
-inline constexpr int kWidth = 704;
-inline constexpr int kHeight = 576;
-inline constexpr std::size_t kLumaSize = std::size_t{kWidth} * kHeight;
-inline constexpr std::size_t kChromaSize = kLumaSize / 4;
-inline constexpr std::size_t kPictureSize = kLumaSize + 2 * kChromaSize;
+using picturetools::kChromaSize;
+using picturetools::kHeight;
+using picturetools::kLumaSize;
+using picturetools::kPictureSize;
+using picturetools::kWidth;
 
 // Takes the Y plane as it is converted: two rows (2 x 704 bytes) at a time, top to bottom.
 using LumaRows = std::function<void(const unsigned char* rows, std::size_t size)>;

@@ -1,7 +1,7 @@
 #include "BmpReader.h"
 
-#include "../common/Bt601.h"
-#include "../common/ToolFiles.h"
+#include "common/Bt601.h"
+#include "common/ToolFiles.h"
 
 #include <array>
 #include <cerrno>

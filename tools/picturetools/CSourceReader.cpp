@@ -1,6 +1,6 @@
 #include "CSourceReader.h"
 
-#include "../common/ToolFiles.h"
+#include "common/ToolFiles.h"
 
 #include <algorithm>
 #include <array>
