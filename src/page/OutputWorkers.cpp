@@ -129,21 +129,30 @@ void RunTool(const std::string& program, const std::vector<std::string>& argumen
     }
 }
 
-// The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
-// title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
-// half-written title reaches the player.
-void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleResult& result,
-                    std::vector<std::string>& written) {
-    OutputStepTimes& times = result.times;
-    Clock::time_point step;
-    const auto check = [&](bool ok, bool wrote, const std::string& file,
-                           const std::string& reason) {
+// The files a title wrote, and those that failed with their reasons.
+struct TitleFiles {
+    TitleResult& result;
+    std::vector<std::string> written;
+
+    void Check(bool ok, bool wrote, const std::string& file, const std::string& reason) {
         if (wrote) {
             written.push_back(file);
         }
         if (!ok) {
             result.failures.push_back(file + ": " + reason);
         }
+    }
+};
+
+// The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
+// title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
+// half-written title reaches the player.
+void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles& files) {
+    OutputStepTimes& times = files.result.times;
+    Clock::time_point step;
+    const auto check = [&files](bool ok, bool wrote, const std::string& file,
+                                const std::string& reason) {
+        files.Check(ok, wrote, file, reason);
     };
     if (writing.wantJpg) {
         step = Clock::now();
@@ -163,7 +172,7 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleResul
         check(ok, copied, job.base + ".mp3", reason);
         times.mp3 += SecondsSince(step);
     }
-    if (writing.videoTitles && result.failures.empty()) {
+    if (writing.videoTitles && files.result.failures.empty()) {
         // The picture is the logo's: the page in the player's colours, as the television
         // shows the .bin.
         step = Clock::now();
@@ -180,9 +189,9 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleResul
         check(ok, ok, mp4, error);
         times.video += SecondsSince(step);
     }
-    if (!result.failures.empty()) {
+    if (!files.result.failures.empty()) {
         std::error_code ignored;
-        for (const std::string& file : written) {
+        for (const std::string& file : files.written) {
             fs::remove(text::PathFromUtf8(file), ignored);
         }
     }
@@ -207,13 +216,9 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
     TitleResult result;
     result.index = job.index;
     OutputStepTimes& times = result.times;
-    std::vector<std::string> written;
-    const auto check = [&](bool ok, const std::string& file, const std::string& reason) {
-        if (ok) {
-            written.push_back(file);
-        } else {
-            result.failures.push_back(file + ": " + reason);
-        }
+    TitleFiles files{result, {}};
+    const auto check = [&files](bool ok, const std::string& file, const std::string& reason) {
+        files.Check(ok, ok, file, reason);
     };
 
     Clock::time_point step = Clock::now();
@@ -247,7 +252,7 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
         check(WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
         times.bmp += SecondsSince(step);
     }
-    WriteTitleRest(job, writing, result, written);
+    WriteTitleRest(job, writing, files);
     return result;
 }
 
@@ -283,15 +288,10 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
 
     // Every file of the title is checked. A title with a file that failed (a full disk, say)
     // keeps none of the files it wrote, so no half-written title reaches the player.
-    std::vector<std::string> written;
-    const auto check = [&](bool ok, bool wrote, const std::string& file,
-                           const std::string& reason) {
-        if (wrote) {
-            written.push_back(file);
-        }
-        if (!ok) {
-            result.failures.push_back(file + ": " + reason);
-        }
+    TitleFiles files{result, {}};
+    const auto check = [&files](bool ok, bool wrote, const std::string& file,
+                                const std::string& reason) {
+        files.Check(ok, wrote, file, reason);
     };
     // The logo and the BMP are not needed in the working folder once the tools have run.
     const auto move = [&](bool source, const std::string& from, const std::string& to) {
@@ -310,7 +310,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     }
     times.bmp += SecondsSince(step);
 
-    WriteTitleRest(job, writing, result, written);
+    WriteTitleRest(job, writing, files);
     return result;
 }
 
