@@ -132,14 +132,17 @@ int main(int argc, char* argv[]) {
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
     tags::Id3v2Tag id3v2;
     info::ReadId3v2WithAnalysis(audio, id3v2);
-    const auto lumoraInfo = [&audio, &id3v2](const std::string& file) -> std::size_t {
+    info::TagFactsReader facts;
+    std::string line;
+    const auto lumoraInfo = [&](const std::string& file) -> std::size_t {
         audio.Data.FileName = file;
         id3v2 = {};
         if (audio.Load() != 0) {
             return 0;
         }
-        const info::TagFacts facts = info::ReadTagFacts(file, audio, std::move(id3v2));
-        return info::TextLine(file, audio, facts).size();
+        line.clear();
+        info::AppendTextLine(line, file, audio, facts.Read(file, audio, std::move(id3v2)));
+        return line.size();
     };
     const auto taglib = [](const std::string& file) -> std::size_t {
         const TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Average);

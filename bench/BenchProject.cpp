@@ -1,12 +1,18 @@
 // lumora-bench-project [ROUNDS]
 // Generates a collection of 10,000 titles (500 albums of 20), saves it as a project and loads
 // it again ROUNDS times (5 by default), and prints the best time of each beside the best time
-// of writing and reading the same number of bytes as a plain file, with the ratios. Two more
-// figures show where the rest goes: the plain bytes written through QSaveFile, which flushes
-// the file to the disk before it replaces the old one, and read in blocks of 64 records
-// through one small buffer, as the loader reads.
+// of writing and reading the same number of bytes as a plain file, with the ratios. The save
+// is also set against its bound, taking turns with it: the project's own bytes, ready in
+// memory, written to a new file beside the project in one call, flushed to the device and
+// renamed over the project, which is what a save that never leaves a half-written project
+// cannot do without. Two more figures show where the rest goes: the plain bytes written
+// through QSaveFile, which flushes the file to the disk before it replaces the old one, and
+// read in blocks of 64 records through one small buffer, as the loader reads.
 
 #include "core/album/ProjectFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -78,6 +84,18 @@ double BestSeconds(int rounds, const std::function<void()>& run) {
     std::exit(1);
 }
 
+// The bound of a safe save: bytes to a new file, one write, flushed, renamed over target.
+void WriteFlushRename(const QByteArray& bytes, const std::string& temporary,
+                      const std::string& target) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 ||
+        ::write(fd, bytes.data(), static_cast<std::size_t>(bytes.size())) != bytes.size() ||
+        ::fsync(fd) != 0 || ::close(fd) != 0 ||
+        std::rename(temporary.c_str(), target.c_str()) != 0) {
+        Fail("bound write failed");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -93,12 +111,34 @@ int main(int argc, char* argv[]) {
     const auto bytes = static_cast<qsizetype>(kAlbums * kTitlesPerAlbum * TrackRecord::kSize);
     const QByteArray block(bytes, 'x');
 
-    const double save = BestSeconds(rounds, [&] {
+    const auto saveProject = [&] {
         std::string error;
         if (!album::SaveProject(albums, project, error)) {
             Fail("save: " + error);
         }
-    });
+    };
+    saveProject();
+    QByteArray projectBytes;
+    {
+        QFile saved(QString::fromStdString(project));
+        if (!saved.open(QIODevice::ReadOnly) || (projectBytes = saved.readAll()).size() != bytes) {
+            Fail("cannot read the saved project");
+        }
+    }
+    const std::string boundFile = folder + "bound.lrp";
+    const std::string boundTemporary = folder + ".bound.part";
+    // Each round of both replaces a file of the same size, whose removal costs its share.
+    WriteFlushRename(projectBytes, boundTemporary, boundFile);
+    // The save and its bound take turns, so that both meet the same load of the machine and
+    // of the device; the best round of each counts.
+    double save = std::numeric_limits<double>::max();
+    double bound = std::numeric_limits<double>::max();
+    for (int i = 0; i < rounds; ++i) {
+        save = std::min(save, BestSeconds(1, saveProject));
+        bound = std::min(bound, BestSeconds(1, [&] {
+                             WriteFlushRename(projectBytes, boundTemporary, boundFile);
+                         }));
+    }
     const double load = BestSeconds(rounds, [&] {
         NoPictures pictures;
         std::string error;
@@ -144,6 +184,9 @@ int main(int argc, char* argv[]) {
 
     std::printf("%d titles, %lld bytes, best of %d rounds\n", kAlbums * kTitlesPerAlbum,
                 static_cast<long long>(bytes), rounds);
+    std::printf(
+        "save %8.2f ms | bound: write, flush, rename %8.2f ms  ratio %5.2f (goal <= 1.25)\n",
+        save * 1000, bound * 1000, save / bound);
     std::printf("save %8.2f ms | raw write %8.2f ms  ratio %5.2f | through QSaveFile %8.2f ms  "
                 "ratio %5.2f\n",
                 save * 1000, write * 1000, save / write, safeWrite * 1000, save / safeWrite);

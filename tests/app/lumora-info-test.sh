@@ -64,6 +64,28 @@ check "bytes that are not UTF-8 become U+FFFD, the line break is escaped" \
 out=$("$info" "$odd")
 check "the text line stays one line" test "$(printf '%s\n' "$out" | wc -l)" -eq 1
 check "the text line escapes the line break" grep -qF 'e\nzwei.mp3: 1.0 Layer III' <<<"$out"
+# An ID3v1 tag with quotes, a backslash, control characters, DEL and Windows-1252 letters
+# (0x81 and 0x9D are none), in a file whose name holds quotes, a backslash, DEL and a control
+# character: every byte of both lines is fixed.
+odd1="$tmp/"$'"quoted" back\\slash \x7F\x01.mp3'
+cp "$sample/01 Morgenrot.mp3" "$odd1"
+python3 - "$odd1" <<'END'
+import sys
+def field(text, size): return text.ljust(size, b'\0')[:size]
+tag = (b'TAG' + field(b'Say "hi"\\ \x01\x7f \xe9\x80\x81\x9d end', 30)
+       + field(b'Tab\there\nnew', 30) + field(b'\xff\xfe\x00rest', 30) + b'19\x009'
+       + field(b'comment \x1f', 28) + b'\x00\x07\x0c')
+open(sys.argv[1], 'ab').write(tag)
+END
+letters=$'\x7F \xC3\xA9\xE2\x82\xAC\xC2\x81\xC2\x9D end'
+album=$'"\xC3\xBF\xC3\xBE"'
+facts='1.0 Layer III, Single-Channel, 32 kBit/s, 32000 Hz, 4 s ( 00:04 ), frame 144 bytes, first frame at 0'
+title='"Say \x22hi\x22\x5C \x01'"$letters"'"'
+check "odd ID3v1 bytes and an odd name in the text line" test "$("$info" "$odd1")" = \
+  "$tmp/\"quoted\" back\\\\slash \\x7F\\x01.mp3: $facts, tagged: title $title, artist \"Tab\\x09here\\x0Anew\", album $album, year \"19\\x009\", comment \"comment \\x1F\", genre 12, track 7; no ID3v2; shown: title $title, artist \"Tab\\x09here\\x0Anew\", album $album"
+title='"Say \"hi\"\\ \u0001'"$letters"'"'
+check "odd ID3v1 bytes and an odd name in JSON" test "$("$info" --json "$odd1")" = \
+  "{\"file\":\"$tmp/\\\"quoted\\\" back\\\\slash "$'\x7F'"\\u0001.mp3\",\"version\":\"1.0\",\"layer\":\"III\",\"mode\":\"Single-Channel\",\"bitrate\":32,\"vbr\":false,\"samplerate\":32000,\"duration\":4,\"time\":\"( 00:04 )\",\"framelength\":144,\"firstframe\":0,\"tagged\":true,\"title\":$title,\"artist\":\"Tab\\there\\nnew\",\"album\":$album,\"year\":\"19\\u00009\",\"comment\":\"comment \\u001F\",\"genre\":12,\"track\":7,\"id3v2\":null,\"shown\":{\"title\":$title,\"artist\":\"Tab\\there\\nnew\",\"album\":$album}}"
 "$info" --help | grep -q 'U+FFFD'
 check "--help says how names are shown" test $? -eq 0
 

@@ -6,20 +6,22 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace info {
 namespace {
 
-// The lines are built by appending to one string: a line is a few hundred bytes made of some
-// thirty pieces, and joining them with + would copy it once per piece.
+// Every helper appends to the caller's string: a line is a few hundred bytes made of some
+// thirty pieces. Runs of bytes that need no escape go in with one append each.
 
-void AppendHex(std::string& out, const char* prefix, unsigned char byte) {
+void AppendHex(std::string& out, std::string_view prefix, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out += prefix;
     out += kDigits[byte >> 4];
@@ -32,82 +34,195 @@ void AppendNumber(std::string& out, long long value) {
     out.append(digits.data(), end);
 }
 
+// Tests on eight bytes at once. Below and Equal set the high bit of each byte of word that is
+// below limit (at most 0x80) or equal to byte; a borrow may set it in a later byte too, but a
+// word without such a byte gives 0. Most texts pass in whole words, one append per run.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+constexpr std::uint64_t Below(std::uint64_t word, unsigned char limit) {
+    return (word - kOnes * limit) & ~word & kHighBits;
+}
+
+constexpr std::uint64_t Equal(std::uint64_t word, unsigned char byte) {
+    return Below(word ^ (kOnes * byte), 1);
+}
+
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Appends text, the bytes that special picks through escape, the others as they are;
+// wordSpecial is special's test on eight bytes.
+template <typename WordSpecial, typename Special, typename Escape>
+void AppendEscaped(std::string& out, std::string_view text, WordSpecial wordSpecial,
+                   Special special, Escape escape) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* run = p;
+    while (p < end) {
+        if (end - p >= 8 && wordSpecial(WordAt(p)) == 0) {
+            p += 8;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(*p);
+        if (special(byte)) {
+            out.append(run, p);
+            escape(byte);
+            run = p + 1;
+        }
+        ++p;
+    }
+    out.append(run, end);
+}
+
 // A text in double quotes for the text line; control characters (NUL bytes of a year
 // field, say) are shown as \xNN.
-void AppendQuoted(std::string& out, const std::string& text) {
+void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || c == '"' || c == '\\') {
-            AppendHex(out, "\\x", byte);
-        } else {
-            out += c;
-        }
-    }
+    AppendEscaped(
+        out, text,
+        [](std::uint64_t word) { return Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\'); },
+        [](unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; },
+        [&out](unsigned char byte) { AppendHex(out, "\\x", byte); });
     out += '"';
 }
 
-void AppendPrintable(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
+void AppendPrintable(std::string& out, std::string_view text) {
+    AppendEscaped(
+        out, text,
+        [](std::uint64_t word) {
+            return Below(word, 0x20) | Equal(word, 0x7F) | Equal(word, '\\');
+        },
+        [](unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '\\'; },
+        [&out](unsigned char byte) {
+            switch (byte) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
                 AppendHex(out, "\\x", byte);
-            } else {
-                out += c;
             }
+        });
+}
+
+// The length of the well-formed UTF-8 sequence at p that Qt's conversion passes on
+// unchanged, or 0. Byte order marks and noncharacters are left to Qt, whatever it makes of
+// them.
+std::size_t PlainSequenceLength(const char* p, const char* end) {
+    const auto lead = static_cast<unsigned char>(*p);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    std::uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(p[k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
         }
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ||
+        point == 0xFEFF || (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE) {
+        return 0;
+    }
+    return length;
+}
+
+void AppendJsonEscape(std::string& out, unsigned char byte) {
+    switch (byte) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        AppendHex(out, "\\u00", byte);
     }
 }
 
-void AppendJsonString(std::string& out, const std::string& bytes) {
-    // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD. Plain ASCII
-    // needs no such look.
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string converted =
-        ascii ? std::string()
-              : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
-    const std::string& text = ascii ? bytes : converted;
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                AppendHex(out, "\\u00", byte);
-            } else {
-                out += c;
+// Appends text as the inside of a JSON string. With checkUtf8, false (and out partly
+// written) at the first byte that is not part of a sequence PlainSequenceLength accepts.
+bool AppendJsonText(std::string& out, std::string_view text, bool checkUtf8) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* run = p;
+    while (p < end) {
+        if (end - p >= 8) {
+            const std::uint64_t word = WordAt(p);
+            if ((Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\') | (word & kHighBits)) ==
+                0) {
+                p += 8;
+                continue;
             }
         }
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x80) {
+            const std::size_t length = checkUtf8 ? PlainSequenceLength(p, end) : 1;
+            if (length == 0) {
+                return false;
+            }
+            p += length;
+        } else if (byte < 0x20 || byte == '"' || byte == '\\') {
+            out.append(run, p);
+            AppendJsonEscape(out, byte);
+            run = ++p;
+        } else {
+            ++p;
+        }
+    }
+    out.append(run, end);
+    return true;
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+    // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD, as Qt's
+    // conversion makes it. Well-formed text, by far the most, needs no conversion.
+    const std::size_t start = out.size();
+    out += '"';
+    if (!AppendJsonText(out, bytes, true)) {
+        out.resize(start + 1);
+        const std::string converted =
+            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+        AppendJsonText(out, converted, false);
     }
     out += '"';
 }
@@ -122,7 +237,18 @@ int ShownBitRate(const TMPEGAudio& audio) {
     return IsVbr(audio) ? audio.AverageBitRate() : audio.Data.BitRate;
 }
 
-constexpr std::size_t kLineBytes = 640;
+// Where the file name starts in an absolute name that a plain string search splits as
+// std::filesystem would: npos for the rare names that need the full rules (no file name,
+// "." or "..", a doubled slash before the name).
+std::size_t PlainNameStart(const std::string& absolute) {
+    const std::size_t slash = absolute.rfind('/');
+    if (slash == std::string::npos || slash + 1 == absolute.size() ||
+        (slash > 0 && absolute[slash - 1] == '/')) {
+        return std::string::npos;
+    }
+    const std::string_view name = std::string_view(absolute).substr(slash + 1);
+    return name == "." || name == ".." ? std::string::npos : slash + 1;
+}
 
 } // namespace
 
@@ -132,23 +258,55 @@ void ReadId3v2WithAnalysis(TMPEGAudio& audio, tags::Id3v2Tag& tag) {
     };
 }
 
-TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio, tags::Id3v2Tag id3v2) {
-    namespace fs = std::filesystem;
-    TagFacts facts;
-    facts.id3v2 = std::move(id3v2);
-    const fs::path path = text::PathFromUtf8(file);
+TagFactsReader::TagFactsReader() {
     std::error_code error;
-    fs::path folder = fs::absolute(path, error).parent_path();
-    if (error) {
-        folder = path.parent_path();
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (!error) {
+        workingFolder_ = text::Utf8FromPath(folder);
     }
-    std::string albumDir = text::Utf8FromPath(folder);
-    if (albumDir.empty() || albumDir.back() != '/') {
-        albumDir += '/';
+}
+
+const TagFacts& TagFactsReader::Read(const std::string& file, const TMPEGAudio& audio,
+                                     tags::Id3v2Tag id3v2) {
+    facts_.id3v2 = std::move(id3v2);
+    // The album folder is the absolute name's parent, the base name its stem, as
+    // std::filesystem splits them; a string search does it for every usual name.
+    constexpr bool kSlashNames = std::filesystem::path::preferred_separator == '/';
+    std::size_t nameStart = std::string::npos;
+    if (kSlashNames && !file.empty() && (file[0] == '/' || !workingFolder_.empty())) {
+        absolute_.clear();
+        if (file[0] != '/') {
+            absolute_ += workingFolder_;
+            if (absolute_.back() != '/') {
+                absolute_ += '/';
+            }
+        }
+        absolute_ += file;
+        nameStart = PlainNameStart(absolute_);
     }
-    facts.shown =
-        album::TitleTexts(audio, facts.id3v2, albumDir, "", text::Utf8FromPath(path.stem()));
-    return facts;
+    if (nameStart != std::string::npos) {
+        albumDir_.assign(absolute_, 0, nameStart);
+        const std::string_view name = std::string_view(absolute_).substr(nameStart);
+        const std::size_t dot = name.rfind('.');
+        const std::string_view stem =
+            dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot);
+        baseName_.assign(stem.data(), stem.size());
+    } else {
+        namespace fs = std::filesystem;
+        const fs::path path = text::PathFromUtf8(file);
+        std::error_code error;
+        fs::path folder = fs::absolute(path, error).parent_path();
+        if (error) {
+            folder = path.parent_path();
+        }
+        albumDir_ = text::Utf8FromPath(folder);
+        if (albumDir_.empty() || albumDir_.back() != '/') {
+            albumDir_ += '/';
+        }
+        baseName_ = text::Utf8FromPath(path.stem());
+    }
+    facts_.shown = album::TitleTexts(audio, facts_.id3v2, albumDir_, "", baseName_);
+    return facts_;
 }
 
 std::string Printable(const std::string& text) {
@@ -158,10 +316,9 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::string TextLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts) {
+void AppendTextLine(std::string& line, const std::string& file, const TMPEGAudio& audio,
+                    const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
-    std::string line;
-    line.reserve(kLineBytes);
     AppendPrintable(line, file);
     line += ": ";
     line += audio.VersionText();
@@ -216,7 +373,7 @@ std::string TextLine(const std::string& file, const TMPEGAudio& audio, const Tag
     AppendQuoted(line, facts.shown.artist);
     line += ", album ";
     AppendQuoted(line, facts.shown.album);
-    return line;
+    line += '\n';
 }
 
 std::string JsonString(const std::string& bytes) {
@@ -226,19 +383,18 @@ std::string JsonString(const std::string& bytes) {
     return out;
 }
 
-std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts) {
+void AppendJsonLine(std::string& line, const std::string& file, const TMPEGAudio& audio,
+                    const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
-    std::string line;
-    line.reserve(kLineBytes);
-    const auto text = [&line](const char* key, const std::string& value) {
+    const auto text = [&line](std::string_view key, std::string_view value) {
         line += key;
         AppendJsonString(line, value);
     };
-    const auto number = [&line](const char* key, long long value) {
+    const auto number = [&line](std::string_view key, long long value) {
         line += key;
         AppendNumber(line, value);
     };
-    const auto flag = [&line](const char* key, bool value) {
+    const auto flag = [&line](std::string_view key, bool value) {
         line += key;
         line += value ? "true" : "false";
     };
@@ -275,17 +431,15 @@ std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const Tag
     text(",\"shown\":{\"title\":", facts.shown.title);
     text(",\"artist\":", facts.shown.artist);
     text(",\"album\":", facts.shown.album);
-    line += "}}";
-    return line;
+    line += "}}\n";
 }
 
-std::string JsonErrorLine(const std::string& file, const std::string& error) {
-    std::string line = "{\"file\":";
+void AppendJsonErrorLine(std::string& line, const std::string& file, const std::string& error) {
+    line += "{\"file\":";
     AppendJsonString(line, file);
     line += ",\"error\":";
     AppendJsonString(line, error);
-    line += '}';
-    return line;
+    line += "}\n";
 }
 
 } // namespace info

@@ -10,6 +10,9 @@ class TMPEGAudio;
 // One line of lumora-info for an analysed file: what the album collection stores (version
 // and layer text, mode, bit rate, sample rate, playing time, ID3v1 texts) beside the raw
 // facts, then the file's ID3v2 tag and the texts the page shows for it.
+//
+// The lines are appended to one output buffer: thousands of files go out through a few
+// large writes, with no string of their own per line.
 namespace info {
 
 // What a file's tags give beyond its MPEG analysis.
@@ -24,14 +27,31 @@ struct TagFacts {
 // file open: the file is opened once for both. tag must outlive audio's loads.
 void ReadId3v2WithAnalysis(TMPEGAudio& audio, tags::Id3v2Tag& tag);
 
-// The facts of the file that audio has analysed, with the ID3v2 tag read during the
-// analysis: the tag and the shown texts.
-TagFacts ReadTagFacts(const std::string& file, const TMPEGAudio& audio, tags::Id3v2Tag id3v2);
+// Gathers the facts of analysed files. A relative file name is taken in the working folder
+// of the reader's construction, which lumora-info never leaves.
+class TagFactsReader {
+public:
+    TagFactsReader();
 
-std::string TextLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);
-std::string JsonLine(const std::string& file, const TMPEGAudio& audio, const TagFacts& facts);
+    // The facts of the file that audio has analysed, with the ID3v2 tag read during the
+    // analysis: the tag and the shown texts. Valid until the next call.
+    const TagFacts& Read(const std::string& file, const TMPEGAudio& audio, tags::Id3v2Tag id3v2);
+
+private:
+    std::string workingFolder_; // empty when it could not be found
+    std::string absolute_;
+    std::string albumDir_;
+    std::string baseName_;
+    TagFacts facts_;
+};
+
+// Each appends one line to out, with its line break.
+void AppendTextLine(std::string& out, const std::string& file, const TMPEGAudio& audio,
+                    const TagFacts& facts);
+void AppendJsonLine(std::string& out, const std::string& file, const TMPEGAudio& audio,
+                    const TagFacts& facts);
 // The JSON line of a file that could not be analysed: its name and the reason, no facts.
-std::string JsonErrorLine(const std::string& file, const std::string& error);
+void AppendJsonErrorLine(std::string& out, const std::string& file, const std::string& error);
 
 // A JSON string literal of a text: control characters escaped, and each byte that is not
 // part of valid UTF-8 (a file name in another encoding) replaced by U+FFFD.

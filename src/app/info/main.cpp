@@ -14,6 +14,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage = "Usage: lumora-info [--json] [--] FILE...\n"
@@ -43,6 +49,14 @@ void PrintHelp() {
                "  1  a file could not be analysed\n"
                "  2  a wrong command line\n",
                stdout);
+}
+
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return ::isatty(::fileno(stream)) != 0;
+#endif
 }
 
 int UsageError(const std::string& error) {
@@ -109,26 +123,39 @@ int main(int argc, char* argv[]) {
     audio.OnOpenError = [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; };
     tags::Id3v2Tag id3v2;
     info::ReadId3v2WithAnalysis(audio, id3v2);
+    info::TagFactsReader facts;
+    // The lines gather in one buffer that goes out in large writes; on a terminal each line
+    // shows as soon as its file is analysed.
+    const std::size_t outputBytes = IsTerminal(stdout) ? 0 : std::size_t{1} << 20;
+    std::string output;
+    output.reserve(outputBytes + 4096);
+    const auto writeOutput = [&output] {
+        std::fwrite(output.data(), 1, output.size(), stdout);
+        output.clear();
+    };
     for (const std::string& file : files) {
         audio.Data.FileName = file;
         id3v2 = {};
-        std::string line;
         if (audio.Load() != 0) {
             anyFailed = true;
             const std::string reason = FailureReason(file);
-            std::fflush(stdout); // the lines before it come first where both are one stream
+            // The lines before it come first where both are one stream.
+            writeOutput();
+            std::fflush(stdout);
             std::fprintf(stderr, "lumora-info: %s: %s\n", info::Printable(file).c_str(),
                          reason.c_str());
-            if (!json) {
-                continue;
+            if (json) {
+                info::AppendJsonErrorLine(output, file, reason);
             }
-            line = info::JsonErrorLine(file, reason);
+        } else if (json) {
+            info::AppendJsonLine(output, file, audio, facts.Read(file, audio, std::move(id3v2)));
         } else {
-            const info::TagFacts facts = info::ReadTagFacts(file, audio, std::move(id3v2));
-            line = json ? info::JsonLine(file, audio, facts) : info::TextLine(file, audio, facts);
+            info::AppendTextLine(output, file, audio, facts.Read(file, audio, std::move(id3v2)));
         }
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        if (output.size() >= outputBytes) {
+            writeOutput();
+        }
     }
+    writeOutput();
     return anyFailed ? 1 : 0;
 }

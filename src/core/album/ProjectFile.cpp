@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <numeric>
@@ -295,9 +294,11 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
         return false;
     }
     // The records go out in blocks through one small buffer: a buffer for the whole file
-    // would cost more in fresh memory than the writing itself.
+    // would cost more in fresh memory than the writing itself. Each record is made in its
+    // place in the block, not copied there.
     constexpr std::size_t kBlockRecords = 64;
-    std::vector<char> block(kBlockRecords * kRecordSize);
+    static_assert(sizeof(TrackBytes) == kRecordSize);
+    std::vector<TrackBytes> block(kBlockRecords);
     std::size_t filled = 0;
     const auto flush = [&] {
         const std::size_t size = filled * kRecordSize;
@@ -307,8 +308,7 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
     const std::size_t albumCount = std::min(albums.AlbumDirs.size(), albums.Tracks.size());
     for (std::size_t i = 0; i < albumCount; ++i) {
         for (const TrackRecord& record : albums.Tracks[i]) {
-            const TrackBytes bytes = SerializeTrack(record);
-            std::memcpy(block.data() + filled * kRecordSize, bytes.data(), kRecordSize);
+            ::new (static_cast<void*>(&block[filled])) TrackBytes(SerializeTrack(record));
             if (++filled == kBlockRecords && !flush()) {
                 error = file.Error();
                 file.Cancel();

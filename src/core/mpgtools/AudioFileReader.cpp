@@ -51,8 +51,8 @@ void AudioFileReader::CloseHandle() {
     }
 }
 
-std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
-                                     std::size_t count) {
+std::int64_t AudioFileReader::ReadRaw(std::int64_t offset, std::uint8_t* destination,
+                                      std::size_t count) {
     if (SeekTo(file_, offset, SEEK_SET) != 0) {
         return -1;
     }
@@ -96,8 +96,8 @@ void AudioFileReader::CloseHandle() {
     }
 }
 
-std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
-                                     std::size_t count) {
+std::int64_t AudioFileReader::ReadRaw(std::int64_t offset, std::uint8_t* destination,
+                                      std::size_t count) {
     for (;;) {
         const ssize_t got = ::pread(fd_, destination, count, static_cast<off_t>(offset));
         if (got >= 0 || errno != EINTR) {
@@ -107,6 +107,23 @@ std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destinat
 }
 
 #endif
+
+std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
+                                     std::size_t count) {
+    // Bytes the reader holds (the file's start, the last ones read) are not read again.
+    const auto held = [&](const std::vector<std::uint8_t>& bytes, std::int64_t start) {
+        if (offset < start || offset - start + static_cast<std::int64_t>(count) >
+                                  static_cast<std::int64_t>(bytes.size())) {
+            return false;
+        }
+        std::memcpy(destination, bytes.data() + (offset - start), count);
+        return true;
+    };
+    if (count > 0 && (held(buffer_, bufferStart_) || (!head_.empty() && held(head_, 0)))) {
+        return static_cast<std::int64_t>(count);
+    }
+    return ReadRaw(offset, destination, count);
+}
 
 void AudioFileReader::Close() {
     CloseHandle();
@@ -155,7 +172,7 @@ bool AudioFileReader::Refill() {
         std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size_ - start));
     KeepHead();
     buffer_.resize(count);
-    const std::int64_t got = ReadAt(start, buffer_.data(), count);
+    const std::int64_t got = ReadRaw(start, buffer_.data(), count);
     if (got < 0) {
         const int error = errno;
         throw AudioReadError(i18n::Text("E612", {std::strerror(error)}));

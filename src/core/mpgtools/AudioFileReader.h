@@ -58,6 +58,7 @@ public:
 
 private:
     bool Refill();
+    std::int64_t ReadRaw(std::int64_t offset, std::uint8_t* destination, std::size_t count);
     // Called before the buffer's bytes are given up.
     void KeepHead();
     void CloseHandle();

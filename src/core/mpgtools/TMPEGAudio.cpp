@@ -10,6 +10,7 @@
 #include "core/text/Utf8Path.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -49,9 +50,32 @@ bool FileExists(const std::string& path) {
     return !path.empty() && fs::is_regular_file(text::PathFromUtf8(path), error);
 }
 
+// An absolute name that normalising leaves as it is: no empty, "." or ".." part.
+bool IsNormalAbsolute(std::string_view name) {
+    if (name.empty() || name.front() != '/') {
+        return false;
+    }
+    std::size_t start = 1;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::string_view part = name.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        start = slash + 1;
+    }
+}
+
 // The full path as the system expands a name relative to the current folder.
 std::string FullPath(const std::string& name) {
     if (name.empty()) {
+        return name;
+    }
+    if (IsNormalAbsolute(name)) {
         return name;
     }
     const fs::path path = text::PathFromUtf8(name);
@@ -200,7 +224,17 @@ int TMPEGAudio::Analyse(mpgtools::AudioFileReader& file) {
 
     if (FileSize > static_cast<std::int64_t>(mpgtools::kTagSize)) {
         mpgtools::TagBlock block{};
-        file.Seek(FileSize - static_cast<std::int64_t>(mpgtools::kTagSize));
+        // The ten bytes before the tag come in the same read: an ID3v2 tag at the end has its
+        // footer there, and the tag reader looks for it.
+        const std::int64_t tagStart = FileSize - static_cast<std::int64_t>(mpgtools::kTagSize);
+        constexpr std::int64_t kFooterSize = 10;
+        if (tagStart >= kFooterSize) {
+            std::array<char, kFooterSize> footer{};
+            file.Seek(tagStart - kFooterSize);
+            file.ReadExact(footer.data(), footer.size());
+        } else {
+            file.Seek(tagStart);
+        }
         file.ReadExact(block.data(), block.size());
         if (!mpgtools::ReadTagBlock(std::string_view(block.data(), block.size()), Data)) {
             Data.Title = text::CutToChars(NamePart(Data.FileName), mpgtools::kTagTextChars);
