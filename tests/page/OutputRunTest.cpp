@@ -13,6 +13,7 @@
 #include "support/Mp3Builder.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/VideoCheck.h"
 
 #include <QDir>
 #include <QImage>
@@ -306,6 +307,13 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
     for (const auto& [song, base] : kNumberedBase) {
         EXPECT_TRUE(isMp4("out/" + base + ".mp4")) << song;
     }
+    // The video shows the title's logo: its page in the player's colours.
+    const std::string logo = ReadFileBytes(dir.File("out/0001/0004.bin"));
+    EXPECT_GE(Psnr(FrameAt(dir.File("out/0001/0004.mp4"), 0.04), logo), 40);
+    EXPECT_LT(Psnr(FrameAt(dir.File("out/0001/0004.mp4"), 0.04),
+                   ReadFileBytes(dir.File("out/0001/0003.bin"))),
+              40)
+        << "another title's page";
 
     options.video = output::VideoFiles::Albums;
     ui.events.clear();

@@ -1,6 +1,7 @@
 #include "video/PageVideo.h"
 
 #include "support/TempDir.h"
+#include "support/VideoCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Output of a shell command (our own fixed commands on paths of the test's folder).
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    std::array<char, 65536> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), got);
-    }
-    const int result = pclose(pipe);
-    if (status != nullptr) {
-        *status = result;
-    }
-    return output;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
 
 // ffprobe's entries as key=value lines into a map (the last value of a key wins).
 std::map<std::string, std::string> Probe(const std::string& path, const std::string& entries) {
@@ -84,27 +62,6 @@ std::string DecodeComplaints(const std::string& path) {
         output += "exit status " + std::to_string(status);
     }
     return output;
-}
-
-// The picture on screen at a time. A seek before reading would give the first picture that
-// starts at or after it; the frame-rate filter repeats each picture for as long as it stands.
-std::string FrameAt(const std::string& path, double seconds) {
-    return Shell("ffmpeg -v error -nostdin -i " + Quoted(path) + " -vf fps=25 -ss " +
-                 std::to_string(seconds) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
-}
-
-// PSNR over the three planes together.
-double Psnr(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) {
-        return 0;
-    }
-    double squares = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
-        squares += d * d;
-    }
-    const double mse = squares / static_cast<double>(a.size());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // A page as the output draws one, in its 4:2:0 form: a flat background, rows of text-like
