@@ -157,6 +157,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const page::OutputStepTimes videoSteps = steps;
+    const double videoTotal = total;
     const double albumVideo = run(1, output::VideoFiles::Albums);
     if (albumVideo == 0) {
         return 1;
@@ -172,9 +173,10 @@ int main(int argc, char* argv[]) {
             }
         }
     }
+    // Both from the same run, which the machine's ups and downs between runs do not move.
     std::printf("video per title, 1 worker: %.2f ms; a title with its video costs %.2f x one "
                 "without (goal <= 2)\n",
-                perTitle(videoSteps.video), one / withVideo);
+                perTitle(videoSteps.video), videoTotal / (videoTotal - videoSteps.video));
     std::printf("album videos, 1 worker: %.2f s for %.0f s of music: %.0f x real time "
                 "(goal >= 50)\n",
                 steps.video, playing, steps.video > 0 ? playing / steps.video : 0.0);
