@@ -28,6 +28,35 @@ void AppendHex(std::string& out, std::string_view prefix, unsigned char byte) {
     out += kDigits[byte & 0xF];
 }
 
+// The escape of a byte that a printed name (json false) or a JSON string cannot hold as it
+// is: the backslash, line feed, carriage return and tab by their letters, a quote in JSON,
+// any other byte in hex.
+void AppendEscape(std::string& out, unsigned char byte, bool json) {
+    switch (byte) {
+    case '\\':
+        out += "\\\\";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '"':
+        if (json) {
+            out += "\\\"";
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    AppendHex(out, json ? "\\u00" : "\\x", byte);
+}
+
 void AppendNumber(std::string& out, long long value) {
     std::array<char, 24> digits{};
     char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
@@ -97,24 +126,7 @@ void AppendPrintable(std::string& out, std::string_view text) {
             return Below(word, 0x20) | Equal(word, 0x7F) | Equal(word, '\\');
         },
         [](unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '\\'; },
-        [&out](unsigned char byte) {
-            switch (byte) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                AppendHex(out, "\\x", byte);
-            }
-        });
+        [&out](unsigned char byte) { AppendEscape(out, byte, false); });
 }
 
 // The length of the well-formed UTF-8 sequence at p that Qt's conversion passes on
@@ -158,25 +170,7 @@ std::size_t PlainSequenceLength(const char* p, const char* end) {
 }
 
 void AppendJsonEscape(std::string& out, unsigned char byte) {
-    switch (byte) {
-    case '"':
-        out += "\\\"";
-        break;
-    case '\\':
-        out += "\\\\";
-        break;
-    case '\n':
-        out += "\\n";
-        break;
-    case '\r':
-        out += "\\r";
-        break;
-    case '\t':
-        out += "\\t";
-        break;
-    default:
-        AppendHex(out, "\\u00", byte);
-    }
+    AppendEscape(out, byte, true);
 }
 
 // Appends text as the inside of a JSON string. With checkUtf8, false (and out partly
