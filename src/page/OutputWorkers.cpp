@@ -147,7 +147,10 @@ struct TitleFiles {
 // The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
 // title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
 // half-written title reaches the player.
-void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles& files) {
+// `logo` holds the title's logo bytes when they were made in memory; else the video reads them
+// from the logo written.
+void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles& files,
+                    const std::vector<unsigned char>* logo) {
     OutputStepTimes& times = files.result.times;
     Clock::time_point step;
     const auto check = [&files](bool ok, bool wrote, const std::string& file,
@@ -178,8 +181,11 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles
         step = Clock::now();
         const std::string mp4 = job.base + ".mp4";
         std::string error;
-        std::optional<std::string> page = io::ReadRegularFile(
-            job.base + ".bin", static_cast<std::int64_t>(video::kPageBytes), error);
+        std::optional<std::string> page =
+            logo != nullptr
+                ? std::optional<std::string>(std::in_place, logo->begin(), logo->end())
+                : io::ReadRegularFile(job.base + ".bin",
+                                      static_cast<std::int64_t>(video::kPageBytes), error);
         video::VideoOptions options;
         options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
         options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
@@ -252,7 +258,7 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
         check(WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
         times.bmp += SecondsSince(step);
     }
-    WriteTitleRest(job, writing, files);
+    WriteTitleRest(job, writing, files, picture ? &logo : nullptr);
     return result;
 }
 
@@ -310,7 +316,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     }
     times.bmp += SecondsSince(step);
 
-    WriteTitleRest(job, writing, files);
+    WriteTitleRest(job, writing, files, nullptr);
     return result;
 }
 

@@ -119,6 +119,17 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// A title, its artist and its album as the text line names them: the title quoted, then
+// ", artist" and ", album" with theirs.
+void AppendTexts(std::string& out, std::string_view title, std::string_view artist,
+                 std::string_view album) {
+    AppendQuoted(out, title);
+    out += ", artist ";
+    AppendQuoted(out, artist);
+    out += ", album ";
+    AppendQuoted(out, album);
+}
+
 void AppendPrintable(std::string& out, std::string_view text) {
     AppendEscaped(
         out, text,
@@ -333,11 +344,7 @@ void AppendTextLine(std::string& line, const std::string& file, const TMPEGAudio
     line += " bytes, first frame at ";
     AppendNumber(line, audio.FirstFrameOffset);
     line += audio.IsTagged() ? ", tagged: title " : ", untagged: title ";
-    AppendQuoted(line, audio.Title());
-    line += ", artist ";
-    AppendQuoted(line, audio.Artist());
-    line += ", album ";
-    AppendQuoted(line, audio.Album());
+    AppendTexts(line, audio.Title(), audio.Artist(), audio.Album());
     line += ", year ";
     AppendQuoted(line, data.Year);
     line += ", comment ";
@@ -353,20 +360,12 @@ void AppendTextLine(std::string& line, const std::string& file, const TMPEGAudio
         line += "; ID3v2.";
         AppendNumber(line, id3v2.version);
         line += ": title ";
-        AppendQuoted(line, id3v2.title);
-        line += ", artist ";
-        AppendQuoted(line, id3v2.artist);
-        line += ", album ";
-        AppendQuoted(line, id3v2.album);
+        AppendTexts(line, id3v2.title, id3v2.artist, id3v2.album);
         line += ", pictures ";
         AppendNumber(line, id3v2.pictures);
     }
     line += "; shown: title ";
-    AppendQuoted(line, facts.shown.title);
-    line += ", artist ";
-    AppendQuoted(line, facts.shown.artist);
-    line += ", album ";
-    AppendQuoted(line, facts.shown.album);
+    AppendTexts(line, facts.shown.title, facts.shown.artist, facts.shown.album);
     line += '\n';
 }
 
