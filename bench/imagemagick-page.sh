@@ -6,8 +6,9 @@
 # (20 by default), written as BMP and JPEG, turned into the player's planar yuv420p file by
 # ffmpeg, and the MP3 file copied beside them. Prints the time per title.
 # Given the path of the lumora program, it also runs the batch mode on a generated collection
-# of TITLES short silent MP3 files (albums of 20, with a cover each) and prints its time per
-# title, loading included, and how many times faster it is.
+# of TITLES short silent MP3 files (albums of 20, with a cover each), once with a worker for
+# each processor core and once with one worker, and prints its time per title, loading
+# included, and how many times faster it is.
 # Needs imagemagick, ffmpeg and fontconfig (scripts/install-deps.sh).
 set -euo pipefail
 titles="${1:-20}"
@@ -84,20 +85,26 @@ printf 'ImageMagick and ffmpeg: %d titles, %.1f ms per title (processor time %.1
 
 if [ -n "$lumora" ]; then
   : >"$work/lumora.ini" # an empty settings file: every setting at its default
-  batch_run() {
-    "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
-  }
-  sync
-  if ! { time batch_run; } 2>"$work/batch.time"; then
-    cat "$work/log" >&2
-    exit 1
-  fi
-  read -r wall user sys <"$work/batch.time"
-  batch=$(per_title_ms 0 "$wall")
-  batch_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
-  printf 'lumora batch mode:      %d titles, %.1f ms per title (processor time %.1f ms; %s)\n' \
-    "$titles" "$batch" "$batch_cpu" "$(tail -1 "$work/log")"
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
-  printf 'batch mode is %s x faster per title (goal >= 30), %s x less processor time\n' \
-    "$(ratio "$im" "$batch")" "$(ratio "$im_cpu" "$batch_cpu")"
+  # batch_run WHAT [OPTIONS...]: the batch mode on the collection, timed.
+  batch_run() {
+    local what=$1
+    shift
+    rm -rf "$work/out"
+    sync
+    if ! { time "$lumora" "$work/music" --output "$work/out" --settings "$work/lumora.ini" \
+      "$@" 2>"$work/log"; } 2>"$work/batch.time"; then
+      cat "$work/log" >&2
+      exit 1
+    fi
+    read -r wall user sys <"$work/batch.time"
+    batch=$(per_title_ms 0 "$wall")
+    batch_cpu=$(per_title_ms 0 "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+    printf 'lumora batch mode, %s: %d titles, %.1f ms per title (processor time %.1f ms; %s)\n' \
+      "$what" "$titles" "$batch" "$batch_cpu" "$(tail -1 "$work/log")"
+    printf '  %s x faster per title (goal >= 30), %s x less processor time\n' \
+      "$(ratio "$im" "$batch")" "$(ratio "$im_cpu" "$batch_cpu")"
+  }
+  batch_run "a worker per core"
+  batch_run "one worker" --jobs 1
 fi

@@ -41,6 +41,7 @@ int Sync(int fd) {
 int Close(int fd) {
     return ::_close(fd);
 }
+void StartWriteBack(int) {}
 std::optional<int> ModeOf(const std::string&) {
     return std::nullopt;
 }
@@ -57,6 +58,15 @@ int Sync(int fd) {
 }
 int Close(int fd) {
     return ::close(fd);
+}
+// Starts writing a finished file to the device without waiting for it: the flush that comes
+// later then finds most of the run's bytes written while the next files were made.
+void StartWriteBack(int fd) {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(fd);
+#endif
 }
 constexpr int kNewFileMode = 0666;
 // The permissions of the file being replaced; none for a new file, which gets the usual
@@ -224,6 +234,9 @@ bool AtomicFile::Commit() {
     errno = 0;
     const int fd = fd_;
     fd_ = -1;
+    if (flush_ == Flush::Later) {
+        StartWriteBack(fd);
+    }
     if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : Close(fd) != 0) {
         Fail(i18n::Text("E704"));
         Cancel();
