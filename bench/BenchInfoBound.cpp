@@ -2,9 +2,11 @@
 // Makes FILES small MP3 files (default 10,000) of constant bit rate in a temporary folder,
 // every other one with an ID3v1 tag, and times lumora-info on all of them at once (--json and
 // text, its output going to a file) against the bound of the same work: each file opened, its
-// first 4 KiB and its last 128 bytes read, and closed. Prints microseconds per file of each
-// and the ratios. LUMORA_INFO defaults to the lumora-info beside this program; naming another
-// build compares the two on the same files.
+// first 4 KiB and its last 128 bytes read, and closed. The bound is a program too, this one
+// started as "lumora-bench-info-bound --bound FILE...", so that both pay for starting a process
+// with the same long command line; the same loop inside this process is shown beside it.
+// Prints microseconds per file of each and the ratios. LUMORA_INFO defaults to the lumora-info
+// beside this program; naming another build compares the two on the same files.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -125,7 +127,9 @@ struct Spent {
     }
 };
 
-// Runs the program with args, its standard output going to output; the seconds it took.
+// Runs the program with args, its standard output going to output, a new file that is removed
+// afterwards (a file written over would charge the freeing of its old contents to the run);
+// the seconds it took.
 Spent Run(const std::string& program, const std::vector<std::string>& args,
           const std::string& output) {
     std::vector<char*> argv;
@@ -149,21 +153,34 @@ Spent Run(const std::string& program, const std::vector<std::string>& args,
     }
     const Spent spent{Seconds(start), ProcessorSeconds(usage)};
     posix_spawn_file_actions_destroy(&actions);
+    ::unlink(output.c_str());
     return spent;
 }
 
 } // namespace
 
+// The bound program: reads the files named after --bound as the bound does.
+int BoundMain(int argc, char* argv[]) {
+    std::size_t sink = 0;
+    for (int i = 2; i < argc; ++i) {
+        sink += ReadBound(argv[i]);
+    }
+    return sink == 0 ? 1 : 0;
+}
+
 int main(int argc, char* argv[]) {
+    if (argc >= 2 && std::strcmp(argv[1], "--bound") == 0) {
+        return BoundMain(argc, argv);
+    }
     if (argc > 4) {
         std::fputs("Usage: lumora-bench-info-bound [FILES [ROUNDS [LUMORA_INFO]]]\n", stderr);
         return 2;
     }
     const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7;
+    const fs::path self = fs::read_symlink("/proc/self/exe");
     const std::string program =
-        argc == 4 ? std::string(argv[3])
-                  : (fs::read_symlink("/proc/self/exe").parent_path() / "lumora-info").string();
+        argc == 4 ? std::string(argv[3]) : (self.parent_path() / "lumora-info").string();
 
     std::string folder = (fs::temp_directory_path() / "lumora-bench-info-bound-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) {
@@ -182,9 +199,14 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    // The new files go to the device before anything is timed, so that no write-back of them
+    // runs during the rounds.
+    ::sync();
     const std::string output = folder + "/out.txt";
     std::vector<std::string> json = files;
     json.insert(json.begin(), "--json");
+    std::vector<std::string> bound = files;
+    bound.insert(bound.begin(), "--bound");
 
     std::size_t sink = 0;
     for (const std::string& file : files) { // warm the cache
@@ -193,18 +215,20 @@ int main(int argc, char* argv[]) {
     Run(program, json, output);
     const Spent start = Run(program, {files.front()}, output);
 
-    // The three take turns, so that all meet the same load of the machine; the best round of
+    // The four take turns, so that all meet the same load of the machine; the best round of
     // each counts.
-    Spent bound;
+    Spent boundRun;
+    Spent loop;
     Spent jsonRun;
     Spent textRun;
     for (int round = 0; round < rounds; ++round) {
+        boundRun.Best(Run(self.string(), bound, output));
         const auto begin = std::chrono::steady_clock::now();
         const double processor = OwnProcessorSeconds();
         for (const std::string& file : files) {
             sink += ReadBound(file);
         }
-        bound.Best({Seconds(begin), OwnProcessorSeconds() - processor});
+        loop.Best({Seconds(begin), OwnProcessorSeconds() - processor});
         jsonRun.Best(Run(program, json, output));
         textRun.Best(Run(program, files, output));
     }
@@ -215,12 +239,15 @@ int main(int argc, char* argv[]) {
     std::printf("files:               %d, best of %d rounds; us per file on the clock "
                 "(of the processor)\n",
                 count, rounds);
-    std::printf("bound:               %6.2f (%6.2f)  open, first 4 KiB, last 128 bytes, close\n",
-                bound.clock * perFile, bound.processor * perFile);
+    std::printf("bound:               %6.2f (%6.2f)  open, first 4 KiB, last 128 bytes, close: "
+                "a program\n",
+                boundRun.clock * perFile, boundRun.processor * perFile);
+    std::printf("                     %6.2f (%6.2f)  the same in a loop of this process\n",
+                loop.clock * perFile, loop.processor * perFile);
     const auto show = [&](const char* what, const Spent& spent) {
-        std::printf("%-20s %6.2f (%6.2f)  ratio %.2f (%.2f), goal <= 1.5\n", what,
-                    spent.clock * perFile, spent.processor * perFile, spent.clock / bound.clock,
-                    spent.processor / bound.processor);
+        std::printf("%-20s %6.2f (%6.2f)  ratio %.2f (%.2f), goal <= 1.5; to the loop %.2f\n", what,
+                    spent.clock * perFile, spent.processor * perFile, spent.clock / boundRun.clock,
+                    spent.processor / boundRun.processor, spent.clock / loop.clock);
     };
     show("lumora-info --json:", jsonRun);
     show("lumora-info (text):", textRun);

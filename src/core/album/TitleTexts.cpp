@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace album {
 
@@ -43,22 +42,25 @@ std::optional<std::pair<std::string, std::string>> SplitAtDash(const std::string
     return std::make_pair(std::move(first), std::move(second));
 }
 
-// The folder names of a path ending in "/", outermost first.
-std::vector<std::string> FolderNames(const std::string& path) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        const std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            names.push_back(path.substr(start));
-            break;
+// The folder name of a path ending in "/" that has back names after it (0 for the last one);
+// empty when the path has fewer names.
+std::string_view FolderName(std::string_view path, std::size_t back) {
+    std::size_t end = path.size();
+    for (;;) {
+        while (end > 0 && path[end - 1] == '/') {
+            --end;
         }
-        if (end > start) {
-            names.push_back(path.substr(start, end - start));
+        if (end == 0) {
+            return {};
         }
-        start = end + 1;
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        if (back == 0) {
+            return path.substr(start, end - start);
+        }
+        --back;
+        end = start;
     }
-    return names;
 }
 
 } // namespace
@@ -103,8 +105,7 @@ TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
 
     const std::string title = WithoutTrackNumber(baseName);
     const auto fromFile = SplitAtDash(title);
-    const std::vector<std::string> folders = FolderNames(albumDir);
-    const std::string folder = folders.empty() ? std::string() : folders.back();
+    const std::string folder(FolderName(albumDir, 0));
     const auto fromFolder = SplitAtDash(folder);
     if (names.album.empty()) {
         names.album = fromFolder ? fromFolder->second : folder;
@@ -112,11 +113,11 @@ TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
     bool artistOfFile = false;
     if (names.artist.empty()) {
         // Artist/Album/ below the collection's folder: the folder above the album is its artist.
-        const std::vector<std::string> below = FolderNames(albumSubDir);
+        const std::string_view above = FolderName(albumSubDir, 1);
         if (fromFolder) {
             names.artist = fromFolder->first;
-        } else if (below.size() >= 2) {
-            names.artist = below[below.size() - 2];
+        } else if (!above.empty()) {
+            names.artist = above;
         } else if (fromFile) {
             names.artist = fromFile->first;
             artistOfFile = true;

@@ -20,7 +20,26 @@ namespace {
 constexpr std::size_t kFirstFill = 4096;
 constexpr std::size_t kLaterFill = 64 * 1024;
 
+// The buffers of the thread's last reader. Files are mostly read one after another (a folder
+// of them, say): each reader takes the buffers its predecessor left instead of allocating.
+struct SpareBuffers {
+    ReadBytes buffer;
+    ReadBytes head;
+};
+thread_local SpareBuffers spare;
+
 } // namespace
+
+AudioFileReader::AudioFileReader() {
+    buffer_.swap(spare.buffer);
+    head_.swap(spare.head);
+}
+
+AudioFileReader::~AudioFileReader() {
+    Close();
+    spare.buffer.swap(buffer_);
+    spare.head.swap(head_);
+}
 
 #ifdef _WIN32
 
@@ -111,7 +130,7 @@ std::int64_t AudioFileReader::ReadRaw(std::int64_t offset, std::uint8_t* destina
 std::int64_t AudioFileReader::ReadAt(std::int64_t offset, std::uint8_t* destination,
                                      std::size_t count) {
     // Bytes the reader holds (the file's start, the last ones read) are not read again.
-    const auto held = [&](const std::vector<std::uint8_t>& bytes, std::int64_t start) {
+    const auto held = [&](const ReadBytes& bytes, std::int64_t start) {
         if (offset < start || offset - start + static_cast<std::int64_t>(count) >
                                   static_cast<std::int64_t>(bytes.size())) {
             return false;
@@ -158,7 +177,7 @@ void AudioFileReader::KeepHead() {
 }
 
 std::string_view AudioFileReader::Head() const {
-    const std::vector<std::uint8_t>& bytes = head_.empty() && bufferStart_ == 0 ? buffer_ : head_;
+    const ReadBytes& bytes = head_.empty() && bufferStart_ == 0 ? buffer_ : head_;
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mpgtools {
@@ -14,6 +16,28 @@ class AudioReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Bytes read from a file: a vector that leaves new elements as they are, because the read
+// fills them at once.
+template <typename T>
+struct ReadSpaceAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = ReadSpaceAllocator<U>;
+    };
+    ReadSpaceAllocator() = default;
+    template <typename U>
+    ReadSpaceAllocator(const ReadSpaceAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using ReadBytes = std::vector<std::uint8_t, ReadSpaceAllocator<std::uint8_t>>;
 
 // Reads an MP3 file through a buffer of its own. The frame search steps through the file
 // one byte at a time; the buffer makes that a memory access. A fill after a jump is small,
@@ -25,8 +49,8 @@ public:
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
-    AudioFileReader() = default;
-    ~AudioFileReader() { Close(); }
+    AudioFileReader();
+    ~AudioFileReader();
 
     // Opens an ordinary file for reading only, letting others read and write it meanwhile.
     // 0, or the system's error code; a folder or other non-file gives ENOENT, as a missing
@@ -69,9 +93,9 @@ private:
     int fd_ = -1; // positioned reads need no seek of their own
 #endif
     std::int64_t size_ = 0;
-    std::vector<std::uint8_t> buffer_;
-    std::vector<std::uint8_t> head_; // the first fill, once the buffer has moved on
-    std::int64_t bufferStart_ = 0;   // file offset of buffer_[0]
+    ReadBytes buffer_;
+    ReadBytes head_;               // the first fill, once the buffer has moved on
+    std::int64_t bufferStart_ = 0; // file offset of buffer_[0]
     std::size_t bufferPos_ = 0;
     std::size_t refills_ = 0; // since the last jump
 };

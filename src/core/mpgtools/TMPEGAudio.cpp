@@ -88,7 +88,14 @@ std::string FullPath(const std::string& name) {
 }
 
 std::string NamePart(const std::string& name) {
+#ifdef _WIN32
     return text::Utf8FromPath(text::PathFromUtf8(name).filename());
+#else
+    // Here a name's last part is what follows its last slash, as std::filesystem takes it
+    // (nothing after a slash at the end).
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+#endif
 }
 
 struct FileCloser {
@@ -176,9 +183,17 @@ bool TMPEGAudio::IsValid() const {
 }
 
 int TMPEGAudio::Load() {
-    const std::string name = Data.FileName;
+    // A name that is already full and plain stays as it is, in the same string: analysing a
+    // folder of files, each name goes into the room the last one left.
+    std::string name = std::move(Data.FileName);
     ResetData();
-    Data.FileName = FullPath(name);
+    const bool full = name.empty() || IsNormalAbsolute(name);
+    if (full) {
+        Data.FileName = std::move(name);
+    } else {
+        Data.FileName = FullPath(name);
+    }
+    const std::string& given = full ? Data.FileName : name;
 
     int result = 0;
     do {
@@ -189,7 +204,7 @@ int TMPEGAudio::Load() {
         const int opened = file.Open(Data.FileName);
         if (opened == ENOENT || opened == ENOTDIR) {
             Data.Title =
-                text::CutToChars("[not found: " + NamePart(name) + "]", mpgtools::kTagTextChars);
+                text::CutToChars("[not found: " + NamePart(given) + "]", mpgtools::kTagTextChars);
             result = -1;
         } else {
             try {
