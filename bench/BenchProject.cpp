@@ -1,13 +1,13 @@
 // lumora-bench-project [ROUNDS]
 // Generates a collection of 10,000 titles (500 albums of 20), saves it as a project and loads
-// it again ROUNDS times (5 by default), and prints the best time of each beside the best time
-// of writing and reading the same number of bytes as a plain file, with the ratios. The save
-// is also set against its bound, taking turns with it: the project's own bytes, ready in
-// memory, written to a new file beside the project in one call, flushed to the device and
-// renamed over the project, which is what a save that never leaves a half-written project
-// cannot do without. Two more figures show where the rest goes: the plain bytes written
-// through QSaveFile, which flushes the file to the disk before it replaces the old one, and
-// read in blocks of 64 records through one small buffer, as the loader reads.
+// it again ROUNDS times (15 by default: the device's flush varies much from one to the next), and
+// prints the best time of each beside the best time of writing and reading the same number of bytes
+// as a plain file, with the ratios. The save is also set against its bound, taking turns with it:
+// the project's own bytes, ready in memory, written to a new file beside the project in one call,
+// flushed to the device and renamed over the project, which is what a save that never leaves a
+// half-written project cannot do without. Two more figures show where the rest goes: the plain
+// bytes written through QSaveFile, which flushes the file to the disk before it replaces the old
+// one, and read in blocks of 64 records through one small buffer, as the loader reads.
 
 #include "core/album/ProjectFile.h"
 
@@ -99,7 +99,7 @@ void WriteFlushRename(const QByteArray& bytes, const std::string& temporary,
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         Fail("cannot make a temporary folder");

@@ -41,7 +41,7 @@ int Sync(int fd) {
 int Close(int fd) {
     return ::_close(fd);
 }
-void StartWriteBack(int) {}
+void StartWriteBack(int, long long, long long) {}
 std::optional<int> ModeOf(const std::string&) {
     return std::nullopt;
 }
@@ -59,13 +59,16 @@ int Sync(int fd) {
 int Close(int fd) {
     return ::close(fd);
 }
-// Starts writing a finished file to the device without waiting for it: the flush that comes
-// later then finds most of the run's bytes written while the next files were made.
-void StartWriteBack(int fd) {
+// Starts writing bytes of a file to the device without waiting for them (length 0: to the
+// file's end). The flush that comes later finds most of them written while the program went
+// on making the rest of the file, or the next files.
+void StartWriteBack(int fd, long long offset, long long length) {
 #ifdef __linux__
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 #else
     static_cast<void>(fd);
+    static_cast<void>(offset);
+    static_cast<void>(length);
 #endif
 }
 constexpr int kNewFileMode = 0666;
@@ -218,6 +221,13 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
+        written_ += written;
+    }
+    // A large file goes to the device step by step while it is being written.
+    constexpr long long kWriteBackStep = 2 * 1024 * 1024;
+    if (written_ - handedOver_ >= kWriteBackStep) {
+        StartWriteBack(fd_, handedOver_, written_ - handedOver_);
+        handedOver_ = written_;
     }
     return true;
 }
@@ -235,7 +245,7 @@ bool AtomicFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (flush_ == Flush::Later) {
-        StartWriteBack(fd);
+        StartWriteBack(fd, handedOver_, 0);
     }
     if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : Close(fd) != 0) {
         Fail(i18n::Text("E704"));

@@ -47,6 +47,8 @@ private:
     std::string destination_; // the target, or the file it links to
     std::string temporary_;
     int fd_ = -1;
+    long long written_ = 0;    // bytes written so far
+    long long handedOver_ = 0; // of them, the bytes whose writing to the device has begun
     bool failed_ = false;
     std::string error_;
 };
