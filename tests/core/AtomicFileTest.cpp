@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -55,6 +56,28 @@ TEST(AtomicFile, TheTargetIsTheOldFileUntilTheCommit) {
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(ReadFileBytes(target), "new bytes");
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"settings.ini"});
+}
+
+// A large file goes to the device in steps while it is written; its bytes are all there, in
+// both ways of flushing.
+TEST(AtomicFile, AFileOfManyMegabytesIsWrittenWhole) {
+    TempDir dir;
+    std::string bytes(5 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 131 / 7);
+    }
+    for (const io::AtomicFile::Flush flush :
+         {io::AtomicFile::Flush::EachFile, io::AtomicFile::Flush::Later}) {
+        const std::string target = dir.File("big.lrp");
+        io::AtomicFile file(target, flush);
+        ASSERT_TRUE(file.Open()) << file.Error();
+        for (std::size_t at = 0; at < bytes.size(); at += 100003) {
+            ASSERT_TRUE(
+                file.Write(bytes.data() + at, std::min<std::size_t>(100003, bytes.size() - at)));
+        }
+        ASSERT_TRUE(file.Commit()) << file.Error();
+        EXPECT_TRUE(ReadFileBytes(target) == bytes);
+    }
 }
 
 TEST(AtomicFile, AFileNotCommittedLeavesNothing) {

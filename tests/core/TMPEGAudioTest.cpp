@@ -149,6 +149,42 @@ TEST_F(TMPEGAudioLoad, TinyFilesAreNoErrorButHoldNothing) {
     EXPECT_TRUE(handlerCalls.empty());
 }
 
+// A reader takes over the buffers the thread's last reader left: what it reads is its own
+// file's bytes, also while another reader is open.
+TEST_F(TMPEGAudioLoad, ReadersOneAfterAnotherAndAtOnceReadTheirOwnFiles) {
+    const auto bytesOf = [](char first) {
+        std::string bytes(70000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(first + i % 7);
+        }
+        return bytes;
+    };
+    const auto readAll = [](mpgtools::AudioFileReader& reader) {
+        std::string bytes(static_cast<std::size_t>(reader.Size()), '\0');
+        reader.Seek(0);
+        reader.ReadExact(bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::string a = bytesOf('a');
+    const std::string b = bytesOf('A');
+    const std::string c = bytesOf('0').substr(0, 100);
+    mpgtools::AudioFileReader outer;
+    ASSERT_EQ(outer.Open(dir.Write("a.mp3", a)), 0);
+    char first = 0;
+    outer.ReadExact(&first, 1);
+    for (int round = 0; round < 3; ++round) {
+        mpgtools::AudioFileReader inner;
+        ASSERT_EQ(inner.Open(dir.Write("b.mp3", round == 1 ? c : b)), 0);
+        EXPECT_EQ(inner.Head(),
+                  std::string_view(round == 1 ? c : b).substr(0, inner.Head().size()));
+        EXPECT_EQ(readAll(inner), round == 1 ? c : b);
+    }
+    EXPECT_EQ(first, 'a');
+    EXPECT_EQ(readAll(outer), a);
+    outer.Close();
+    EXPECT_TRUE(outer.Head().empty());
+}
+
 TEST_F(TMPEGAudioLoad, RelativeNameIsExpandedToTheFullPath) {
     dir.Write("relative.mp3", Mp3Builder().Frames(k128, 3).Bytes());
     const fs::path before = fs::current_path();
