@@ -18,54 +18,87 @@
 namespace info {
 namespace {
 
-// Every helper appends to the caller's string: a line is a few hundred bytes made of some
-// thirty pieces. Runs of bytes that need no escape go in with one append each.
+// A line is made of some thirty pieces. They are written through a pointer into room made at
+// the end of the output for the line's longest form, each with a plain copy: an append that
+// checks the string's capacity for every piece costs several times more.
+class Room {
+public:
+    // Room for a line whose texts hold textBytes bytes in all.
+    Room(std::string& out, std::size_t textBytes)
+        : out_(out)
+        , start_(out.size()) {
+        out.resize(start_ + kFixedBytes + kMostPerByte * textBytes);
+        at_ = out.data() + start_;
+    }
+    ~Room() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
 
-void AppendHex(std::string& out, std::string_view prefix, unsigned char byte) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += prefix;
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
-}
+    // The most bytes a byte of a text becomes ("\u00XX"), and room enough for the rest of a
+    // line: its words and numbers.
+    static constexpr std::size_t kMostPerByte = 6;
+    static constexpr std::size_t kFixedBytes = 1024;
+
+    void Put(char c) { *at_++ = c; }
+    void Put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    template <std::size_t N>
+    void Put(const char (&word)[N]) {
+        std::memcpy(at_, word, N - 1);
+        at_ += N - 1;
+    }
+    void Hex(std::string_view prefix, unsigned char byte) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        Put(prefix);
+        at_[0] = kDigits[byte >> 4];
+        at_[1] = kDigits[byte & 0xF];
+        at_ += 2;
+    }
+    void Number(long long value) { at_ = std::to_chars(at_, at_ + 24, value).ptr; }
+
+    char* At() const { return at_; }
+    void Back(char* at) { at_ = at; }
+
+private:
+    std::string& out_;
+    std::size_t start_;
+    char* at_ = nullptr;
+};
 
 // The escape of a byte that a printed name (json false) or a JSON string cannot hold as it
 // is: the backslash, line feed, carriage return and tab by their letters, a quote in JSON,
 // any other byte in hex.
-void AppendEscape(std::string& out, unsigned char byte, bool json) {
+void PutEscape(Room& room, unsigned char byte, bool json) {
     switch (byte) {
     case '\\':
-        out += "\\\\";
+        room.Put("\\\\");
         return;
     case '\n':
-        out += "\\n";
+        room.Put("\\n");
         return;
     case '\r':
-        out += "\\r";
+        room.Put("\\r");
         return;
     case '\t':
-        out += "\\t";
+        room.Put("\\t");
         return;
     case '"':
         if (json) {
-            out += "\\\"";
+            room.Put("\\\"");
             return;
         }
         break;
     default:
         break;
     }
-    AppendHex(out, json ? "\\u00" : "\\x", byte);
-}
-
-void AppendNumber(std::string& out, long long value) {
-    std::array<char, 24> digits{};
-    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(digits.data(), end);
+    room.Hex(json ? "\\u00" : "\\x", byte);
 }
 
 // Tests on eight bytes at once. Below and Equal set the high bit of each byte of word that is
 // below limit (at most 0x80) or equal to byte; a borrow may set it in a later byte too, but a
-// word without such a byte gives 0. Most texts pass in whole words, one append per run.
+// word without such a byte gives 0. Most texts pass in whole words.
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
@@ -83,61 +116,60 @@ std::uint64_t WordAt(const char* bytes) {
     return word;
 }
 
-// Appends text, the bytes that special picks through escape, the others as they are;
+// Writes text, the bytes that special picks through escape, the others as they are;
 // wordSpecial is special's test on eight bytes.
 template <typename WordSpecial, typename Special, typename Escape>
-void AppendEscaped(std::string& out, std::string_view text, WordSpecial wordSpecial,
-                   Special special, Escape escape) {
+void PutEscaped(Room& room, std::string_view text, WordSpecial wordSpecial, Special special,
+                Escape escape) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    const char* run = p;
     while (p < end) {
-        if (end - p >= 8 && wordSpecial(WordAt(p)) == 0) {
+        const auto left = static_cast<std::size_t>(end - p);
+        if (left >= 8 && wordSpecial(WordAt(p)) == 0) {
+            room.Put(std::string_view(p, 8));
             p += 8;
             continue;
         }
         const auto byte = static_cast<unsigned char>(*p);
         if (special(byte)) {
-            out.append(run, p);
             escape(byte);
-            run = p + 1;
+        } else {
+            room.Put(*p);
         }
         ++p;
     }
-    out.append(run, end);
 }
 
 // A text in double quotes for the text line; control characters (NUL bytes of a year
 // field, say) are shown as \xNN.
-void AppendQuoted(std::string& out, std::string_view text) {
-    out += '"';
-    AppendEscaped(
-        out, text,
+void PutQuoted(Room& room, std::string_view text) {
+    room.Put('"');
+    PutEscaped(
+        room, text,
         [](std::uint64_t word) { return Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\'); },
         [](unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; },
-        [&out](unsigned char byte) { AppendHex(out, "\\x", byte); });
-    out += '"';
+        [&room](unsigned char byte) { room.Hex("\\x", byte); });
+    room.Put('"');
 }
 
 // A title, its artist and its album as the text line names them: the title quoted, then
 // ", artist" and ", album" with theirs.
-void AppendTexts(std::string& out, std::string_view title, std::string_view artist,
-                 std::string_view album) {
-    AppendQuoted(out, title);
-    out += ", artist ";
-    AppendQuoted(out, artist);
-    out += ", album ";
-    AppendQuoted(out, album);
+void PutTexts(Room& room, std::string_view title, std::string_view artist, std::string_view album) {
+    PutQuoted(room, title);
+    room.Put(", artist ");
+    PutQuoted(room, artist);
+    room.Put(", album ");
+    PutQuoted(room, album);
 }
 
-void AppendPrintable(std::string& out, std::string_view text) {
-    AppendEscaped(
-        out, text,
+void PutPrintable(Room& room, std::string_view text) {
+    PutEscaped(
+        room, text,
         [](std::uint64_t word) {
             return Below(word, 0x20) | Equal(word, 0x7F) | Equal(word, '\\');
         },
         [](unsigned char byte) { return byte < 0x20 || byte == 0x7F || byte == '\\'; },
-        [&out](unsigned char byte) { AppendEscape(out, byte, false); });
+        [&room](unsigned char byte) { PutEscape(room, byte, false); });
 }
 
 // The length of the well-formed UTF-8 sequence at p that Qt's conversion passes on
@@ -180,24 +212,20 @@ std::size_t PlainSequenceLength(const char* p, const char* end) {
     return length;
 }
 
-void AppendJsonEscape(std::string& out, unsigned char byte) {
-    AppendEscape(out, byte, true);
-}
-
-// Appends text as the inside of a JSON string. With checkUtf8, false (and out partly
+// Writes text as the inside of a JSON string. With checkUtf8, false (and the room partly
 // written) at the first byte that is not part of a sequence PlainSequenceLength accepts.
-bool AppendJsonText(std::string& out, std::string_view text, bool checkUtf8) {
+bool PutJsonText(Room& room, std::string_view text, bool checkUtf8) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    const char* run = p;
+    const auto special = [](std::uint64_t word) {
+        return Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\') | (word & kHighBits);
+    };
     while (p < end) {
-        if (end - p >= 8) {
-            const std::uint64_t word = WordAt(p);
-            if ((Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\') | (word & kHighBits)) ==
-                0) {
-                p += 8;
-                continue;
-            }
+        const auto left = static_cast<std::size_t>(end - p);
+        if (left >= 8 && special(WordAt(p)) == 0) {
+            room.Put(std::string_view(p, 8));
+            p += 8;
+            continue;
         }
         const auto byte = static_cast<unsigned char>(*p);
         if (byte >= 0x80) {
@@ -205,31 +233,33 @@ bool AppendJsonText(std::string& out, std::string_view text, bool checkUtf8) {
             if (length == 0) {
                 return false;
             }
+            room.Put(std::string_view(p, length));
             p += length;
         } else if (byte < 0x20 || byte == '"' || byte == '\\') {
-            out.append(run, p);
-            AppendJsonEscape(out, byte);
-            run = ++p;
+            PutEscape(room, byte, true);
+            ++p;
         } else {
+            room.Put(*p);
             ++p;
         }
     }
-    out.append(run, end);
     return true;
 }
 
-void AppendJsonString(std::string& out, std::string_view bytes) {
+// Room's bound holds here too: the conversion makes at most three bytes (U+FFFD) of a byte,
+// and only the plain ASCII bytes, which it keeps, can become an escape.
+void PutJsonString(Room& room, std::string_view bytes) {
     // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD, as Qt's
     // conversion makes it. Well-formed text, by far the most, needs no conversion.
-    const std::size_t start = out.size();
-    out += '"';
-    if (!AppendJsonText(out, bytes, true)) {
-        out.resize(start + 1);
+    room.Put('"');
+    char* const start = room.At();
+    if (!PutJsonText(room, bytes, true)) {
+        room.Back(start);
         const std::string converted =
             QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
-        AppendJsonText(out, converted, false);
+        PutJsonText(room, converted, false);
     }
-    out += '"';
+    room.Put('"');
 }
 
 // A file with a Xing header has no one bit rate (BitRate is -1): its average stands in for
@@ -316,123 +346,183 @@ const TagFacts& TagFactsReader::Read(const std::string& file, const TMPEGAudio& 
 
 std::string Printable(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
-    AppendPrintable(out, text);
+    {
+        Room room(out, text.size());
+        PutPrintable(room, text);
+    }
     return out;
 }
+
+namespace {
+
+// The texts of the tags: the ID3v1 texts as the collection stores them (a file without the
+// tag has the unknown title and artist), without a copy of each.
+const std::string& TitleOf(const TMPEGAudio& audio) {
+    return audio.IsTagged() ? audio.Data.Title : audio.UnknownTitle;
+}
+
+const std::string& ArtistOf(const TMPEGAudio& audio) {
+    return audio.IsTagged() ? audio.Data.Artist : audio.UnknownArtist;
+}
+
+// The texts of a line and their sizes, for its room.
+struct LineTexts {
+    std::string version;
+    std::string layer;
+    std::string mode;
+    std::string time;
+
+    explicit LineTexts(const TMPEGAudio& audio)
+        : version(audio.VersionText())
+        , layer(audio.LayerText())
+        , mode(audio.ModeText())
+        , time(album::FormatTrackTime(audio.Data.Duration)) {}
+
+    std::size_t Bytes(const std::string& file, const TMPEGAudio& audio,
+                      const TagFacts& facts) const {
+        const TMPEGFileInfo& data = audio.Data;
+        const tags::Id3v2Tag& id3v2 = facts.id3v2;
+        return file.size() + version.size() + layer.size() + mode.size() + time.size() +
+               TitleOf(audio).size() + ArtistOf(audio).size() + data.Album.size() +
+               data.Year.size() + data.Comment.size() + id3v2.title.size() + id3v2.artist.size() +
+               id3v2.album.size() + facts.shown.title.size() + facts.shown.artist.size() +
+               facts.shown.album.size();
+    }
+};
+
+} // namespace
 
 void AppendTextLine(std::string& line, const std::string& file, const TMPEGAudio& audio,
                     const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
-    AppendPrintable(line, file);
-    line += ": ";
-    line += audio.VersionText();
-    line += " Layer ";
-    line += audio.LayerText();
-    line += ", ";
-    line += audio.ModeText();
-    line += ", ";
-    AppendNumber(line, ShownBitRate(audio));
-    line += IsVbr(audio) ? " kBit/s (VBR, average), " : " kBit/s, ";
-    AppendNumber(line, data.SampleRate);
-    line += " Hz, ";
-    AppendNumber(line, data.Duration);
-    line += " s ";
-    line += album::FormatTrackTime(data.Duration);
-    line += ", frame ";
-    AppendNumber(line, data.FrameLength);
-    line += " bytes, first frame at ";
-    AppendNumber(line, audio.FirstFrameOffset);
-    line += audio.IsTagged() ? ", tagged: title " : ", untagged: title ";
-    AppendTexts(line, audio.Title(), audio.Artist(), audio.Album());
-    line += ", year ";
-    AppendQuoted(line, data.Year);
-    line += ", comment ";
-    AppendQuoted(line, data.Comment);
-    line += ", genre ";
-    AppendNumber(line, data.Genre);
-    line += ", track ";
-    AppendNumber(line, data.Track);
+    const LineTexts texts(audio);
+    Room room(line, texts.Bytes(file, audio, facts));
+    PutPrintable(room, file);
+    room.Put(": ");
+    room.Put(texts.version);
+    room.Put(" Layer ");
+    room.Put(texts.layer);
+    room.Put(", ");
+    room.Put(texts.mode);
+    room.Put(", ");
+    room.Number(ShownBitRate(audio));
+    if (IsVbr(audio)) {
+        room.Put(" kBit/s (VBR, average), ");
+    } else {
+        room.Put(" kBit/s, ");
+    }
+    room.Number(data.SampleRate);
+    room.Put(" Hz, ");
+    room.Number(data.Duration);
+    room.Put(" s ");
+    room.Put(texts.time);
+    room.Put(", frame ");
+    room.Number(data.FrameLength);
+    room.Put(" bytes, first frame at ");
+    room.Number(audio.FirstFrameOffset);
+    if (audio.IsTagged()) {
+        room.Put(", tagged: title ");
+    } else {
+        room.Put(", untagged: title ");
+    }
+    PutTexts(room, TitleOf(audio), ArtistOf(audio), data.Album);
+    room.Put(", year ");
+    PutQuoted(room, data.Year);
+    room.Put(", comment ");
+    PutQuoted(room, data.Comment);
+    room.Put(", genre ");
+    room.Number(data.Genre);
+    room.Put(", track ");
+    room.Number(data.Track);
     const tags::Id3v2Tag& id3v2 = facts.id3v2;
     if (id3v2.version == 0) {
-        line += "; no ID3v2";
+        room.Put("; no ID3v2");
     } else {
-        line += "; ID3v2.";
-        AppendNumber(line, id3v2.version);
-        line += ": title ";
-        AppendTexts(line, id3v2.title, id3v2.artist, id3v2.album);
-        line += ", pictures ";
-        AppendNumber(line, id3v2.pictures);
+        room.Put("; ID3v2.");
+        room.Number(id3v2.version);
+        room.Put(": title ");
+        PutTexts(room, id3v2.title, id3v2.artist, id3v2.album);
+        room.Put(", pictures ");
+        room.Number(id3v2.pictures);
     }
-    line += "; shown: title ";
-    AppendTexts(line, facts.shown.title, facts.shown.artist, facts.shown.album);
-    line += '\n';
+    room.Put("; shown: title ");
+    PutTexts(room, facts.shown.title, facts.shown.artist, facts.shown.album);
+    room.Put('\n');
 }
 
 std::string JsonString(const std::string& bytes) {
     std::string out;
-    out.reserve(bytes.size() + 2);
-    AppendJsonString(out, bytes);
+    {
+        Room room(out, bytes.size());
+        PutJsonString(room, bytes);
+    }
     return out;
 }
 
 void AppendJsonLine(std::string& line, const std::string& file, const TMPEGAudio& audio,
                     const TagFacts& facts) {
     const TMPEGFileInfo& data = audio.Data;
-    const auto text = [&line](std::string_view key, std::string_view value) {
-        line += key;
-        AppendJsonString(line, value);
+    const LineTexts texts(audio);
+    Room room(line, texts.Bytes(file, audio, facts));
+    const auto text = [&room](const auto& key, std::string_view value) {
+        room.Put(key);
+        PutJsonString(room, value);
     };
-    const auto number = [&line](std::string_view key, long long value) {
-        line += key;
-        AppendNumber(line, value);
+    const auto number = [&room](const auto& key, long long value) {
+        room.Put(key);
+        room.Number(value);
     };
-    const auto flag = [&line](std::string_view key, bool value) {
-        line += key;
-        line += value ? "true" : "false";
+    const auto flag = [&room](const auto& key, bool value) {
+        room.Put(key);
+        if (value) {
+            room.Put("true");
+        } else {
+            room.Put("false");
+        }
     };
     text("{\"file\":", file);
-    text(",\"version\":", audio.VersionText());
-    text(",\"layer\":", audio.LayerText());
-    text(",\"mode\":", audio.ModeText());
+    text(",\"version\":", texts.version);
+    text(",\"layer\":", texts.layer);
+    text(",\"mode\":", texts.mode);
     number(",\"bitrate\":", ShownBitRate(audio));
     flag(",\"vbr\":", IsVbr(audio));
     number(",\"samplerate\":", data.SampleRate);
     number(",\"duration\":", data.Duration);
-    text(",\"time\":", album::FormatTrackTime(data.Duration));
+    text(",\"time\":", texts.time);
     number(",\"framelength\":", data.FrameLength);
     number(",\"firstframe\":", audio.FirstFrameOffset);
     flag(",\"tagged\":", audio.IsTagged());
-    text(",\"title\":", audio.Title());
-    text(",\"artist\":", audio.Artist());
-    text(",\"album\":", audio.Album());
+    text(",\"title\":", TitleOf(audio));
+    text(",\"artist\":", ArtistOf(audio));
+    text(",\"album\":", data.Album);
     text(",\"year\":", data.Year);
     text(",\"comment\":", data.Comment);
     number(",\"genre\":", data.Genre);
     number(",\"track\":", data.Track);
     const tags::Id3v2Tag& id3v2 = facts.id3v2;
     if (id3v2.version == 0) {
-        line += ",\"id3v2\":null";
+        room.Put(",\"id3v2\":null");
     } else {
         number(",\"id3v2\":{\"version\":", id3v2.version);
         text(",\"title\":", id3v2.title);
         text(",\"artist\":", id3v2.artist);
         text(",\"album\":", id3v2.album);
         number(",\"pictures\":", id3v2.pictures);
-        line += '}';
+        room.Put('}');
     }
     text(",\"shown\":{\"title\":", facts.shown.title);
     text(",\"artist\":", facts.shown.artist);
     text(",\"album\":", facts.shown.album);
-    line += "}}\n";
+    room.Put("}}\n");
 }
 
 void AppendJsonErrorLine(std::string& line, const std::string& file, const std::string& error) {
-    line += "{\"file\":";
-    AppendJsonString(line, file);
-    line += ",\"error\":";
-    AppendJsonString(line, error);
-    line += "}\n";
+    Room room(line, file.size() + error.size());
+    room.Put("{\"file\":");
+    PutJsonString(room, file);
+    room.Put(",\"error\":");
+    PutJsonString(room, error);
+    room.Put("}\n");
 }
 
 } // namespace info
