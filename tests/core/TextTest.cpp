@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 TEST(Windows1252, EveryByteSurvivesTheRoundTrip) {
@@ -72,6 +75,14 @@ TEST(TrackText, FormatTrackTimeShowsMinutesAndSeconds) {
     EXPECT_EQ(album::FormatTrackTime(0), "( 00:00 )");
     EXPECT_EQ(album::FormatTrackTime(59), "( 00:59 )");
     EXPECT_EQ(album::FormatTrackTime(6000), "( 100:00 )"); // minutes are not wrapped into hours
+    // Any count, even one a damaged file gives, reads as its padded minutes and seconds.
+    for (const std::int64_t seconds :
+         {std::int64_t{-1}, std::int64_t{-61}, std::int64_t{-6000}, std::int64_t{359999},
+          std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+        EXPECT_EQ(album::FormatTrackTime(seconds), "( " + album::PadNumber(seconds / 60, 2) + ":" +
+                                                       album::PadNumber(seconds % 60, 2) + " )")
+            << seconds;
+    }
     EXPECT_EQ(album::FormatClock(0), "00:00:00");
     EXPECT_EQ(album::FormatClock(3 * 3600 + 25 * 60 + 7), "03:25:07");
 }

@@ -8,8 +8,15 @@
 namespace mpgtools {
 namespace {
 
+// A field's text without the NUL bytes and blanks that fill it up.
+std::string_view TrimmedField(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    const std::size_t last = text.find_last_not_of(std::string_view(" \0", 2));
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
 std::string FieldText(std::string_view block, std::size_t at, std::size_t size) {
-    return text::FromWindows1252(TrimTagText(block.substr(at, size)));
+    return text::FromWindows1252(TrimmedField(block.substr(at, size)));
 }
 
 void PutField(TagBlock& block, std::size_t at, std::size_t size, const std::string& utf8) {
@@ -20,10 +27,7 @@ void PutField(TagBlock& block, std::size_t at, std::size_t size, const std::stri
 } // namespace
 
 std::string TrimTagText(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    const std::size_t last = text.find_last_not_of(std::string_view(" \0", 2));
-    return std::string(last == std::string_view::npos ? std::string_view()
-                                                      : text.substr(0, last + 1));
+    return std::string(TrimmedField(text));
 }
 
 bool IsTagBlock(std::string_view block) {

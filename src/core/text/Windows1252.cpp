@@ -22,17 +22,19 @@ char32_t CodePointOf(unsigned char byte) {
     return byte;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of a code point below U+10000 at at; past it.
+char* PutUtf8(char* at, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *at++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *at++ = static_cast<char>(0xC0 | (cp >> 6));
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *at++ = static_cast<char>(0xE0 | (cp >> 12));
+        *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return at;
 }
 
 int ByteOf(char32_t cp) {
@@ -50,12 +52,25 @@ int ByteOf(char32_t cp) {
 } // namespace
 
 std::string FromWindows1252(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+    // Written into room for the longest form, three bytes of each byte: on the stack for the
+    // short texts of a tag, whose string then needs no memory of its own.
+    constexpr std::size_t kShort = 128;
+    char shortRoom[kShort * 3];
+    std::string longRoom;
+    char* room = shortRoom;
+    if (bytes.size() > kShort) {
+        longRoom.resize(bytes.size() * 3);
+        room = longRoom.data();
     }
-    return out;
+    char* at = room;
+    for (char c : bytes) {
+        at = PutUtf8(at, CodePointOf(static_cast<unsigned char>(c)));
+    }
+    if (room != shortRoom) {
+        longRoom.resize(static_cast<std::size_t>(at - room));
+        return longRoom;
+    }
+    return std::string(room, at);
 }
 
 std::string ToWindows1252(std::string_view utf8) {
