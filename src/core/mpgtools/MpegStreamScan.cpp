@@ -29,8 +29,11 @@ std::uint32_t ReadWord(AudioFileReader& file) {
 class PumpTimer {
 public:
     explicit PumpTimer(const std::function<void()>& pump)
-        : pump_(pump)
-        , last_(std::chrono::steady_clock::now()) {}
+        : pump_(pump) {
+        if (pump_) {
+            last_ = std::chrono::steady_clock::now();
+        }
+    }
 
     void Step() {
         if (!pump_ || ++bytes_ % 4096 != 0) {
