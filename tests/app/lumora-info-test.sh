@@ -147,4 +147,10 @@ check "ID3v2 texts quoted in the text line, still one line" test "$(wc -l <<<"$o
 check "with quotes and control characters as \xNN" \
   grep -qF 'ID3v2.4: title "Say \x22hi\x22\x5C \x09 now", artist "Two\x0ALines"' <<<"$out"
 
+# lumora-info loads no Qt library, which takes most of a small program's start.
+no_qt() { ! readelf -d "$info" | grep -q 'NEEDED.*libQt'; }
+if [ "$(uname -s)" = Linux ] && command -v readelf >/dev/null; then
+  check "lumora-info needs no Qt library" no_qt
+fi
+
 finish lumora-info

@@ -2,9 +2,8 @@
 
 #include "core/album/TrackText.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "core/text/CaseFold.h"
 #include "core/text/Utf8Path.h"
-
-#include <QString>
 
 #include <array>
 #include <charconv>
@@ -172,9 +171,9 @@ void PutPrintable(Room& room, std::string_view text) {
         [&room](unsigned char byte) { PutEscape(room, byte, false); });
 }
 
-// The length of the well-formed UTF-8 sequence at p that Qt's conversion passes on
-// unchanged, or 0. Byte order marks and noncharacters are left to Qt, whatever it makes of
-// them.
+// The length of the well-formed UTF-8 sequence at p that text::ValidUtf8 passes on
+// unchanged, or 0. Byte order marks and noncharacters are left to the conversion, which
+// drops a mark at the start.
 std::size_t PlainSequenceLength(const char* p, const char* end) {
     const auto lead = static_cast<unsigned char>(*p);
     std::size_t length = 0;
@@ -249,14 +248,13 @@ bool PutJsonText(Room& room, std::string_view text, bool checkUtf8) {
 // Room's bound holds here too: the conversion makes at most three bytes (U+FFFD) of a byte,
 // and only the plain ASCII bytes, which it keeps, can become an escape.
 void PutJsonString(Room& room, std::string_view bytes) {
-    // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD, as Qt's
-    // conversion makes it. Well-formed text, by far the most, needs no conversion.
+    // JSON is UTF-8: a byte that is no part of a valid sequence becomes U+FFFD, as the window
+    // reads it. Well-formed text, by far the most, needs no conversion.
     room.Put('"');
     char* const start = room.At();
     if (!PutJsonText(room, bytes, true)) {
         room.Back(start);
-        const std::string converted =
-            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+        const std::string converted = text::ValidUtf8(bytes);
         PutJsonText(room, converted, false);
     }
     room.Put('"');

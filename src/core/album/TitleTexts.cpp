@@ -1,6 +1,6 @@
 #include "core/album/TitleTexts.h"
 
-#include <QString>
+#include "core/text/CaseFold.h"
 
 #include <cctype>
 #include <cstddef>
@@ -127,10 +127,8 @@ TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
     }
     if (names.title.empty()) {
         // "Artist - Title" names the title after the artist it shows.
-        const bool named =
-            fromFile && (artistOfFile || QString::fromStdString(names.artist)
-                                                 .compare(QString::fromStdString(fromFile->first),
-                                                          Qt::CaseInsensitive) == 0);
+        const bool named = fromFile && (artistOfFile || text::EqualIgnoringCase(
+                                                             names.artist, fromFile->first));
         names.title = named ? fromFile->second : title;
     }
     return names;
