@@ -5,10 +5,12 @@
 // first 4 KiB and its last 128 bytes read, and closed. The bound is a program too, this one
 // started as "lumora-bench-info-bound --bound FILE...", so that both pay for starting a process
 // with the same long command line; the same loop inside this process is shown beside it.
-// Prints microseconds per file of each and the ratios. LUMORA_INFO defaults to the lumora-info
+// All of it runs on one processor core, for steady figures. Prints microseconds per file of
+// each and the ratios. LUMORA_INFO defaults to the lumora-info
 // beside this program; naming another build compares the two on the same files.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -176,6 +178,12 @@ int main(int argc, char* argv[]) {
         std::fputs("Usage: lumora-bench-info-bound [FILES [ROUNDS [LUMORA_INFO]]]\n", stderr);
         return 2;
     }
+    // All on one core, the programs too: a program that starts on the other core finds the
+    // kernel's data about the files in the first one's cache, and pays for it.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     const int count = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7;
     const fs::path self = fs::read_symlink("/proc/self/exe");

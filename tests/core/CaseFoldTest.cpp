@@ -2,6 +2,7 @@
 // window and lumora-info show the same titles. Qt is the reference here.
 
 #include "core/text/CaseFold.h"
+#include "core/album/CollectionFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,23 @@ TEST(CaseFold, EqualIgnoringCaseAgreesWithQt) {
             }
         }
         ASSERT_EQ(text::EqualIgnoringCase(a, b), QtEqualIgnoringCase(a, b)) << a << " / " << b;
+    }
+}
+
+// The names of a folder's files are folded to find covers whatever their case: plain ASCII
+// names without Qt, the others through it, with the same result.
+TEST(CaseFold, FileNamesFoldAsQtFoldsThem) {
+    std::string every;
+    for (int c = 1; c < 0x80; ++c) {
+        every += static_cast<char>(c);
+    }
+    for (const std::string& name :
+         {every, std::string("Cover.JPG"), std::string("FOLDER.jpeg"),
+          std::string("\xC3\x84LBUM.JPG"), std::string("K\xE2\x84\xAA.png")}) {
+        EXPECT_EQ(album::files::FoldedName(name),
+                  QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+                      .toCaseFolded()
+                      .toStdString());
     }
 }
 

@@ -51,6 +51,18 @@ bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
 }
 
 std::string FoldedName(std::string_view name) {
+    // Most file names are plain ASCII, whose folding is that of A to Z; a folder's files and
+    // the cover names looked for are folded for every title.
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded(name);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return folded;
+    }
     return ToQString(name).toCaseFolded().toStdString();
 }
 

@@ -101,6 +101,16 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
         callbacks.started(total);
     }
     TMPEGAudio audio;
+    // Today's rules read the ID3v2 tag of each file while the analysis holds it open: one
+    // opening of the file for both.
+    tags::Id3v2Tag analysedTag;
+    bool tagRead = false;
+    if (rules == CollectionRules::Today) {
+        audio.OnAnalysed = [&](mpgtools::AudioFileReader& file) {
+            analysedTag = tags::ReadId3v2(file, false);
+            tagRead = true;
+        };
+    }
     PictureCache cache(pictures, callbacks.pictureError);
     int processed = 0;
     for (std::size_t i = 0; i < albums.AlbumDirs.size(); ++i) {
@@ -120,6 +130,7 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
 
                 TrackRecord& record = albums.Tracks[i].emplace_back();
                 audio.Data.FileName = dir + fileName;
+                tagRead = false;
                 audio.Load();
                 FillRecord(record, audio, dir, subDir, fileName, baseName, processed, ++trackNo);
                 const TitlePlace place{part.folder, part.disc.empty() ? nullptr : &albumFolder,
@@ -129,7 +140,10 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                 if (rules == CollectionRules::Today) {
                     // Today's files: the texts of the ID3v2 tag, else the ID3v1 tag's, else names.
                     // The embedded pictures are only counted: they are read when first drawn.
-                    const tags::Id3v2Tag tag = tags::ReadId3v2(audio.Data.FileName, false);
+                    // A file the analysis refused may still have a tag.
+                    const tags::Id3v2Tag tag = tagRead
+                                                   ? std::move(analysedTag)
+                                                   : tags::ReadId3v2(audio.Data.FileName, false);
                     TitleNames names = TitleTexts(audio, tag, albumDir, albumSubDir, baseName);
                     record.Title = std::move(names.title);
                     record.Artist = std::move(names.artist);

@@ -711,10 +711,19 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         Form3->Execute();
         clock.start();
     };
+    // The window shows the progress some twenty times a second and after the last file:
+    // showing it after every file cost several times the reading of the file.
+    constexpr qint64 kShowEveryMs = 50;
+    qint64 shownAt = -kShowEveryMs;
     callbacks.fileDone = [&](int processed, int total, double fileSeconds) {
-        Form3->ProgressBar1->setValue(Form3->ProgressBar1->value() + 1);
-        const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        Form3->SetStatus(progressLine(elapsed, (total - processed) * fileSeconds));
+        const qint64 now = clock.elapsed();
+        if (processed < total && now - shownAt < kShowEveryMs) {
+            return;
+        }
+        shownAt = now;
+        Form3->ProgressBar1->setValue(processed + 1);
+        Form3->SetStatus(
+            progressLine(static_cast<double>(now) / 1000.0, (total - processed) * fileSeconds));
         QCoreApplication::processEvents();
     };
     // Folders are listed before any picture is read, so they come first in the message.
@@ -892,7 +901,7 @@ void TForm1::SaveBitmap1Click() {
     options.wantBmp = Settings.ReadBool(Setting::WantBMP);
     options.wantJpg = Settings.ReadBool(Setting::WantJPG);
     options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
-    options.video = !Settings.ReadBool(Setting::WantVideo)    ? output::VideoFiles::None
+    options.video = !Settings.ReadBool(Setting::WantVideo)      ? output::VideoFiles::None
                     : Settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
                                                                 : output::VideoFiles::Titles;
     options.videoAac = Settings.ReadBool(Setting::VideoAac);
