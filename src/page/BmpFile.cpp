@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,31 @@ QImage ReadBmp(const std::string& path, QSize largest, std::string& error) {
     return HeldAt(image, largest);
 }
 
+namespace {
+
+// Writes the blue, green and red bytes of the row's pixels four at a time, as three words: a
+// pixel's word holds them in its low three bytes, in that order where the low byte comes
+// first. The number of pixels written; the caller writes the rest one by one.
+std::size_t PackBgrRow(const QRgb* in, std::size_t width, unsigned char* out) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return 0;
+    }
+    std::size_t x = 0;
+    for (; x + 4 <= width; x += 4, out += 12) {
+        const std::uint32_t p0 = in[x];
+        const std::uint32_t p1 = in[x + 1];
+        const std::uint32_t p2 = in[x + 2];
+        const std::uint32_t p3 = in[x + 3];
+        const std::uint32_t words[3] = {(p0 & 0xFFFFFFu) | (p1 << 24),
+                                        ((p1 >> 8) & 0xFFFFu) | (p2 << 16),
+                                        ((p2 >> 16) & 0xFFu) | (p3 << 8)};
+        std::memcpy(out, words, sizeof words);
+    }
+    return x;
+}
+
+} // namespace
+
 bool WriteBmp(const QImage& image, const std::string& path, std::vector<unsigned char>& buffer,
               std::string& error, io::AtomicFile::Flush flush) {
     error.clear();
@@ -184,7 +210,9 @@ bool WriteBmp(const QImage& image, const std::string& path, std::vector<unsigned
         const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(y)));
         unsigned char* out = file + kHeadersSize + stride * (height - 1 - y);
         unsigned char* const rowEnd = out + stride;
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
+        std::size_t x = PackBgrRow(in, width, out);
+        out += 3 * x;
+        for (; x < width; ++x, out += 3) {
             const QRgb pixel = in[x];
             out[0] = static_cast<unsigned char>(qBlue(pixel));
             out[1] = static_cast<unsigned char>(qGreen(pixel));
