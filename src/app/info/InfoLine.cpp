@@ -58,7 +58,9 @@ public:
     void Number(long long value) { at_ = std::to_chars(at_, at_ + 24, value).ptr; }
 
     char* At() const { return at_; }
-    void Back(char* at) { at_ = at; }
+    // Moves the write position, back to undo what was written since, or on past bytes written
+    // through At().
+    void MoveTo(char* at) { at_ = at; }
 
 private:
     std::string& out_;
@@ -122,21 +124,25 @@ void PutEscaped(Room& room, std::string_view text, WordSpecial wordSpecial, Spec
                 Escape escape) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    char* at = room.At(); // a pointer of its own, as in PutJsonText
     while (p < end) {
-        const auto left = static_cast<std::size_t>(end - p);
-        if (left >= 8 && wordSpecial(WordAt(p)) == 0) {
-            room.Put(std::string_view(p, 8));
+        if (end - p >= 8 && wordSpecial(WordAt(p)) == 0) {
+            std::memcpy(at, p, 8);
+            at += 8;
             p += 8;
             continue;
         }
         const auto byte = static_cast<unsigned char>(*p);
         if (special(byte)) {
+            room.MoveTo(at);
             escape(byte);
+            at = room.At();
         } else {
-            room.Put(*p);
+            *at++ = *p;
         }
         ++p;
     }
+    room.MoveTo(at);
 }
 
 // A text in double quotes for the text line; control characters (NUL bytes of a year
@@ -213,35 +219,72 @@ std::size_t PlainSequenceLength(const char* p, const char* end) {
 
 // Writes text as the inside of a JSON string. With checkUtf8, false (and the room partly
 // written) at the first byte that is not part of a sequence PlainSequenceLength accepts.
+// What a byte of a JSON string asks for: nothing, an escape, or a look at its UTF-8 sequence.
+enum class JsonByte : std::uint8_t { kPlain, kEscape, kHigh };
+
+constexpr std::array<JsonByte, 256> kJsonBytes = [] {
+    std::array<JsonByte, 256> kinds{};
+    for (std::size_t byte = 0; byte < kinds.size(); ++byte) {
+        kinds[byte] = byte >= 0x80                                 ? JsonByte::kHigh
+                      : byte < 0x20 || byte == '"' || byte == '\\' ? JsonByte::kEscape
+                                                                   : JsonByte::kPlain;
+    }
+    return kinds;
+}();
+
 bool PutJsonText(Room& room, std::string_view text, bool checkUtf8) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const auto special = [](std::uint64_t word) {
         return Below(word, 0x20) | Equal(word, '"') | Equal(word, '\\') | (word & kHighBits);
     };
+    // Written through a pointer of its own: the compiler cannot keep the room's in a register,
+    // as a char written might be part of it.
+    char* at = room.At();
+    // The last bytes of a longer text are tried once as the word that ends the text: when
+    // all eight are plain, those before p among them were copied as they are.
+    bool tailTried = text.size() < 8;
     while (p < end) {
-        const auto left = static_cast<std::size_t>(end - p);
+        const auto left = end - p;
         if (left >= 8 && special(WordAt(p)) == 0) {
-            room.Put(std::string_view(p, 8));
+            std::memcpy(at, p, 8);
+            at += 8;
             p += 8;
             continue;
         }
+        if (left < 8 && !tailTried) {
+            tailTried = true;
+            if (special(WordAt(end - 8)) == 0) {
+                std::memcpy(at - (8 - left), end - 8, 8);
+                at += left;
+                break;
+            }
+        }
         const auto byte = static_cast<unsigned char>(*p);
-        if (byte >= 0x80) {
+        switch (kJsonBytes[byte]) {
+        case JsonByte::kPlain:
+            *at++ = *p++;
+            break;
+        case JsonByte::kEscape:
+            room.MoveTo(at);
+            PutEscape(room, byte, true);
+            at = room.At();
+            ++p;
+            break;
+        case JsonByte::kHigh: {
             const std::size_t length = checkUtf8 ? PlainSequenceLength(p, end) : 1;
             if (length == 0) {
+                room.MoveTo(at);
                 return false;
             }
-            room.Put(std::string_view(p, length));
-            p += length;
-        } else if (byte < 0x20 || byte == '"' || byte == '\\') {
-            PutEscape(room, byte, true);
-            ++p;
-        } else {
-            room.Put(*p);
-            ++p;
+            for (std::size_t k = 0; k < length; ++k) {
+                *at++ = *p++;
+            }
+            break;
+        }
         }
     }
+    room.MoveTo(at);
     return true;
 }
 
@@ -253,7 +296,7 @@ void PutJsonString(Room& room, std::string_view bytes) {
     room.Put('"');
     char* const start = room.At();
     if (!PutJsonText(room, bytes, true)) {
-        room.Back(start);
+        room.MoveTo(start);
         const std::string converted = text::ValidUtf8(bytes);
         PutJsonText(room, converted, false);
     }
@@ -470,6 +513,13 @@ void AppendJsonLine(std::string& line, const std::string& file, const TMPEGAudio
         room.Put(key);
         room.Number(value);
     };
+    // The texts the program makes itself (version, layer, mode, time) are plain ASCII.
+    const auto plain = [&room](const auto& key, std::string_view value) {
+        room.Put(key);
+        room.Put('"');
+        room.Put(value);
+        room.Put('"');
+    };
     const auto flag = [&room](const auto& key, bool value) {
         room.Put(key);
         if (value) {
@@ -479,14 +529,14 @@ void AppendJsonLine(std::string& line, const std::string& file, const TMPEGAudio
         }
     };
     text("{\"file\":", file);
-    text(",\"version\":", texts.version);
-    text(",\"layer\":", texts.layer);
-    text(",\"mode\":", texts.mode);
+    plain(",\"version\":", texts.version);
+    plain(",\"layer\":", texts.layer);
+    plain(",\"mode\":", texts.mode);
     number(",\"bitrate\":", ShownBitRate(audio));
     flag(",\"vbr\":", IsVbr(audio));
     number(",\"samplerate\":", data.SampleRate);
     number(",\"duration\":", data.Duration);
-    text(",\"time\":", texts.time);
+    plain(",\"time\":", texts.time);
     number(",\"framelength\":", data.FrameLength);
     number(",\"firstframe\":", audio.FirstFrameOffset);
     flag(",\"tagged\":", audio.IsTagged());

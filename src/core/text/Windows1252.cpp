@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace text {
 namespace {
@@ -63,8 +64,22 @@ std::string FromWindows1252(std::string_view bytes) {
         room = longRoom.data();
     }
     char* at = room;
-    for (char c : bytes) {
-        at = PutUtf8(at, CodePointOf(static_cast<unsigned char>(c)));
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    // Eight plain ASCII bytes at a time, the most of most texts, stay as they are.
+    const auto plainAscii = [](const char* eight) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, eight, sizeof word);
+        return (word & 0x8080808080808080u) == 0;
+    };
+    while (p < end) {
+        if (end - p >= 8 && plainAscii(p)) {
+            std::memcpy(at, p, 8);
+            at += 8;
+            p += 8;
+            continue;
+        }
+        at = PutUtf8(at, CodePointOf(static_cast<unsigned char>(*p++)));
     }
     if (room != shortRoom) {
         longRoom.resize(static_cast<std::size_t>(at - room));
