@@ -3,6 +3,7 @@
 #include "core/album/CollectionFiles.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace album {
 
@@ -51,23 +52,30 @@ namespace {
 constexpr std::array<const char*, 3> kCoverNames = {"cover", "folder", "front"};
 constexpr std::array<const char*, 4> kCoverExtensions = {".jpg", ".jpeg", ".png", ".bmp"};
 
+} // namespace
+
+const std::string& AlbumFolder::UsualCover() const {
+    if (!usualCover_) {
+        usualCover_.emplace();
+        for (const char* name : kCoverNames) {
+            for (const char* extension : kCoverExtensions) {
+                std::string actual = Find(std::string(name) + extension);
+                if (!actual.empty()) {
+                    *usualCover_ = std::move(actual);
+                    return *usualCover_;
+                }
+            }
+        }
+    }
+    return *usualCover_;
+}
+
+namespace {
+
 std::array<std::string, 4> CoverCandidates(const AlbumFolder& folder, const std::string& baseName) {
     const bool ownOutput = !folder.Find(baseName + ".bin").empty();
     return {"ALBUM.BMP", "ALBUM.JPG", ownOutput ? std::string() : baseName + ".bmp",
             ownOutput ? std::string() : baseName + ".jpg"};
-}
-
-// The first of the usual cover files in the folder, as the folder spells it; empty for none.
-std::string UsualCover(const AlbumFolder& folder) {
-    for (const char* name : kCoverNames) {
-        for (const char* extension : kCoverExtensions) {
-            std::string actual = folder.Find(std::string(name) + extension);
-            if (!actual.empty()) {
-                return actual;
-            }
-        }
-    }
-    return {};
 }
 
 // The cover file the title takes under the rules, as a full path; empty for none.
@@ -80,12 +88,12 @@ std::string CoverFile(const TitlePlace& title, CollectionRules rules) {
     if (rules != CollectionRules::Today) {
         return {};
     }
-    const std::string usual = UsualCover(title.folder);
+    const std::string& usual = title.folder.UsualCover();
     if (!usual.empty()) {
         return title.dir + usual;
     }
     if (title.albumFolder != nullptr) {
-        const std::string above = UsualCover(*title.albumFolder);
+        const std::string& above = title.albumFolder->UsualCover();
         if (!above.empty()) {
             return title.albumDir + above;
         }

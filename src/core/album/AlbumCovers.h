@@ -6,6 +6,7 @@
 #include "core/album/TrackRecord.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -33,8 +34,13 @@ public:
     // The last of the candidate names that the folder holds, as the folder spells it.
     std::string LastFound(const std::array<std::string, 4>& candidates) const;
 
+    // The first of the usual cover files (cover, folder, front; .jpg, .jpeg, .png, .bmp), as
+    // the folder spells it; empty for none. Looked for once, for all the folder's titles.
+    const std::string& UsualCover() const;
+
 private:
     std::error_code error_;
+    mutable std::optional<std::string> usualCover_;
     std::vector<std::string> mp3Files_;
     std::unordered_set<std::string> files_;
     std::unordered_map<std::string, std::string> byFoldedName_;
