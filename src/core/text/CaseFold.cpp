@@ -36,24 +36,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 char32_t FoldCase(char32_t codePoint) {
@@ -69,11 +51,13 @@ char32_t FoldCase(char32_t codePoint) {
 }
 
 std::string ValidUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+    // A byte becomes at most three (U+FFFD); a sequence never grows.
+    std::string out(bytes.size() * 3, '\0');
+    char* at = out.data();
     for (CodePoints points(bytes); !points.AtEnd();) {
-        AppendUtf8(out, points.Next());
+        at = PutUtf8(at, points.Next());
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

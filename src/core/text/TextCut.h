@@ -18,6 +18,10 @@ struct DecodedChar {
 // start a well-formed sequence is one invalid character of one byte.
 DecodedChar DecodeUtf8At(std::string_view text, std::size_t pos);
 
+// Writes the UTF-8 form of a code point (at most U+10FFFF) at at, which has room for four
+// bytes; returns the position after it.
+char* PutUtf8(char* at, char32_t codePoint);
+
 // Number of characters, a malformed byte counting as one.
 std::size_t CharCount(std::string_view utf8);
 

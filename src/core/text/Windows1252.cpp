@@ -23,21 +23,6 @@ char32_t CodePointOf(unsigned char byte) {
     return byte;
 }
 
-// Writes the UTF-8 form of a code point below U+10000 at at; past it.
-char* PutUtf8(char* at, char32_t cp) {
-    if (cp < 0x80) {
-        *at++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *at++ = static_cast<char>(0xC0 | (cp >> 6));
-        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *at++ = static_cast<char>(0xE0 | (cp >> 12));
-        *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *at++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return at;
-}
-
 int ByteOf(char32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
         return static_cast<int>(cp);
