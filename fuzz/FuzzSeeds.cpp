@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace {
 
@@ -116,8 +117,8 @@ std::string Id3v2Header(int version, char flags, std::size_t size) {
     return header;
 }
 
-void Id3v2Seeds(const fs::path& root) {
-    const SeedFolder seeds(root, "id3v2_tag");
+void Id3v2Seeds(const fs::path& root, const char* target) {
+    const SeedFolder seeds(root, target);
     const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 3).Bytes();
     const std::string latin1 = std::string(1, '\0');
     const std::string utf16 = std::string("\x01\xFF\xFE", 3) + std::string("T\0i\0", 4);
@@ -169,6 +170,20 @@ void Id3v2Seeds(const fs::path& root) {
         }
     }
     seeds.Write("v2.3-unsynchronised.mp3", Id3v2Header(3, '\x80', body.size()) + body + audio);
+    // Compressed frames: 2.3 gives the unpacked size before the data, 2.4 a data length.
+    for (const int version : {3, 4}) {
+        const std::string text = latin1 + std::string(64, 'x');
+        uLongf packedSize = compressBound(text.size());
+        std::string packed(packedSize, '\0');
+        compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                 reinterpret_cast<const Bytef*>(text.data()), text.size());
+        packed.resize(packedSize);
+        std::string frame = Id3v2Frame(version, "TIT2", std::string("\0\0\0\x41", 4) + packed);
+        frame[9] = version == 4 ? '\x09' : '\x80';
+        const std::string frames = frame + Id3v2Frame(version, "TPE1", latin1 + "A");
+        seeds.Write("v2." + std::to_string(version) + "-compressed.mp3",
+                    Id3v2Header(version, 0, frames.size()) + frames + audio);
+    }
 }
 
 TrackRecord Track(const std::string& albumDir, const std::string& baseName) {
@@ -217,6 +232,15 @@ void ProjectSeeds(const fs::path& root) {
     depths.Tracks[0][0].SubDir = "";
     depths.Tracks[1][0].SubDir = "A/B/";
     save("root-and-deeper.lrp", depths);
+
+    // An album with its disc folders, which join it by their track numbers counting on.
+    AlbumList discs;
+    discs.AlbumDirs = {"/music/A/"};
+    discs.Tracks = {{Track("/music/A/", "own"), Track("/music/A/CD1/", "one"),
+                     Track("/music/A/CD2/", "two")}};
+    discs.Tracks[0][1].SubDir = "A/CD1/";
+    discs.Tracks[0][2].SubDir = "A/CD2/";
+    save("disc-album.lrp", discs);
 
     // No save writes these: a record of a folder beside the collection, naming no MP3 file.
     TrackRecord outside = Track("/music/secret/", "id_rsa");
@@ -382,7 +406,8 @@ int main(int argc, char** argv) {
     try {
         MpegSeeds(root);
         Id3v1Seeds(root);
-        Id3v2Seeds(root);
+        Id3v2Seeds(root, "id3v2_tag");
+        Id3v2Seeds(root, "id3v2_walk");
         ProjectSeeds(root);
         SchemeSeeds(root);
         IniSeeds(root);

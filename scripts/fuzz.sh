@@ -21,6 +21,7 @@ targets=(
     mpeg_audio
     id3v1_tag
     id3v2_tag
+    id3v2_walk
     project_file
     colour_scheme
     ini_file

@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n   # Qt's own texts (buttons of the platform's boxes) in the chosen language
   libjpeg-dev             # JPEG encode and decode
   libtag1-dev             # ID3v2 tags: read and written through TagLib
+  zlib1g-dev              # compressed ID3v2 frames, unpacked with a limit
   fonts-liberation2       # "Arial" resolves to Liberation Sans
   fontconfig
   libmpg123-dev           # decoder library: libmpg123 and libout123

@@ -379,6 +379,10 @@ public:
              ": the tools mklogo and c2bin were not found beside the program or on PATH");
     }
     bool Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) override {
+        // Leftovers of killed writes were removed whether or not the run goes on.
+        for (const std::string& leftover : stale.leftovers) {
+            Tell(std::string(kProgram) + ": " + leftover);
+        }
         const std::size_t staleEntries = stale.entries.size();
         if (staleEntries > 0 && !clean_) {
             Tell(std::string(kProgram) + ": the output folder " + options.outputRoot + " holds " +
@@ -651,9 +655,16 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     page::PageModel model;
     page::ApplyPageSettings(model, settings);
     // The scheme last used in the window paints the page, as it does when the window starts.
-    const std::vector<std::string> schemes =
-        colours::FindColourSchemes(settings.ReadText(Setting::ColorPath));
-    const int scheme = colours::SchemeIndex(schemes, settings.ReadText(Setting::LastScheme));
+    const std::string schemeFolder = settings.ReadText(Setting::ColorPath);
+    const colours::SchemeList schemeList = colours::ListColourSchemes(schemeFolder);
+    const std::vector<std::string>& schemes = schemeList.schemes;
+    const std::string lastScheme = settings.ReadText(Setting::LastScheme);
+    // Entries named as schemes that are no files (a FIFO) are no schemes: the run goes on
+    // without them, but names them.
+    if (const std::string unusable = schemeList.Message(schemeFolder); !unusable.empty()) {
+        Say(std::string(kProgram) + ": " + unusable);
+    }
+    const int scheme = colours::SchemeIndex(schemes, lastScheme);
     if (scheme >= 0) {
         const colours::SchemeColours colours =
             colours::ReadScheme(schemes[static_cast<std::size_t>(scheme)]);

@@ -387,7 +387,11 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
         ui.Failed(Message("D49", {std::to_string(overwritten.size()), overwritten.front()}));
         return Result::Failed;
     }
-    const output::StaleOutput stale = StaleEntries(albums_, options);
+    // Temporary files that killed writes left in the output go first; the question names them.
+    std::vector<std::string> leftovers =
+        output::RemoveOutputLeftovers(albums_, options.outputRoot, options.inPlace, options.naming);
+    output::StaleOutput stale = StaleEntries(albums_, options);
+    stale.leftovers = std::move(leftovers);
     if (!ui.Confirm(options, stale)) {
         return Result::NotStarted;
     }
@@ -791,6 +795,31 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
         movedAhead_.emplace(&record, record.FileName);
     }
     record.FileName = text::Utf8FromPath(text::PathFromUtf8(target).filename());
+    // The title's own background, found beside the file by the file's name, takes the new
+    // name with it, or the next load (a resume, the window) would draw the page without it.
+    // The title's cover "<name>.jpg" keeps its name: beside a numbered title that name is
+    // the page's own picture, which the run writes and a load never takes for a cover.
+    if (const std::string picture = record.BackgroundPath;
+        album::IsTitleBackground(picture, source)) {
+        // target is the numbered base with ".mp3"; the picture keeps its own extension.
+        const std::size_t slash = target.rfind('/') + 1;
+        const std::string pictureTarget = target.substr(0, slash) + "!" +
+                                          target.substr(slash, target.size() - slash - 4) +
+                                          picture.substr(picture.rfind('.'));
+        if (!Move(picture, pictureTarget)) {
+            ui.Failed(Message("D44", {picture, pictureTarget}));
+            return false;
+        }
+        for (std::vector<TrackRecord>& album : albums_.Tracks) {
+            for (TrackRecord& other : album) {
+                for (std::string* path : {&other.CoverPath, &other.BackgroundPath}) {
+                    if (*path == picture) {
+                        *path = pictureTarget;
+                    }
+                }
+            }
+        }
+    }
     // A picture embedded in the file is now in the file of the new name.
     for (TrackRecord& moved : tracks) {
         for (std::string* path : {&moved.CoverPath, &moved.BackgroundPath}) {

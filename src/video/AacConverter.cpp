@@ -5,12 +5,15 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <vector>
 
 namespace video {
 namespace {
 
 constexpr std::int64_t kBitRatePerChannel = 96000;
+// The encoder holds at most 6144 bits per channel in a frame of 1024 samples.
+constexpr std::int64_t kMostBitsPerChannelSample = 6;
 
 } // namespace
 
@@ -29,7 +32,7 @@ bool AacConverter::Open(int sampleRate, int channels, std::string& reason) {
     c.sample_fmt = AV_SAMPLE_FMT_FLTP;
     c.sample_rate = sampleRate;
     av_channel_layout_default(&c.ch_layout, channels);
-    c.bit_rate = kBitRatePerChannel * channels;
+    c.bit_rate = std::min(kBitRatePerChannel, kMostBitsPerChannelSample * sampleRate) * channels;
     c.time_base = AVRational{1, sampleRate};
     c.thread_count = 1;
     c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -67,20 +70,71 @@ bool AacConverter::Append(std::uint8_t** planes, int samples, std::string& reaso
     return true;
 }
 
-bool AacConverter::Push(const AVFrame& decoded, SwrContext* resampler, std::string& reason) {
-    if (resampler == nullptr) {
-        return Append(decoded.extended_data, decoded.nb_samples, reason);
+bool AacConverter::FlushResampler(std::string& reason) {
+    if (!resampler_) {
+        return true;
     }
-    const int room = swr_get_out_samples(resampler, decoded.nb_samples);
-    std::vector<std::vector<float>> buffers(static_cast<std::size_t>(channels_),
-                                            std::vector<float>(static_cast<std::size_t>(room)));
+    const bool flushed = Push(nullptr, reason);
+    resampler_.reset();
+    resamplerFormat_ = -1;
+    return flushed;
+}
+
+// Decoded audio in the encoder's form goes to the FIFO as it is; any other sample format,
+// rate or channel count through the resampler. Null flushes the resampler.
+bool AacConverter::Push(const AVFrame* decoded, std::string& reason) {
+    if (decoded != nullptr) {
+        const int channels = decoded->ch_layout.nb_channels;
+        if (decoded->format == AV_SAMPLE_FMT_FLTP && decoded->sample_rate == sampleRate_ &&
+            channels == channels_) {
+            return FlushResampler(reason) &&
+                   Append(decoded->extended_data, decoded->nb_samples, reason);
+        }
+        if (resampler_ &&
+            (decoded->format != resamplerFormat_ || decoded->sample_rate != resamplerRate_ ||
+             channels != resamplerChannels_)) {
+            if (!FlushResampler(reason)) {
+                return false;
+            }
+        }
+        if (!resampler_) {
+            AVChannelLayout in{};
+            av_channel_layout_default(&in, channels);
+            SwrContext* made = nullptr;
+            int code = swr_alloc_set_opts2(
+                &made, &encoder_->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate_, &in,
+                static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0, nullptr);
+            resampler_.reset(made);
+            if (code >= 0) {
+                code = swr_init(resampler_.get());
+            }
+            if (code < 0) {
+                resampler_.reset();
+                reason = AvErrorText(code);
+                return false;
+            }
+            resamplerFormat_ = decoded->format;
+            resamplerRate_ = decoded->sample_rate;
+            resamplerChannels_ = channels;
+        }
+    } else if (!resampler_) {
+        return true;
+    }
+    const int in = decoded != nullptr ? decoded->nb_samples : 0;
+    const int room = swr_get_out_samples(resampler_.get(), in);
+    if (room < 0) {
+        reason = AvErrorText(room);
+        return false;
+    }
+    resampled_.resize(static_cast<std::size_t>(channels_));
     std::vector<std::uint8_t*> planes;
-    for (auto& buffer : buffers) {
+    for (auto& buffer : resampled_) {
+        buffer.resize(std::max<std::size_t>(buffer.size(), static_cast<std::size_t>(room)));
         planes.push_back(reinterpret_cast<std::uint8_t*>(buffer.data()));
     }
-    const auto** in =
-        decoded.nb_samples > 0 ? const_cast<const std::uint8_t**>(decoded.extended_data) : nullptr;
-    const int made = swr_convert(resampler, planes.data(), room, in, decoded.nb_samples);
+    const auto** input =
+        in > 0 ? const_cast<const std::uint8_t**>(decoded->extended_data) : nullptr;
+    const int made = swr_convert(resampler_.get(), planes.data(), room, input, in);
     if (made < 0) {
         reason = AvErrorText(made);
         return false;
@@ -88,88 +142,62 @@ bool AacConverter::Push(const AVFrame& decoded, SwrContext* resampler, std::stri
     return Append(planes.data(), made, reason);
 }
 
-bool AacConverter::AddPart(const Mp3Stream& stream, const Sink& sink,
-                           const std::function<bool()>& cancelled, std::string& reason) {
-    const AVCodec* codec = avcodec_find_decoder(CodecOfLayer(stream.layer));
-    CodecContextPtr decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    if (!decoder || !frame || !packet) {
-        reason = codec == nullptr ? "mp3" : AvErrorText(AvErrorOf(ENOMEM));
+bool AacConverter::BeginPart(const Mp3Format& format, std::string& reason) {
+    const AVCodec* codec = avcodec_find_decoder(CodecOfLayer(format.layer));
+    if (codec == nullptr) {
+        reason = avcodec_get_name(CodecOfLayer(format.layer));
         return false;
     }
-    decoder->thread_count = 1;
-    if (const int code = avcodec_open2(decoder.get(), codec, nullptr); code < 0) {
-        reason = AvErrorText(code);
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoded_) {
+        decoded_.reset(av_frame_alloc());
+    }
+    if (!packet_) {
+        packet_.reset(av_packet_alloc());
+    }
+    if (!decoder_ || !decoded_ || !packet_) {
+        reason = AvErrorText(AvErrorOf(ENOMEM));
         return false;
     }
-    // A file of another rate or channel count than the stream's is resampled to it.
-    SwrPtr resampler;
-    if (stream.sampleRate != sampleRate_ || stream.channels != channels_) {
-        AVChannelLayout in{};
-        av_channel_layout_default(&in, stream.channels);
-        SwrContext* made = nullptr;
-        int code = swr_alloc_set_opts2(&made, &encoder_->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate_,
-                                       &in, AV_SAMPLE_FMT_FLTP, stream.sampleRate, 0, nullptr);
-        resampler.reset(made);
-        if (code >= 0) {
-            code = swr_init(resampler.get());
+    decoder_->thread_count = 1;
+    if (const int code = avcodec_open2(decoder_.get(), codec, nullptr); code < 0) {
+        reason = std::string(codec->name) + ": " + AvErrorText(code);
+        return false;
+    }
+    return true;
+}
+
+bool AacConverter::Receive(std::string& reason) {
+    for (;;) {
+        const int code = avcodec_receive_frame(decoder_.get(), decoded_.get());
+        if (IsAgain(code) || IsEndOfFile(code) || IsInvalidData(code)) {
+            return true;
         }
         if (code < 0) {
             reason = AvErrorText(code);
             return false;
         }
+        const bool pushed = Push(decoded_.get(), reason);
+        av_frame_unref(decoded_.get());
+        if (!pushed) {
+            return false;
+        }
     }
+}
 
-    auto receive = [&]() {
-        for (;;) {
-            const int code = avcodec_receive_frame(decoder.get(), frame.get());
-            if (IsAgain(code) || IsEndOfFile(code) || IsInvalidData(code)) {
-                return true;
-            }
-            if (code < 0) {
-                reason = AvErrorText(code);
-                return false;
-            }
-            const bool pushed = frame->format == AV_SAMPLE_FMT_FLTP &&
-                                frame->ch_layout.nb_channels == stream.channels &&
-                                Push(*frame, resampler.get(), reason);
-            av_frame_unref(frame.get());
-            if (!pushed) {
-                if (reason.empty()) {
-                    reason = AvErrorText(AvErrorOf(EINVAL));
-                }
-                return false;
-            }
-        }
-    };
+bool AacConverter::AddFrame(const Mp3Frame& frame, const Sink& sink, std::string& reason) {
+    // The packet borrows the frame's bytes; the decoder copies what it keeps.
+    packet_->data = const_cast<std::uint8_t*>(frame.data);
+    packet_->size = static_cast<int>(frame.size);
+    avcodec_send_packet(decoder_.get(), packet_.get());
+    return Receive(reason) && EncodeFull(sink, false, reason);
+}
 
-    std::size_t count = 0;
-    for (const Mp3Frame& mp3 : stream.frames) {
-        if (++count % 512 == 0 && cancelled && cancelled()) {
-            reason.clear();
-            return false;
-        }
-        packet->data =
-            reinterpret_cast<std::uint8_t*>(const_cast<char*>(stream.bytes.data())) + mp3.offset;
-        packet->size = static_cast<int>(mp3.size);
-        // A damaged frame is played as the decoder can (or not at all); it never ends the title.
-        avcodec_send_packet(decoder.get(), packet.get());
-        if (!receive() || !EncodeFull(sink, false, reason)) {
-            return false;
-        }
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    if (!receive()) {
-        return false;
-    }
-    if (resampler) {
-        AVFrame flush{};
-        if (!Push(flush, resampler.get(), reason)) {
-            return false;
-        }
-    }
-    return EncodeFull(sink, false, reason);
+bool AacConverter::EndPart(const Sink& sink, std::string& reason) {
+    avcodec_send_packet(decoder_.get(), nullptr);
+    const bool done = Receive(reason) && FlushResampler(reason) && EncodeFull(sink, false, reason);
+    decoder_.reset();
+    return done;
 }
 
 bool AacConverter::EncodeFull(const Sink& sink, bool all, std::string& reason) {

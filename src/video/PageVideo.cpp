@@ -2,6 +2,7 @@
 
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
+#include "core/mpgtools/MpegHeader.h"
 #include "video/AacConverter.h"
 #include "video/FfmpegHandles.h"
 #include "video/Mp3Frames.h"
@@ -127,11 +128,11 @@ struct OutputFree {
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
 
-// What a part brings to the file: its frames (the bytes of all but the first are read again
-// when their turn comes, so an album never holds more than two files) and where it starts and
-// ends, in samples of the file's audio.
+// What a part brings to the file: its kind and count of frames (read from the file once to
+// plan the times, and again, a window at a time, as they are written) and where it starts
+// and ends, in samples of the file's audio.
 struct PartPlan {
-    Mp3Stream stream;
+    Mp3Summary audio;
     std::int64_t start = 0;
     std::int64_t end = 0;
     PacketPtr key;
@@ -162,10 +163,13 @@ PageEncoder* ThreadEncoder(std::string& reason) {
     return encoder.get();
 }
 
-// A file read again must hold the frames its first reading planned the file's times by.
-bool SameFrames(const Mp3Stream& now, const Mp3Stream& planned) {
-    return now.frames.size() == planned.frames.size() && now.sampleRate == planned.sampleRate &&
-           now.channels == planned.channels && now.layer == planned.layer;
+// Whether the MP4 file can hold the frames as they are. FFmpeg's MP4 writer has no Layer I,
+// and refuses Layer III below 16 kHz (MPEG-2.5) as not standard: such audio is converted.
+bool ContainerTakesFrames(const Mp3Format& format) {
+    constexpr int kLowestMp3Rate = 16000;
+    return avformat_query_codec(av_guess_format("mp4", nullptr, nullptr),
+                                CodecOfLayer(format.layer), FF_COMPLIANCE_NORMAL) == 1 &&
+           !(format.layer == 3 && format.sampleRate < kLowestMp3Rate);
 }
 
 class Writer {
@@ -188,10 +192,9 @@ private:
     bool OpenOutput(std::string& error);
     bool WritePicturesUpTo(std::int64_t time, std::string& reason);
     bool WriteAudio(AVPacket* packet, std::string& reason);
-    bool TakeStream(std::size_t index, Mp3Stream& stream, std::string& error);
-    bool WriteCopiedAudio(std::string& error);
-    bool WriteConvertedAudio(std::string& error);
+    bool WriteAudioParts(std::string& error);
     bool WritePacket(AVPacket* packet, AVStream* stream, std::string& reason);
+    std::string AudioText() const;
 
     const std::string& target_;
     const std::vector<VideoPart>& parts_;
@@ -204,6 +207,7 @@ private:
     std::deque<Picture> pictures_;
     PageEncoder* pageEncoder_ = nullptr;
     AacConverter aac_;
+    bool writeFailed_ = false; // the last failure was the file's, not the conversion's
     TemporaryFile file_;
     OutputPtr output_;
     AVStream* videoStream_ = nullptr;
@@ -222,32 +226,43 @@ bool Writer::Plan(std::string& error) {
             error = i18n::Text("E2307", {target_});
             return false;
         }
-        Mp3Stream& stream = plan_[i].stream;
-        if (!ReadMp3Frames(part.mp3Path, stream, error)) {
+        Mp3FrameReader reader;
+        if (!reader.Open(part.mp3Path, error)) {
             return false;
         }
-        if (i > 0) {
-            stream.bytes = std::string();
+        Mp3Frame frame;
+        while (reader.Next(frame, error)) {
+            if (reader.FramesRead() % 8192 == 0 && Cancelled()) {
+                error = i18n::Text("E2307", {target_});
+                return false;
+            }
         }
+        if (!error.empty()) {
+            return false;
+        }
+        if (reader.FramesRead() == 0) {
+            error = i18n::Text("E2303", {part.mp3Path});
+            return false;
+        }
+        if (!reader.CheckComplete(error)) {
+            return false;
+        }
+        plan_[i].audio = {reader.Format(), reader.FramesRead()};
     }
-    const Mp3Stream& lead = plan_.front().stream;
+    const Mp3Format& lead = plan_.front().audio.format;
     sampleRate_ = lead.sampleRate;
     channels_ = lead.channels;
-    const AVCodecID codec = CodecOfLayer(lead.layer);
-    copy_ = options_.audio == AudioMode::CopyMp3 &&
-            avformat_query_codec(av_guess_format("mp4", nullptr, nullptr), codec,
-                                 FF_COMPLIANCE_NORMAL) == 1;
     // One track can hold copied frames only when every file has the first one's kind of
     // frame, rate and channel count; an album that mixes them is converted to AAC as a
     // whole, at the first file's rate and channel count.
+    copy_ = options_.audio == AudioMode::CopyMp3 && ContainerTakesFrames(lead);
     for (const PartPlan& part : plan_) {
-        copy_ = copy_ && part.stream.layer == lead.layer &&
-                part.stream.sampleRate == lead.sampleRate && part.stream.channels == lead.channels;
+        copy_ = copy_ && part.audio.format == lead;
     }
     std::int64_t time = 0;
     for (PartPlan& part : plan_) {
         part.start = time;
-        time += av_rescale(part.stream.Samples(), sampleRate_, part.stream.sampleRate);
+        time += av_rescale(part.audio.Samples(), sampleRate_, part.audio.format.sampleRate);
         part.end = time;
     }
 
@@ -309,7 +324,7 @@ bool Writer::OpenOutput(std::string& error) {
     videoStream_->sample_aspect_ratio = AVRational{12, 11};
     audioStream_->time_base = AVRational{1, sampleRate_};
     if (copy_) {
-        const Mp3Stream& lead = plan_.front().stream;
+        const Mp3Format& lead = plan_.front().audio.format;
         AVCodecParameters& audio = *audioStream_->codecpar;
         audio.codec_type = AVMEDIA_TYPE_AUDIO;
         audio.codec_id = CodecOfLayer(lead.layer);
@@ -317,8 +332,12 @@ bool Writer::OpenOutput(std::string& error) {
         av_channel_layout_default(&audio.ch_layout, channels_);
         audio.frame_size = lead.samplesPerFrame;
     } else {
-        if (!aac_.Open(sampleRate_, channels_, reason) ||
-            !aac_.CopyParameters(audioStream_->codecpar, reason)) {
+        if (!aac_.Open(sampleRate_, channels_, reason)) {
+            error = i18n::Text(
+                "E2635", {target_, std::to_string(sampleRate_), std::to_string(channels_), reason});
+            return false;
+        }
+        if (!aac_.CopyParameters(audioStream_->codecpar, reason)) {
             return Fail(error, reason);
         }
     }
@@ -343,9 +362,21 @@ bool Writer::OpenOutput(std::string& error) {
         }
     }
     if (code = avformat_write_header(output_.get(), nullptr); code < 0) {
-        return Fail(error, AvErrorText(code));
+        error = i18n::Text("E2632", {target_, AudioText(), AvErrorText(code)});
+        return false;
     }
     return true;
+}
+
+// The audio track as the file holds it, for a message.
+std::string Writer::AudioText() const {
+    if (copy_) {
+        const Mp3Format& lead = plan_.front().audio.format;
+        return i18n::Text("E2633",
+                          {mpgtools::VersionText(lead.version), mpgtools::LayerText(lead.layer),
+                           std::to_string(lead.sampleRate), std::to_string(lead.channels)});
+    }
+    return i18n::Text("E2634", {std::to_string(sampleRate_), std::to_string(channels_)});
 }
 
 bool Writer::WritePacket(AVPacket* packet, AVStream* stream, std::string& reason) {
@@ -382,78 +413,80 @@ bool Writer::WriteAudio(AVPacket* packet, std::string& reason) {
     return WritePicturesUpTo(packet->pts, reason) && WritePacket(packet, audioStream_, reason);
 }
 
-bool Writer::TakeStream(std::size_t index, Mp3Stream& stream, std::string& error) {
-    Mp3Stream& planned = plan_[index].stream;
-    if (!planned.bytes.empty()) {
-        stream = std::move(planned);
-        return true;
-    }
-    if (!ReadMp3Frames(parts_[index].mp3Path, stream, error)) {
-        return false;
-    }
-    if (!SameFrames(stream, planned)) {
-        error = i18n::Text("E2305", {parts_[index].mp3Path});
-        return false;
-    }
-    return true;
-}
-
-bool Writer::WriteCopiedAudio(std::string& error) {
+// Reads each file again, a window at a time, and writes its frames as they are or converted.
+// A file must hold the frames its first reading planned the times by.
+bool Writer::WriteAudioParts(std::string& error) {
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return Fail(error, AvErrorText(AvErrorOf(ENOMEM)));
     }
-    std::string reason;
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-        PartPlan& part = plan_[i];
-        Mp3Stream stream;
-        if (!TakeStream(i, stream, error)) {
-            return false;
-        }
-        std::int64_t time = part.start;
-        std::size_t count = 0;
-        for (const Mp3Frame& frame : stream.frames) {
-            if (++count % 1024 == 0 && Cancelled()) {
-                error = i18n::Text("E2307", {target_});
-                return false;
-            }
-            // The packet borrows the frame's bytes; the muxer copies what it keeps.
-            packet->data = reinterpret_cast<std::uint8_t*>(stream.bytes.data() + frame.offset);
-            packet->size = static_cast<int>(frame.size);
-            packet->pts = time;
-            packet->dts = time;
-            packet->duration = stream.samplesPerFrame;
-            packet->flags = AV_PKT_FLAG_KEY;
-            time += stream.samplesPerFrame;
-            if (!WriteAudio(packet.get(), reason)) {
-                return Fail(error, reason);
-            }
-        }
-    }
-    return true;
-}
-
-bool Writer::WriteConvertedAudio(std::string& error) {
-    std::string reason;
-    const AacConverter::Sink sink = [this](AVPacket* packet, std::string& why) {
-        return WriteAudio(packet, why);
+    const AacConverter::Sink sink = [this](AVPacket* converted, std::string& why) {
+        writeFailed_ = !WriteAudio(converted, why);
+        return !writeFailed_;
     };
-    const std::function<bool()> cancelled = [this] { return Cancelled(); };
+    std::string reason;
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-        Mp3Stream stream;
-        if (!TakeStream(i, stream, error)) {
+        const PartPlan& part = plan_[i];
+        const std::string& mp3 = parts_[i].mp3Path;
+        Mp3FrameReader reader;
+        if (!reader.Open(mp3, error)) {
             return false;
         }
-        if (!aac_.AddPart(stream, sink, cancelled, reason)) {
-            if (reason.empty()) {
+        if (reader.Format() != part.audio.format) {
+            error = i18n::Text("E2305", {mp3});
+            return false;
+        }
+        if (!copy_ && !aac_.BeginPart(reader.Format(), reason)) {
+            error = i18n::Text("E2636", {mp3, mpgtools::LayerText(reader.Format().layer), reason});
+            return false;
+        }
+        // A failure of the conversion names the MP3 file, one of writing the video file.
+        const auto failed = [&] {
+            error = writeFailed_ ? i18n::Text("E2637", {target_, mp3, reason})
+                                 : i18n::Text("E2306", {mp3, reason});
+            return false;
+        };
+        std::int64_t time = part.start;
+        const int samples = part.audio.format.samplesPerFrame;
+        Mp3Frame frame;
+        while (reader.Next(frame, error)) {
+            if (reader.FramesRead() > part.audio.frames) {
+                error = i18n::Text("E2305", {mp3});
+                return false;
+            }
+            if (reader.FramesRead() % 1024 == 0 && Cancelled()) {
                 error = i18n::Text("E2307", {target_});
                 return false;
             }
-            error = i18n::Text("E2306", {parts_[i].mp3Path, reason});
+            if (copy_) {
+                // The packet borrows the frame's bytes; the muxer copies what it keeps.
+                packet->data = const_cast<std::uint8_t*>(frame.data);
+                packet->size = static_cast<int>(frame.size);
+                packet->pts = time;
+                packet->dts = time;
+                packet->duration = samples;
+                packet->flags = AV_PKT_FLAG_KEY;
+                time += samples;
+                if (!WriteAudio(packet.get(), reason)) {
+                    error = i18n::Text("E2637", {target_, mp3, reason});
+                    return false;
+                }
+            } else if (!aac_.AddFrame(frame, sink, reason)) {
+                return failed();
+            }
+        }
+        if (!error.empty()) {
             return false;
         }
+        if (reader.FramesRead() != part.audio.frames) {
+            error = i18n::Text("E2305", {mp3});
+            return false;
+        }
+        if (!copy_ && !aac_.EndPart(sink, reason)) {
+            return failed();
+        }
     }
-    if (!aac_.Finish(sink, reason)) {
+    if (!copy_ && !aac_.Finish(sink, reason)) {
         return Fail(error, reason);
     }
     return true;
@@ -485,7 +518,7 @@ bool Writer::Run(std::string& error) {
     if (!OpenOutput(error)) {
         return false;
     }
-    if (!(copy_ ? WriteCopiedAudio(error) : WriteConvertedAudio(error))) {
+    if (!WriteAudioParts(error)) {
         return false;
     }
     if (!WritePicturesUpTo(plan_.back().end, reason)) {

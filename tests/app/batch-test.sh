@@ -73,15 +73,44 @@ check "--video's forms are named" grep -q -- "--video must be title or album" "$
 # folder, where the earlier run's extra titles and album folder would stay beside it.
 cp -r "$sample" "$work/less"
 rm -r "$work/less/Zugabe" "$work/less/02 Mittagsglut.mp3"
-"$lumora" "$work/less" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log"
+# Temporary files that killed writes left go at the next load (in the collection) and at the
+# next run (in the output), and are named, whether or not the run goes on. One that a process
+# holds locked is being written and stays, and so do names that are not the temporary files'.
+leftover="a temporary file that an interrupted write left behind"
+for file in less/Abendlieder/.lumaaaaaa.part out/.lumbbbbbb.part out/0001/.lumcccccc.part \
+  out/.lumABC.part out/0001/.lum123456.journal; do
+  printf 'half' >"$work/$file"
+done
+exec 9>"$work/out/.lumheld00.part"
+flock -n 9
+"$lumora" "$work/less" --output "$work/out" --settings "$work/lumora.ini" 2>"$work/log" 9>&-
 rc=$?
 cat "$work/log"
 check "an earlier output is refused" test "$rc" -eq 1
+check "the load names the leftover in the collection" \
+  grep -qxF "lumora: Removed $work/less/Abendlieder/.lumaaaaaa.part: $leftover." "$work/log"
+check "the run names the leftovers in the output, also when it is refused" \
+  grep -qxF "lumora: Removed $work/out/.lumbbbbbb.part: $leftover." "$work/log"
+check "and in its album folders" \
+  grep -qxF "lumora: Removed $work/out/0001/.lumcccccc.part: $leftover." "$work/log"
+check "the leftovers are gone" test ! -e "$work/less/Abendlieder/.lumaaaaaa.part" \
+  -a ! -e "$work/out/.lumbbbbbb.part" -a ! -e "$work/out/0001/.lumcccccc.part"
+check "a file held locked stays, unnamed" \
+  test -e "$work/out/.lumheld00.part" -a "$(grep -c lumheld00 "$work/log")" -eq 0
+check "other names stay" test -e "$work/out/.lumABC.part" -a -e "$work/out/0001/.lum123456.journal"
+rm "$work/out/.lumABC.part" "$work/out/0001/.lum123456.journal"
+exec 9>&-
+printf 'half' >"$work/out/0003/.lumdddddd.part"
 check "the refusal names the folder, the count and --clean" \
   grep -q "$work/out/ holds 13 .*--clean" "$work/log"
 check "the refused folder is left as it was" test "$(find "$work/out" -name '*.bin' | wc -l)" -eq 9
 "$lumora" "$work/less" --output "$work/out" --clean --settings "$work/lumora.ini" 2>"$work/log"
 check "with --clean the run succeeds" test $? -eq 0
+check "with --clean the leftovers are named, the one no longer held too" \
+  test "$(grep -cxF -e "lumora: Removed $work/out/.lumheld00.part: $leftover." \
+    -e "lumora: Removed $work/out/0003/.lumdddddd.part: $leftover." "$work/log")" -eq 2
+check "a leftover is removed, not trashed with its folder" \
+  test ! -e "$XDG_DATA_HOME/Trash/files/0003/.lumdddddd.part" -a ! -e "$work/out/.lumheld00.part"
 check "with --clean the run says which trash holds the earlier output" \
   grep -qx "Moved 13 entries of the earlier output to the trash $XDG_DATA_HOME/Trash" "$work/log"
 "$lumora" "$work/less" --output "$work/fresh" --settings "$work/lumora.ini" 2>/dev/null
@@ -106,7 +135,9 @@ mkfifo "$work/schemes/Stuck.lrf"
 printf '[Config]\r\nLastScheme=%s\r\n[Path]\r\nColorPath=%s/\r\n' "$work/schemes/Stuck.lrf" "$work/schemes" \
   > "$work/fifo.ini"
 timeout 60 "$lumora" "$sample" --output "$work/fifo" --no-jpg --settings "$work/fifo.ini" 2>"$work/log"
-check "a scheme that is a FIFO is never waited on" test $? -ne 124
+rc=$?
+check "a scheme that is a FIFO is never waited on" test "$rc" -ne 124
+check "a FIFO as the last scheme is named" grep -q "^lumora: .*$work/schemes/Stuck.lrf" "$work/log"
 check "the run without the scheme still writes every title" \
   test "$(find "$work/fifo" -name '*.bin' | wc -l)" -eq 9
 printf 'not a colour\r\n' > "$work/schemes/Broken.lrf"

@@ -147,6 +147,39 @@ check "ID3v2 texts quoted in the text line, still one line" test "$(wc -l <<<"$o
 check "with quotes and control characters as \xNN" \
   grep -qF 'ID3v2.4: title "Say \x22hi\x22\x5C \x09 now", artist "Two\x0ALines"' <<<"$out"
 
+# An empty file and one with tags only hold no audio frame: both are refused alike.
+: >"$tmp/empty.mp3"
+printf 'ID3\x03\x00\x00\x00\x00\x00\x0aTIT2\x00\x00\x00\x00\x00\x00' >"$tmp/tags-only.mp3"
+"$info" "$tmp/empty.mp3" "$tmp/tags-only.mp3" >"$tmp/out" 2>"$tmp/err"
+check "an empty file is refused like a file with tags only" test $? -eq 1
+check "both named with the same reason" diff - "$tmp/err" <<END
+lumora-info: $tmp/empty.mp3: no MPEG audio frame found
+lumora-info: $tmp/tags-only.mp3: no MPEG audio frame found
+END
+check "and neither gets a line" test ! -s "$tmp/out"
+
+# A compressed title that unpacks to 64 MB: the tag is refused, named, and nothing of it shown.
+bomb="$tmp/bomb.mp3"
+python3 - "$bomb" "$untagged" <<'END'
+import sys, zlib
+text = b"\x00" + b"a" * (64 << 20)
+packed = zlib.compress(text, 9)
+size = len(text)
+data = bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F]) + packed
+def syncsafe(n): return bytes([n >> 21 & 0x7F, n >> 14 & 0x7F, n >> 7 & 0x7F, n & 0x7F])
+frame = b"TIT2" + syncsafe(len(data)) + b"\x00\x09" + data
+tag = b"ID3\x04\x00\x00" + syncsafe(len(frame)) + frame
+open(sys.argv[1], "wb").write(tag + open(sys.argv[2], "rb").read())
+END
+"$info" "$bomb" >"$tmp/out" 2>"$tmp/err"
+check "a tag beyond its bounds makes the exit code 1" test $? -eq 1
+check "the file is named with the reason" grep -qF \
+  "lumora-info: $bomb: the ID3v2 tag is not read: a text frame of more than 1048576 bytes" "$tmp/err"
+check "and the title is not shown" test ! -s "$tmp/out"
+out=$("$info" --json "$bomb" 2>/dev/null)
+check "with --json its line is the error line" \
+  grep -q '^{"file":".*bomb.mp3","error":"the ID3v2 tag is not read: a text frame of more than 1048576 bytes"}$' <<<"$out"
+
 # lumora-info loads no Qt library, which takes most of a small program's start.
 no_qt() { ! readelf -d "$info" | grep -q 'NEEDED.*libQt'; }
 if [ "$(uname -s)" = Linux ] && command -v readelf >/dev/null; then

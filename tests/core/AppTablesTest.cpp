@@ -35,6 +35,7 @@ TEST(SettingsTable, DefaultsOfAFreshFile) {
     EXPECT_EQ(settings.ReadInteger(Setting::OverScanHeight), 516);
     EXPECT_EQ(settings.ReadInteger(Setting::CollectionRules), 2); // today's files
     EXPECT_TRUE(settings.ReadBool(Setting::ReopenAtStart));
+    EXPECT_FALSE(settings.ReadBool(Setting::KeepFileTimes));
     EXPECT_EQ(settings.ReadInteger(Setting::Marker), 0xFF0000);
     EXPECT_EQ(settings.ReadInteger(Setting::UserColor1), 12345678);
     EXPECT_EQ(settings.ReadInteger(Setting::UserColor16), 0);
@@ -51,7 +52,7 @@ TEST(SettingsTable, EveryKeyOnceInItsSection) {
         EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
         EXPECT_EQ(&InfoOf(info.id), &info);
     }
-    EXPECT_EQ(seen.size(), 29u + 13u + 16u + 6u);
+    EXPECT_EQ(seen.size(), 30u + 13u + 16u + 6u);
 }
 
 TEST(SettingsTable, WritesGoToTheFileAtOnce) {

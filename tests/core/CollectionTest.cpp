@@ -1,9 +1,18 @@
 #include "core/album/CollectionLoader.h"
 
+#include "core/io/AtomicFile.h"
+
+#include "support/HalfWrittenFile.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +36,59 @@ using album::LoadCollection;
 using album::PictureKind;
 
 const std::string kBrokenPicture = "not a picture";
+
+// The longest path the system opens, in bytes.
+constexpr std::size_t kMaxPath = 4095;
+
+// Makes nested folders inside top, one for each of names, writing a small MP3 file into each
+// folder that files names for its level (1 is the first folder). Made through folder
+// descriptors: the deepest folders lie below paths longer than the system opens.
+void MakeChain(const std::string& top, const std::vector<std::string>& names,
+               const std::map<std::size_t, std::vector<std::string>>& files,
+               const std::string& mp3) {
+    int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0) << top;
+    for (std::size_t level = 1; level <= names.size(); ++level) {
+        const char* name = names[level - 1].c_str();
+        ASSERT_EQ(::mkdirat(folder, name, 0755), 0) << level;
+        const int next = ::openat(folder, name, O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        ASSERT_GE(next, 0) << level;
+        folder = next;
+        const auto here = files.find(level);
+        for (const std::string& file :
+             here == files.end() ? std::vector<std::string>() : here->second) {
+            const int out = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(out, 0) << file;
+            EXPECT_EQ(::write(out, mp3.data(), mp3.size()), static_cast<ssize_t>(mp3.size()));
+            ::close(out);
+        }
+    }
+    ::close(folder);
+}
+
+// Removes a chain of folders (one in each) that starts with the folder name of top, with their
+// files, one level at a time and by short paths: the folder below the first one takes its
+// place until none is left.
+void RemoveChain(const std::string& top, const std::string& name) {
+    const fs::path head = fs::path(top) / name;
+    const fs::path spare = fs::path(top) / (name + ".below");
+    while (fs::exists(head)) {
+        bool below = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(head)) {
+            if (entry.is_directory()) {
+                fs::rename(entry.path(), spare);
+                below = true;
+            } else {
+                fs::remove(entry.path());
+            }
+        }
+        fs::remove(head);
+        if (below) {
+            fs::rename(spare, head);
+        }
+    }
+}
 
 class FakePicture : public Picture {};
 
@@ -552,6 +614,137 @@ TEST_F(CollectionTest, ClassicRulesNameTheDeeperAlbumsTheyLeaveOut) {
     messages.clear();
     EXPECT_TRUE(LoadCollection(Root(), pictures, callbacks, CollectionRules::Classic));
     EXPECT_TRUE(messages.empty());
+}
+
+// A tree thousands of folders deep loads, on a thread with a small stack: the scan keeps no
+// frame per folder level. Its folders below a path longer than the system opens cannot be
+// read; the first of them is named.
+TEST_F(CollectionTest, ADeepTreeLoadsAndItsFoldersBeyondTheLongestPathAreNamed) {
+    constexpr std::size_t kDepth = 5000;
+    const auto deep = [&](std::size_t level) {
+        std::string path = Root();
+        for (std::size_t i = 0; i < level; ++i) {
+            path += "d/";
+        }
+        return path;
+    };
+    MakeChain(Root(), std::vector<std::string>(kDepth, "d"),
+              {{1, {"x.mp3"}}, {1500, {"x.mp3"}}, {kDepth, {"x.mp3"}}}, SmallMp3());
+    std::size_t first = 1;
+    while (deep(first).size() <= kMaxPath) {
+        ++first;
+    }
+
+    struct Run {
+        CollectionRules rules;
+        std::vector<std::string> albums;
+        std::vector<std::string> errors;
+        std::string noticed; // a folder the notice names
+    };
+    const std::vector<Run> runs = {
+        {CollectionRules::Today,
+         {deep(1), deep(1500)},
+         {"The folder " + deep(first) +
+          " is not read: its path is longer than the 4095 bytes "
+          "the system allows for a path"},
+         ""},
+        {CollectionRules::Classic, {deep(1)}, {}, deep(1500)},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.rules == CollectionRules::Today ? "today" : "classic");
+        std::vector<std::string> errors;
+        std::vector<std::string> notices;
+        LoadCallbacks callbacks;
+        callbacks.folderError = [&](const std::string& message) { errors.push_back(message); };
+        callbacks.notice = [&](const std::string& message) { notices.push_back(message); };
+        std::optional<AlbumList> albums;
+        std::unique_ptr<QThread> thread(QThread::create(
+            [&] { albums = LoadCollection(Root(), pictures, callbacks, run.rules); }));
+        thread->setStackSize(512 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait());
+        ASSERT_TRUE(albums);
+        EXPECT_EQ(albums->AlbumDirs, run.albums);
+        EXPECT_EQ(errors, run.errors);
+        if (!run.noticed.empty()) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].find(run.noticed), std::string::npos);
+        }
+    }
+    RemoveChain(Root(), "d");
+}
+
+// A file below a folder that can be read, whose own path is longer than the system opens, is
+// no title that could be analysed, shown or written: it is named, and its album loads without
+// it.
+TEST_F(CollectionTest, AnMp3FileWhosePathIsTooLongIsNamedAndLeftOut) {
+    // The album folder's path is 4000 bytes long; a file name of 100 bytes makes a path that
+    // is too long.
+    std::vector<std::string> names{"Top"};
+    std::string album = Root() + "Top/";
+    while (album.size() < 4000) {
+        names.push_back(std::string(std::min<std::size_t>(200, 4000 - album.size() - 1), 'n'));
+        album += names.back() + "/";
+    }
+    ASSERT_EQ(album.size(), 4000u);
+    const std::string tooLong = std::string(96, 't') + ".mp3";
+    MakeChain(Root(), names, {{names.size(), {"a.mp3", tooLong}}}, SmallMp3());
+    const std::string parent = album.substr(0, album.rfind('/', album.size() - 2) + 1);
+
+    for (const auto& [rules, root] :
+         {std::pair{CollectionRules::Today, Root()}, std::pair{CollectionRules::Classic, parent}}) {
+        SCOPED_TRACE(rules == CollectionRules::Today ? "today" : "classic");
+        std::vector<std::string> errors;
+        LoadCallbacks callbacks;
+        callbacks.folderError = [&](const std::string& message) { errors.push_back(message); };
+        const std::optional<AlbumList> albums = LoadCollection(root, pictures, callbacks, rules);
+        ASSERT_TRUE(albums);
+        ASSERT_EQ(albums->AlbumDirs, std::vector<std::string>{album});
+        ASSERT_EQ(albums->Tracks[0].size(), 1u);
+        EXPECT_EQ(albums->Tracks[0][0].FileName, "a.mp3");
+        EXPECT_EQ(errors, std::vector<std::string>{
+                              "The MP3 file " + album + tooLong +
+                              " is not read: its path is longer than the 4095 bytes the system "
+                              "allows for a path"});
+        EXPECT_EQ(album::ListMp3Files(album), std::vector<std::string>{"a.mp3"});
+    }
+    RemoveChain(Root(), "Top");
+}
+
+// A write killed half-way leaves its temporary file beside the title; the next load removes
+// it from the album and disc folders and names it, and leaves what is still being written and
+// every name that is not the temporary files' own.
+TEST_F(CollectionTest, TheLoadRemovesAndNamesTheLeftoversOfKilledWrites) {
+    Mp3("Album/01 a.mp3");
+    Mp3("Album/CD2/01 b.mp3");
+    Mp3("Other/01 c.mp3");
+    Make("Album/CD2/.lumab12cd.part", "half");
+    Make("Album/x.lum123456.part", "x");
+    HalfWrittenFile killed(dir.File("Album/01 a.mp3"));
+    ASSERT_FALSE(killed.TemporaryPath().empty());
+    killed.Kill();
+    io::AtomicFile writing(dir.File("Other/01 c.mp3"));
+    ASSERT_TRUE(writing.Open() && writing.Write("new tags"));
+
+    std::vector<std::string> messages;
+    LoadCallbacks callbacks;
+    callbacks.notice = [&](const std::string& message) { messages.push_back(message); };
+    callbacks.folderError = [](const std::string& message) { ADD_FAILURE() << message; };
+    const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(albums->AlbumCount(), 2);
+    const auto removed = [](const std::string& path) {
+        return "Removed " + path + ": a temporary file that an interrupted write left behind.";
+    };
+    EXPECT_EQ(Sorted(messages), Sorted({removed(killed.TemporaryPath()),
+                                        removed(dir.File("Album/CD2/.lumab12cd.part"))}));
+    EXPECT_FALSE(fs::exists(killed.TemporaryPath()));
+    EXPECT_FALSE(fs::exists(dir.File("Album/CD2/.lumab12cd.part")));
+    for (const std::string& stays : {dir.File("Album/x.lum123456.part"), writing.TemporaryPath()}) {
+        EXPECT_TRUE(fs::exists(stays)) << stays;
+    }
+    ASSERT_TRUE(writing.Commit()) << writing.Error();
+    EXPECT_EQ(ReadFileBytes(dir.File("Other/01 c.mp3")), "new tags");
 }
 
 TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {

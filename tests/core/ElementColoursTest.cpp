@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::vector<int> kDefaults = {16711680, 0,   12632256, 0,     16711935, 65280,   16776960,
                                     65535,    255, 12632256, 32768, 16776960, 12632256};
@@ -87,6 +92,37 @@ TEST(ElementColours, SchemesOfAFolderInCaseInsensitiveOrder) {
     EXPECT_EQ(colours::SchemeIndex(schemes, dir.File("C.LRF")), 2);
     EXPECT_EQ(colours::SchemeIndex(schemes, dir.File("x.lrf")), -1);
     EXPECT_TRUE(colours::FindColourSchemes(dir.File("nowhere")).empty());
+}
+
+// Reading a FIFO, a socket or a device as a scheme could wait for ever: it is no scheme of
+// the list, and the list names it.
+TEST(ElementColours, EntriesNamedAsSchemesThatAreNoFilesAreNamed) {
+    TempDir dir;
+    dir.Write("a.lrf", "0\r\n");
+    ASSERT_EQ(::mkfifo(dir.File("Stuck.lrf").c_str(), 0600), 0);
+    fs::create_symlink(dir.File("Stuck.lrf"), dir.File("link.LRF"));
+    fs::create_symlink("/dev/null", dir.File("null.lrf"));
+    fs::create_symlink(dir.File("gone"), dir.File("broken.lrf"));
+    fs::create_directory(dir.File("folder.lrf"));
+    ASSERT_EQ(::mkfifo(dir.File("other.fifo").c_str(), 0600), 0);
+    const std::string folder = dir.Path().string() + "/";
+
+    const colours::SchemeList list = colours::ListColourSchemes(folder);
+    EXPECT_EQ(list.schemes, std::vector<std::string>{dir.File("a.lrf")});
+    EXPECT_EQ(list.unusable, (std::vector<std::string>{dir.File("link.LRF"), dir.File("null.lrf"),
+                                                       dir.File("Stuck.lrf")}));
+    EXPECT_EQ(list.Message(folder),
+              "In the colour scheme folder " + folder +
+                  " these entries are no ordinary files (a pipe, a socket or a device) and are "
+                  "not read as colour schemes: " +
+                  dir.File("link.LRF") + ", " + dir.File("null.lrf") + ", " +
+                  dir.File("Stuck.lrf"));
+    EXPECT_EQ(colours::FindColourSchemes(folder), list.schemes);
+
+    fs::remove(dir.File("Stuck.lrf"));
+    fs::remove(dir.File("link.LRF"));
+    fs::remove(dir.File("null.lrf"));
+    EXPECT_EQ(colours::ListColourSchemes(folder).Message(folder), "");
 }
 
 // Names that differ only in case are different schemes here: the exact name wins, and a name

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -353,3 +358,238 @@ TEST(Id3v2Tag, ReadsWhatIndependentTaggersWrote) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Compress(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    out.resize(size);
+    return out;
+}
+
+// A compressed frame of 2.3 (the unpacked size before the data) or 2.4 (compressed, with a
+// data length indicator).
+std::string CompressedFrame(int version, const std::string& id, const std::string& body) {
+    const std::string data =
+        (version == 4 ? SyncSafe(body.size()) : BigEndian(body.size(), 4)) + Compress(body);
+    return Frame(version, id, data, version == 4 ? '\x09' : '\x80');
+}
+
+// A frame of 2.4 whose size is written as 2.3 writes it, as one tagger does.
+std::string PlainSizedFrame(const std::string& id, const std::string& body) {
+    return id + BigEndian(body.size(), 4) + std::string(2, '\0') + body;
+}
+
+// The tags the mutations start from: every way of writing a tag that the walk must follow.
+std::vector<std::string> SeedTags() {
+    const std::string picture = kJpeg + std::string(5000, 'p');
+    std::vector<std::string> seeds = {Version22Tag(),
+                                      Version23Unsynchronised(),
+                                      Version24Unsynchronised(),
+                                      Version23Extended(),
+                                      Version23ExtendedUnsynchronised(),
+                                      Version24Extended(),
+                                      Version24WithFooter("Footer")};
+    for (const int version : {3, 4}) {
+        const std::string frames =
+            Frame(version, "TIT2", Latin1("First")) + Frame(version, "APIC", Apic(4, picture)) +
+            Frame(version, "TIT2", Latin1("Second")) + Frame(version, "TPE1", Latin1("Artist")) +
+            Frame(version, "APIC", Apic(3, "front")) + Frame(version, "TALB", Latin1("Album")) +
+            std::string(300, '\0');
+        seeds.push_back(Header(version, 0, frames.size()) + frames);
+        const std::string compressed =
+            CompressedFrame(version, "TIT2", Latin1("Packed title")) +
+            CompressedFrame(version, "TXXX", Latin1(std::string(3000, 'x'))) +
+            Frame(version, "TPE1", Latin1("Artist")) +
+            CompressedFrame(version, "APIC", Apic(3, picture)) +
+            Frame(version, "TALB", Latin1("Album"));
+        seeds.push_back(Header(version, 0, compressed.size()) + compressed);
+    }
+    // 2.4 with frames sized as in 2.3, a length given before a text, an encrypted title.
+    const std::string plainSized = PlainSizedFrame("TIT2", Latin1(std::string(200, 't'))) +
+                                   PlainSizedFrame("APIC", Apic(3, picture)) +
+                                   Frame(4, "TPE1", SyncSafe(7) + Latin1("Artist"), '\x01') +
+                                   Frame(4, "TALB", Latin1("Album"), '\x04');
+    seeds.push_back(Header(4, 0, plainSized.size()) + plainSized);
+    // Extended headers TagLib skips itself: one in a 2.2 tag (whose flag means compression
+    // there), one in 2.3 whose size counts itself.
+    const std::string v22 = Version22Tag();
+    const std::string v22Body = SyncSafe(6) + std::string(2, '\0') + v22.substr(10);
+    seeds.push_back(Header(2, '\x40', v22Body.size()) + v22Body);
+    const std::string v23Body = BigEndian(10, 4) + std::string(6, '\0') + TextFrames(3, "Own");
+    seeds.push_back(Header(3, '\x40', v23Body.size()) + v23Body);
+    // Frames of 2.2 in a 2.3 tag.
+    const std::string itunes = std::string("TT2") + '\0' + BigEndian(6, 4) + std::string(2, '\0') +
+                               Latin1("iTune") + std::string("PIC") + '\0' +
+                               BigEndian(10 + kJpeg.size(), 4) + std::string(2, '\0') +
+                               std::string(1, '\0') + "JPG\x03" + "d" + std::string(1, '\0') +
+                               kJpeg + Frame(3, "TPE1", Latin1("Artist"));
+    seeds.push_back(Header(3, 0, itunes.size()) + itunes);
+    return seeds;
+}
+
+// A small deterministic generator, so that a failing case is found again.
+class Mutator {
+public:
+    explicit Mutator(std::uint32_t seed)
+        : state_(seed) {}
+
+    std::uint32_t Next(std::uint32_t below) {
+        state_ = state_ * 1664525U + 1013904223U;
+        return below == 0 ? 0 : (state_ >> 8) % below;
+    }
+
+    std::string Mutate(std::string bytes) {
+        const int steps = 1 + static_cast<int>(Next(3));
+        for (int i = 0; i < steps && !bytes.empty(); ++i) {
+            // Sizes and flags lie in the first bytes of a frame: most changes go there.
+            const std::size_t at = Next(4) == 0 ? Next(20) % bytes.size() : Next(bytes.size());
+            switch (Next(6)) {
+            case 0:
+                bytes[at] = static_cast<char>(bytes[at] ^ (1 << Next(8)));
+                break;
+            case 1:
+                bytes[at] = static_cast<char>(Next(256));
+                break;
+            case 2:
+                bytes[at] =
+                    static_cast<char>(std::array<int, 6>{0, 0x7F, 0x80, 0xFF, 'T', 1}[Next(6)]);
+                break;
+            case 3:
+                bytes.resize(at);
+                break;
+            case 4:
+                bytes.insert(at, std::string(1 + Next(12), static_cast<char>(Next(256))));
+                break;
+            default:
+                bytes.erase(at, 1 + Next(12));
+                break;
+            }
+        }
+        return bytes;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// Where the walk and TagLib's whole tag differ, as a text for the failure message.
+std::string Difference(const tags::Id3v2Tag& walk, const tags::Id3v2Tag& whole) {
+    std::string out;
+    const auto field = [&out](const char* name, const std::string& a, const std::string& b) {
+        if (a != b) {
+            out += std::string(name) + " '" + a.substr(0, 40) + "' vs '" + b.substr(0, 40) + "'; ";
+        }
+    };
+    field("version", std::to_string(walk.version), std::to_string(whole.version));
+    field("title", walk.title, whole.title);
+    field("artist", walk.artist, whole.artist);
+    field("album", walk.album, whole.album);
+    field("pictures", std::to_string(walk.pictures), std::to_string(whole.pictures));
+    field("cover", walk.cover, whole.cover);
+    return out;
+}
+
+} // namespace
+
+// The frame walk gives what TagLib gives for the whole tag, on thousands of damaged tags: bit
+// flips, changed sizes and flags, cut, grown and shrunk tags, at the start and at the end.
+TEST(Id3v2Tag, TheWalkReadsWhatTagLibReads) {
+    const std::string audio = Audio();
+    const std::vector<std::string> seeds = SeedTags();
+    const TempDir dir;
+    Mutator mutator(2024);
+    int refused = 0;
+    int compared = 0;
+    for (int round = 0; round < 500; ++round) {
+        for (std::size_t s = 0; s < seeds.size(); ++s) {
+            const std::string tag = round == 0 ? seeds[s] : mutator.Mutate(seeds[s]);
+            const bool atEnd = round % 5 == 4 && s == 6; // the seed with a footer
+            const std::string bytes = atEnd ? audio + tag : tag + audio;
+            const std::string file = dir.Write("case.mp3", bytes);
+            for (const bool withCover : {false, true}) {
+                const tags::Id3v2Tag walk = tags::ReadId3v2(file, withCover);
+                if (!walk.refusal.empty()) {
+                    ++refused;
+                    continue;
+                }
+                ++compared;
+                const tags::Id3v2Tag whole = tags::ParseWholeTag(bytes, withCover);
+                const std::string difference = Difference(walk, whole);
+                ASSERT_EQ(difference, "")
+                    << "seed " << s << ", round " << round << (withCover ? ", with cover" : "");
+            }
+        }
+    }
+    EXPECT_GT(compared, 10 * refused) << compared << " compared, " << refused << " refused";
+    std::printf("%d compared, %d refused\n", compared, refused);
+}
+
+// What a tag may cost is bounded: a text that unpacks beyond its bound, the frames outside
+// the pictures beyond theirs, or a text frame too long refuse the tag (its texts are not used,
+// the reason is given); a picture too large is passed over with its texts kept.
+TEST(Id3v2Tag, ATagBeyondItsBoundsIsRefused) {
+    const std::string bomb = Latin1(std::string(8 << 20, 'a'));
+    const std::string nearly = Latin1(std::string(900 << 10, 'b'));
+    std::string manyFrames;
+    for (int i = 0; i < 20; ++i) {
+        manyFrames += CompressedFrame(3, "TXXX", nearly);
+    }
+    const std::string unsynchronised = Unsynchronise(TextFrames(3, "Title") + manyFrames);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a compressed title", Header(4, 0, 0)},
+        {"20 compressed frames in an unsynchronised tag",
+         Header(3, '\x80', unsynchronised.size()) + unsynchronised},
+        {"a long text", Header(3, 0, 0)},
+    };
+    std::vector<std::string> tagsOf = {
+        TextFrames(4, "Title") + CompressedFrame(4, "TIT2", bomb),
+        "",
+        Frame(3, "TPE1", Latin1(std::string(2 << 20, 'c'))) + TextFrames(3, "Title"),
+    };
+    const TempDir dir;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        std::string tag = cases[i].second;
+        if (!tagsOf[i].empty()) {
+            tag = Header(tag[3], 0, tagsOf[i].size()) + tagsOf[i];
+        }
+        const std::string file = dir.Write("bomb.mp3", tag + Audio());
+        for (const bool withCover : {false, true}) {
+            const tags::Id3v2Tag read = tags::ReadId3v2(file, withCover);
+            EXPECT_NE(read.refusal, "");
+            EXPECT_EQ(read.title, "");
+            EXPECT_EQ(read.artist, "");
+            EXPECT_NE(read.version, 0);
+        }
+        EXPECT_EQ(tags::Id3v2Refusal(tag).value_or(""), tags::ReadId3v2(file, false).refusal);
+    }
+    // Within the bounds the same frames are read.
+    const std::string small = TextFrames(4, "Title") + CompressedFrame(4, "TXXX", nearly);
+    const std::string smallTag = Header(4, 0, small.size()) + small;
+    EXPECT_EQ(tags::Id3v2Refusal(smallTag), std::nullopt);
+    EXPECT_EQ(tags::ReadId3v2(dir.Write("small.mp3", smallTag + Audio()), false).title, "Title");
+}
+
+TEST(Id3v2Tag, APictureTooLargeIsPassedOver) {
+    const std::string large = Apic(3, kJpeg + std::string((32 << 20) + 1, 'p'));
+    const std::string frames =
+        TextFrames(4, "Title") + Frame(4, "APIC", large) + Frame(4, "APIC", Apic(4, "small"));
+    const std::string tag = Header(4, 0, frames.size()) + frames;
+    const TempDir dir;
+    const std::string file = dir.Write("large.mp3", tag + Audio());
+    for (const bool withCover : {false, true}) {
+        SCOPED_TRACE(withCover);
+        const tags::Id3v2Tag read = ReadEachWay(file, withCover);
+        EXPECT_EQ(read.refusal, "");
+        EXPECT_EQ(read.title, "Title");
+        EXPECT_EQ(read.pictures, 2);
+        EXPECT_EQ(read.cover, withCover ? "small" : "");
+        EXPECT_NE(read.passedOver, "");
+    }
+    // A parse of the whole tag, as a write makes it, would read the picture.
+    EXPECT_NE(tags::Id3v2Refusal(tag), std::nullopt);
+}

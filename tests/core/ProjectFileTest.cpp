@@ -387,6 +387,74 @@ TEST_F(ProjectFileTest, DiscFoldersJoinTheirAlbumAndSeparateAlbumsStaySeparate) 
     }
 }
 
+// The numbers of a record: the running number is numbered again by the load, whatever it is;
+// a track number counts the record's place in its album, never beyond the project's records.
+TEST_F(ProjectFileTest, NumbersOutOfRangeAreRefusedAndTheOthersTolerated) {
+    constexpr std::int32_t kLargest = 2147483647;
+    const auto record = [](const std::string& subDir, std::int32_t running, std::int32_t trackNo) {
+        TrackRecord track = At("/m/" + subDir, subDir, "t.mp3");
+        track.RunningNumber = running;
+        track.TrackNo = trackNo;
+        return track;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TrackRecord> records;
+        std::string refused; // the fault named; empty when the project loads
+        std::vector<std::string> albums;
+    };
+    const std::vector<Case> cases = {
+        {"a disc after the largest track number",
+         {record("A/", 1, kLargest), record("A/CD1/", 2, 1)},
+         "record 1: TrackNo is 2147483647, more than the 2 records of the project",
+         {}},
+        {"a disc with the largest track number",
+         {record("A/", 1, 1), record("A/CD1/", 2, kLargest)},
+         "record 2: TrackNo is 2147483647, more than the 2 records of the project",
+         {}},
+        {"one beyond the records", {record("A/", 1, 2)}, "record 1: TrackNo is 2", {}},
+        {"the largest running number, no track number",
+         {record("A/", kLargest, 0), record("B/", kLargest, 0)},
+         "",
+         {"/m/A/", "/m/B/"}},
+        {"a disc numbered on up to the count of records",
+         {record("A/", 7, 1), record("A/CD1/", 8, 2)},
+         "",
+         {"/m/A/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        for (const TrackRecord& track : c.records) {
+            bytes += Bytes(track);
+        }
+        const std::string path = dir.Write("numbers.lrp", bytes);
+        std::string error;
+        const auto loaded = Load(path, error);
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(error.find("The project " + path + " is damaged: " + c.refused),
+                      std::string::npos)
+                << error;
+            // Nor does a collection holding such a record save as a project that would not load.
+            AlbumList albums;
+            albums.AlbumDirs = {"/m/A/"};
+            albums.Tracks = {c.records};
+            EXPECT_FALSE(SaveProject(albums, dir.File("saved.lrp"), error));
+            EXPECT_NE(error.find("TrackNo"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_EQ(loaded->albums.AlbumDirs, c.albums);
+        int running = 0;
+        for (const auto& tracks : loaded->albums.Tracks) {
+            for (const TrackRecord& track : tracks) {
+                EXPECT_EQ(track.RunningNumber, ++running);
+            }
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, AProjectOfMoreThanAMillionRecordsIsRefusedBeforeItIsRead) {
     // Sparse files: their size costs no disk, only a reader that believes it.
     struct Case {

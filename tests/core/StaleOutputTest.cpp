@@ -1,6 +1,7 @@
 // What an earlier output left in an output folder, and what is the user's own.
 
 #include "core/output/StaleOutput.h"
+#include "core/io/AtomicFile.h"
 
 #include "support/TempDir.h"
 
@@ -30,7 +31,7 @@ TEST(StaleOutput, FindsWhatAnEarlierOutputLeftAndNothingOfTheUsers) {
           "0001/0003.bin", "0001/0003.mp3", "0001/0004.bin", "0001/0004.jpg", "0001/cover.jpg",
           // An earlier album folder; one with a stranger in it; folders that are the user's.
           "0002/0005.bin", "0002/0005.mp3", "0004/0006.bin", "0004/0006.mp3", "0004/Thumbs.db",
-          "0004/.lumab12cd.part", "2024-Photos/0001.jpg", "Photos/0001.bin", "123/0001.bin"}) {
+          "0004/.DS_Store", "2024-Photos/0001.jpg", "Photos/0001.bin", "123/0001.bin"}) {
         dir.Write("out/" + std::string(file), "x");
     }
     const std::set<std::string> written = {
@@ -46,7 +47,7 @@ TEST(StaleOutput, FindsWhatAnEarlierOutputLeftAndNothingOfTheUsers) {
                   out + "/0004/0006.mp3", out + "/12345.bin", out + "/12345.mp3"}));
     // The strangers in an earlier album folder are named and stay.
     EXPECT_EQ(stale.strangers,
-              (std::vector<std::string>{out + "/0004/.lumab12cd.part", out + "/0004/Thumbs.db"}));
+              (std::vector<std::string>{out + "/0004/.DS_Store", out + "/0004/Thumbs.db"}));
     // The same without the trailing "/"; nothing in a folder that does not exist.
     EXPECT_EQ(output::FindStaleOutput(out, written).entries.size(), 14u);
     EXPECT_TRUE(output::FindStaleOutput(dir.File("nowhere"), {}).entries.empty());
@@ -69,6 +70,72 @@ TEST(StaleOutput, VideosOfAnEarlierOutput) {
               (std::vector<std::string>{out + "/0001.bin", out + "/0001.mp4", out + "/0003",
                                         out + "/0004-Jazz", out + "/0005/0006.bin"}));
     EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0005/0001.mp4"}));
+}
+
+// The temporary files of writes killed in an earlier run are Lumora's own: the run removes
+// them and names them, whether or not the earlier output goes to the trash, and they neither
+// block the run nor stay as strangers. A file still being written stays, unnamed, and keeps
+// its folder.
+TEST(StaleOutput, LeftoversOfKilledWritesAreRemovedAndNamedNotCounted) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    for (const char* file :
+         {"0001.bin", "0001.mp3", ".lumaaaaaa.part", "0002/.lumbbbbbb.part", "0003/0005.bin",
+          "0003/0005.mp3", "0003/.lumcccccc.part", "0004/0006.bin", "0004/0006.mp3",
+          "Photos/.lumdddddd.part", "Photos/x.lum123456.part", "0005/.lum123456.journal"}) {
+        fs::create_directories(fs::path(dir.File("out/" + std::string(file))).parent_path());
+        dir.Write("out/" + std::string(file), "x");
+    }
+    io::AtomicFile writing(out + "/0004/0007.mp3");
+    ASSERT_TRUE(writing.Open() && writing.Write("still being written"));
+    const std::set<std::string> written = {out, out + "/0001.bin", out + "/0001.mp3"};
+
+    const std::vector<std::string> removed =
+        output::RemoveOutputLeftovers(AlbumList{}, out, false, output::Naming::Number);
+    const auto named = [](const std::string& path) {
+        return "Removed " + path + ": a temporary file that an interrupted write left behind.";
+    };
+    EXPECT_EQ(removed, (std::vector<std::string>{named(out + "/.lumaaaaaa.part"),
+                                                 named(out + "/0002/.lumbbbbbb.part"),
+                                                 named(out + "/0003/.lumcccccc.part")}));
+    EXPECT_TRUE(fs::exists(out + "/Photos/.lumdddddd.part")); // no folder of an output
+    EXPECT_TRUE(fs::exists(out + "/Photos/x.lum123456.part"));
+    EXPECT_TRUE(fs::exists(out + "/0005/.lum123456.journal"));
+    EXPECT_TRUE(fs::exists(writing.TemporaryPath()));
+
+    // Cleaned, the earlier album folders go whole, the emptied one as an empty album folder;
+    // the folder with a file being written gives its title files one by one.
+    const output::StaleOutput stale = output::FindStaleOutput(out, written);
+    EXPECT_EQ(stale.entries,
+              (std::vector<std::string>{out + "/0002", out + "/0003", out + "/0004/0006.bin",
+                                        out + "/0004/0006.mp3"}));
+    EXPECT_TRUE(stale.strangers.empty()) << stale.strangers.front();
+    ASSERT_TRUE(writing.Commit()) << writing.Error();
+}
+
+// In place the collection's own album and disc folders are the output's.
+TEST(StaleOutput, InPlaceTheCollectionsFoldersAreCleaned) {
+    TempDir dir;
+    const std::string root = dir.Path().string() + "/";
+    for (const char* file : {"Album/CD1/01 a.mp3", "Album/CD1/.lumaaaaaa.part",
+                             "Album/.lumbbbbbb.part", "Else/.lumcccccc.part"}) {
+        fs::create_directories(fs::path(dir.File(file)).parent_path());
+        dir.Write(file, "x");
+    }
+    AlbumList albums;
+    albums.AlbumDirs = {root + "Album/"};
+    TrackRecord record;
+    record.AlbumDir = root + "Album/CD1/";
+    record.SubDir = "Album/CD1/";
+    record.FileName = "01 a.mp3";
+    record.RunningNumber = 1;
+    albums.Tracks = {{record}};
+    const std::vector<std::string> removed =
+        output::RemoveOutputLeftovers(albums, root, true, output::Naming::Number);
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(root + "Album/CD1/.lumaaaaaa.part"));
+    EXPECT_FALSE(fs::exists(root + "Album/.lumbbbbbb.part"));
+    EXPECT_TRUE(fs::exists(root + "Else/.lumcccccc.part"));
 }
 
 } // namespace

@@ -12,9 +12,14 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -153,8 +158,8 @@ protected:
 };
 
 // ID3v2.3 and 2.4, with and without room: the version stays, the other frames stay, the
-// audio stays; a tag that fits is written in place (same file, same size), one that grows
-// gives a new file with the old one's permissions.
+// audio stays; tags that fit are written in place (same file, same size), one that grows
+// gives a new file with the old one's permissions. No journal is left beside.
 TEST_F(TagWriter, EachVersionKeepsItselfAndTheAudio) {
     struct Case {
         const char* name;
@@ -168,8 +173,8 @@ TEST_F(TagWriter, EachVersionKeepsItselfAndTheAudio) {
         {"v23-full.mp3", 3, 0, false, false},
         {"v24-room.mp3", 4, 2000, false, true},
         {"v24-full.mp3", 4, 0, false, false},
-        // Two tags to change are never written in place: a kill between them would mix them.
-        {"v24-room-v1.mp3", 4, 2000, true, false},
+        // Both tags fit: the two changes go under one journal.
+        {"v24-room-v1.mp3", 4, 2000, true, true},
         {"v23-full-v1.mp3", 3, 0, true, false},
     };
     for (const Case& c : cases) {
@@ -402,6 +407,226 @@ TEST_F(TagWriter, WhatCannotBeWrittenIsRefusedAndLeftAlone) {
         ++files;
     }
     EXPECT_EQ(files, 4u); // nothing left beside
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+// A POSIX ACL in the form of its extended attribute: the owner rw, user 12345 r, the group r,
+// others nothing.
+std::string AccessAcl() {
+    std::string acl;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    put(2, 4); // version
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                   {0x02, 4, 12345},
+                   {0x04, 4, 0xFFFFFFFF},
+                   {0x10, 4, 0xFFFFFFFF},
+                   {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.id, 4);
+    }
+    return acl;
+}
+
+std::string Xattr(const std::string& path, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("(none)") : value.substr(0, static_cast<std::size_t>(size));
+}
+
+// The file keeps what makes it itself, whichever way it is written: where it stands (a tag
+// with room; a tag that grows in a file of two names, which a new file would split), or as a
+// new file beside it (a tag that grows in a file of one name). Both names of a linked file
+// see the new tag; owner, group, mode, extended attributes and the ACL stay.
+// The writer parses the old tag whole: a compressed frame that would inflate to 64 MB, or a
+// text frame of several megabytes, is refused before the parse, and the file stays as it was.
+TEST_F(TagWriter, ATagThatWouldCostTooMuchToParseIsRefused) {
+    const auto syncsafe = [](std::size_t value) {
+        std::string bytes(4, '\0');
+        for (int i = 3; i >= 0; --i, value >>= 7) {
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0x7F);
+        }
+        return bytes;
+    };
+    const auto frame = [&](const std::string& id, const std::string& body, char format) {
+        return id + syncsafe(body.size()) + '\0' + format + body;
+    };
+    const std::string unpacked(64U << 20, 'a');
+    uLongf packedSize = compressBound(unpacked.size());
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(unpacked.data()), unpacked.size()),
+              Z_OK);
+    packed.resize(packedSize);
+    // Compressed, with the unpacked size before the data (format flags 0x08 and 0x01).
+    const std::string bomb =
+        frame("TXXX", syncsafe(unpacked.size()) + packed, '\x09') + frame("TIT2", "\0Old", 0);
+    const std::string longText = frame("TIT2", '\0' + std::string(3U << 20, 't'), 0);
+    for (const std::string& frames : {bomb, longText}) {
+        const std::string bytes = Mp3Builder().Id3v2(frames + std::string(64, '\0')).Bytes() + Audio();
+        const std::string path = dir.Write("bomb.mp3", bytes);
+        tags::TagEdit edit;
+        edit.title = "New";
+        const tags::TagWriteResult result = tags::WriteTags(path, edit);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
+}
+
+TEST_F(TagWriter, AFileKeepsItsIdentity) {
+    const std::string probe = dir.Write("probe", "x");
+    if (::setxattr(probe.c_str(), "user.lumora", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "the test folder's file system takes no user attributes: "
+                     << std::strerror(errno);
+    }
+    const bool acls = ::setxattr(probe.c_str(), "system.posix_acl_access", AccessAcl().data(),
+                                 AccessAcl().size(), 0) == 0;
+    struct Case {
+        const char* name;
+        int padding;
+        bool secondName;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"room.mp3", 2000, false, true},
+        {"room-linked.mp3", 2000, true, true},
+        {"grows-linked.mp3", 0, true, true},
+        {"grows.mp3", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Make(c.name, 3, c.padding, true);
+        const std::string audio = AudioOf(ReadFileBytes(path));
+        const std::string link = path + ".link";
+        if (c.secondName) {
+            fs::create_hard_link(path, link);
+        }
+        ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(::setxattr(path.c_str(), "user.comment", "mein Lieblingslied", 18, 0), 0);
+        if (acls) {
+            ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", AccessAcl().data(),
+                                 AccessAcl().size(), 0),
+                      0);
+        }
+        const struct stat before = StatOf(path);
+        const std::string acl = Xattr(path, "system.posix_acl_access");
+
+        tags::TagEdit edit;
+        edit.title = "Ein neuer Titel, viel länger als der alte";
+        const tags::TagWriteResult result = tags::WriteTags(path, edit);
+        ASSERT_TRUE(result.written) << result.error;
+
+        const struct stat after = StatOf(path);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_uid, 12345u);
+        EXPECT_EQ(after.st_gid, 23456u);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(Xattr(path, "user.comment"), "mein Lieblingslied");
+        EXPECT_EQ(Xattr(path, "system.posix_acl_access"), acl);
+        EXPECT_EQ(ReadWithMutagen(path).title, "Ein neuer Titel, viel länger als der alte");
+        EXPECT_EQ(AudioOf(ReadFileBytes(path)), audio);
+        if (c.secondName) {
+            EXPECT_EQ(ReadFileBytes(link), ReadFileBytes(path));
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(".lum", 0), 0u) << entry.path();
+    }
+}
+
+// A writer who is not the superuser cannot give a new file to the old one's owner: a file of
+// someone else that it may write is rewritten where it stands, even when its tag grows, and
+// stays its owner's.
+TEST_F(TagWriter, SomeoneElsesFileStaysTheirs) {
+    const std::string path = Make("theirs.mp3", 3, 0, false);
+    const std::string audio = AudioOf(ReadFileBytes(path));
+    ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    fs::permissions(dir.Path(), fs::perms::all);
+    const ino_t inode = InodeOf(path);
+    EXPECT_EXIT(
+        {
+            BecomeOrdinaryUser();
+            tags::TagEdit edit;
+            edit.artist = "Eine Band mit einem langen, langen Namen";
+            std::_Exit(tags::WriteTags(path, edit).written ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, 12345u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadWithMutagen(path).artist, "Eine Band mit einem langen, langen Namen");
+    EXPECT_EQ(AudioOf(ReadFileBytes(path)), audio);
+}
+
+// With the setting on, a written file keeps the access and modification times it had, both
+// where it stands and as a new file; with it off, it gets the time of the write.
+TEST_F(TagWriter, TheFilesTimesAreKeptWhenAsked) {
+    const struct timespec old[2] = {{978307200, 123456789}, {946684800, 987654321}};
+    for (const bool keep : {true, false}) {
+        for (const int padding : {2000, 0}) {
+            SCOPED_TRACE(std::string(keep ? "kept" : "not kept") +
+                         (padding > 0 ? ", in place" : ", beside"));
+            const std::string path = Make("timed.mp3", 4, padding, true);
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+            tags::TagEdit edit;
+            edit.album = "Ein neues Album";
+            tags::WriteOptions options;
+            options.keepFileTimes = keep;
+            ASSERT_TRUE(tags::WriteTags(path, edit, options).written);
+            const struct stat after = StatOf(path);
+            EXPECT_EQ(ReadWithMutagen(path).album, "Ein neues Album");
+            if (keep) {
+                EXPECT_EQ(after.st_atim.tv_sec, old[0].tv_sec);
+                EXPECT_EQ(after.st_atim.tv_nsec, old[0].tv_nsec);
+                EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
+                EXPECT_EQ(after.st_mtim.tv_nsec, old[1].tv_nsec);
+            } else {
+                EXPECT_GT(after.st_mtim.tv_sec, old[1].tv_sec + 3600);
+            }
+        }
+    }
+}
+
+// A symbolic link named as the file stays a link: the file it points to, in another folder,
+// is written, where it stands or anew, and no journal is left in either folder.
+TEST_F(TagWriter, ALinkStaysALink) {
+    fs::create_directories(dir.Path() / "real");
+    fs::create_directories(dir.Path() / "links");
+    for (const int padding : {2000, 0}) {
+        SCOPED_TRACE(padding > 0 ? "in place" : "beside");
+        const std::string name = "song-" + std::to_string(padding) + ".mp3";
+        const std::string real = Make("real/" + name, 3, padding, true);
+        const std::string link = (dir.Path() / "links" / name).string();
+        fs::create_symlink(real, link);
+        tags::TagEdit edit;
+        edit.title = "Ein neuer Titel, viel länger als der alte";
+        ASSERT_TRUE(tags::WriteTags(link, edit).written);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadWithMutagen(real).title, "Ein neuer Titel, viel länger als der alte");
+    }
+    for (const char* folder : {"real", "links"}) {
+        for (const auto& entry : fs::directory_iterator(dir.Path() / folder)) {
+            EXPECT_NE(entry.path().filename().string().rfind(".lum", 0), 0u) << entry.path();
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 //
 //   fault_driver tag FILE TITLE             the title written into the file's ID3v1 tag
 //   fault_driver tags FILE TITLE            the title written into every tag of the file
+//   fault_driver recover FOLDER             the tag journals in the folder recovered (each
+//                                           message printed on standard output)
+//   fault_driver load FOLDER                the folder loaded as a collection (each notice of
+//                                           the load printed on standard output)
 //   fault_driver project FILE RECORDS       a project of that many records saved as FILE
 //   fault_driver scheme FILE                a colour scheme saved as FILE
 //   fault_driver copy FROM TO               a picture copied into place
@@ -15,9 +19,11 @@
 #include "core/album/AlbumEditing.h"
 #include "core/album/AlbumList.h"
 #include "core/album/AlbumPictures.h"
+#include "core/album/CollectionLoader.h"
 #include "core/album/ProjectFile.h"
 #include "core/colours/ElementColours.h"
 #include "core/config/IniFile.h"
+#include "core/tags/TagJournal.h"
 #include "page/JpegFile.h"
 
 #include <QImage>
@@ -62,6 +68,15 @@ AlbumList Collection(int records) {
     return albums;
 }
 
+// A collection's pictures are of no interest here.
+class NoPictures : public PictureLoader {
+public:
+    PictureRef Load(const std::string& path, std::string& error) override {
+        error = path;
+        return nullptr;
+    }
+};
+
 QImage Page() {
     QImage image(704, 576, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -91,6 +106,20 @@ int main(int argc, char** argv) {
         const bool ok = album::WriteTagText(record, album::TagField::Title, args[2], rules, error);
         return Report(ok, "The tag of", args[1], error);
     }
+    if (is("recover", 1)) {
+        for (const std::string& message : tags::RecoverTagJournals(args[1])) {
+            std::printf("%s\n", message.c_str());
+        }
+        return 0;
+    }
+    if (is("load", 1)) {
+        NoPictures pictures;
+        album::LoadCallbacks callbacks;
+        callbacks.notice = [](const std::string& message) { std::printf("%s\n", message.c_str()); };
+        return album::LoadCollection(args[1], pictures, callbacks, album::CollectionRules::Today)
+                   ? 0
+                   : 1;
+    }
     if (is("project", 2)) {
         const bool ok = album::SaveProject(Collection(std::stoi(args[2])), args[1], error);
         return Report(ok, "The project", args[1], error);
@@ -114,6 +143,7 @@ int main(int argc, char** argv) {
     if (is("jpeg", 1)) {
         return Report(page::WriteJpeg(Page(), args[1], 75, error), "The picture", args[1], error);
     }
-    std::fprintf(stderr, "usage: fault_driver tag|tags|project|scheme|copy|ini|jpeg ARGS...\n");
+    std::fprintf(
+        stderr, "usage: fault_driver tag|tags|recover|load|project|scheme|copy|ini|jpeg ARGS...\n");
     return 2;
 }

@@ -211,12 +211,12 @@ Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
             {"jpeg", "0001.jpg", [] { return Pattern(3000, 9); }, run({"jpeg"})},
             {"tag-append", "song.mp3", [] { return Mp3(false); }, run({"tag", "New title"}), true},
             {"tag-replace", "song.mp3", [] { return Mp3(true); }, run({"tag", "New title"}), true},
-            // Every tag of the file: a tag that grows, two tags to change and a file without
-            // a tag give a new file beside the old one; one tag that fits is written in place.
+            // Every tag of the file: a tag that grows and a file without a tag give a new file
+            // beside the old one; tags that fit are written in place under a journal.
             {"tags-grow", "song.mp3", [] { return Id3v23("Old", 0) + Mp3(false); },
              run({"tags", "A new and longer title"})},
             {"tags-both", "song.mp3", [] { return Id3v23("Old", 500) + Mp3(true); },
-             run({"tags", "New title"})},
+             run({"tags", "New title"}), true},
             {"tags-none", "song.mp3", [] { return Mp3(false); }, run({"tags", "New title"})},
             {"tags-room", "song.mp3", [] { return Id3v23("Old", 500) + Mp3(false); },
              run({"tags", "New title"}), true},
@@ -230,8 +230,10 @@ Writer WriterNamed(const std::string& name, const fs::path& sourceDir) {
 }
 
 // Either way the failure is reported; a tag written over the old one where it stands may be
-// the old or the new one.
-enum class Expect { AsBefore, BeforeOrComplete };
+// the old or the new one. A write in place that failed after it began, and whose roll back
+// failed too, leaves its journal: the next load (the recovery of the folder) puts the old file
+// back.
+enum class Expect { AsBefore, BeforeOrComplete, AsBeforeAfterRecovery };
 
 struct SaveCase {
     SaveCase(std::string writer, Fault fault, bool existing = true,
@@ -257,6 +259,9 @@ std::string CaseName(const testing::TestParamInfo<SaveCase>& info) {
     }
     if (!c.fault.error.empty()) {
         name += "_" + c.fault.error;
+    }
+    if (c.fault.nth != 1) {
+        name += "_call" + std::to_string(c.fault.nth);
     }
     if (!c.existing) {
         name += "_newFile";
@@ -312,6 +317,13 @@ TEST_P(SavedFileFault, LeavesTheFileAsItWasAndSaysSo) {
                                      (temp.Path() / "place").string(), temp.Path() / "scratch");
 
     ASSERT_FALSE(outcome.faults.empty()) << "the fault was never met\n" << Describe(outcome);
+    if (c.expect == Expect::AsBeforeAfterRecovery) {
+        EXPECT_EQ(Names(temp.Path() / "place").size(), 2u) << "no journal was left";
+        const Outcome recovered =
+            RunChild(LUMORA_FAULT_DRIVER, {"recover", (temp.Path() / "place").string()},
+                     std::nullopt, "", temp.Path() / "scratch");
+        EXPECT_NE(recovered.output.find(target), std::string::npos) << Describe(recovered);
+    }
     const bool exists = fs::exists(target);
     const std::string now = ReadFileBytes(target);
     EXPECT_EQ(outcome.exitCode, 1) << "the failure was reported as success\n" << Describe(outcome);
@@ -320,7 +332,7 @@ TEST_P(SavedFileFault, LeavesTheFileAsItWasAndSaysSo) {
         << Describe(outcome);
     if (!c.existing) {
         EXPECT_FALSE(exists) << "a file was left where there was none";
-    } else if (c.expect == Expect::AsBefore) {
+    } else if (c.expect != Expect::BeforeOrComplete) {
         EXPECT_TRUE(now == old) << "the earlier file was changed (" << now.size() << " of "
                                 << old.size() << " bytes now)";
     } else {
@@ -364,7 +376,7 @@ std::vector<SaveCase> SavedFileCases() {
     // Every tag of the file, written beside and renamed over the old file: any failure leaves
     // the old one. The first file opened for writing is the MP3 file itself, the second the
     // new one beside it.
-    for (const std::string writer : {"tags-grow", "tags-both", "tags-none"}) {
+    for (const std::string writer : {"tags-grow", "tags-none"}) {
         cases.push_back({writer, {"write", 0}});
         cases.push_back({writer, {"write", kHalfWay}});
         cases.push_back({writer, {"write", kNearTheEnd}});
@@ -375,12 +387,24 @@ std::vector<SaveCase> SavedFileCases() {
         cases.push_back({writer, {"fsync"}});
         cases.push_back({writer, {"close"}});
     }
-    // One tag written where it stands.
-    for (const std::string writer : {"tags-room", "tags-v1"}) {
+    // Tags written where they stand, under a journal: the MP3 file is opened first, then the
+    // journal, which is written in two parts (its bytes, then its mark) and flushed after
+    // each, then its folder is flushed. A failure while the journal is made leaves the file as
+    // it was; the journal's folder is flushed third, the file itself fourth.
+    for (const std::string writer : {"tags-room", "tags-v1", "tags-both"}) {
+        cases.push_back({writer, {"write", 0}});
+        cases.push_back({writer, {"write", kHalfWay}});
         cases.push_back({writer, {"write", std::nullopt, 1, "EIO"}});
         cases.push_back({writer, {"open", std::nullopt, 1, "EACCES"}});
-        cases.push_back({writer, {"fsync"}, true, Expect::BeforeOrComplete});
+        cases.push_back({writer, {"open", std::nullopt, 2}});
+        cases.push_back({writer, {"fsync"}});
+        cases.push_back({writer, {"fsync", std::nullopt, 3}});
         cases.push_back({writer, {"close"}, true, Expect::BeforeOrComplete});
+        // The new bytes, or their flush, fail, and so does every write or flush after: the
+        // old bytes cannot be put back at once.
+        cases.push_back(
+            {writer, {"write", std::nullopt, 3, "EIO"}, true, Expect::AsBeforeAfterRecovery});
+        cases.push_back({writer, {"fsync", std::nullopt, 4}, true, Expect::AsBeforeAfterRecovery});
     }
     return cases;
 }

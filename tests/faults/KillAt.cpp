@@ -1,10 +1,14 @@
 // A shared library for LD_PRELOAD that kills its process with SIGKILL at one step of writing
 // a file, so tests can show what a process killed at that moment leaves behind. The steps are
 // the calls that change the files whose path holds LUMORA_KILL_PATH: opening for writing,
-// writing, syncing, closing, renaming and changing the permissions. Driven by
+// writing, syncing, closing, renaming, truncating, removing and changing the permissions.
+// Driven by
 //
 //   LUMORA_KILL_AT    the number of the step to kill at (1 is the first)
-//   LUMORA_KILL_WHEN  before | after: the process dies just before that call or just after it
+//   LUMORA_KILL_WHEN  before | after | during: the process dies just before that call, just
+//                     after it, or (a write) half-way through it, as a process killed during
+//                     a large write leaves the first part written; during any other call it
+//                     dies before it
 
 #include <cerrno>
 #include <csignal>
@@ -29,6 +33,7 @@ struct Config {
     const char* path = nullptr;
     long long at = 0;
     bool after = false;
+    bool during = false;
     long long seen = 0;
 };
 
@@ -41,6 +46,7 @@ Config& Settings() {
         }
         const char* when = std::getenv("LUMORA_KILL_WHEN");
         c.after = when != nullptr && std::strcmp(when, "after") == 0;
+        c.during = when != nullptr && std::strcmp(when, "during") == 0;
         return c;
     }();
     return config;
@@ -78,6 +84,26 @@ auto Step(bool matches, Call call) {
         Die();
     }
     const auto result = call();
+    if (dies) {
+        Die();
+    }
+    return result;
+}
+
+// A write that dies at its step when killed during it: only its first half reaches the file.
+template <typename Call>
+ssize_t WriteStep(bool matches, size_t size, Call call) {
+    const bool dies = DiesAt(matches);
+    if (dies && Settings().during) {
+        if (size / 2 > 0) {
+            call(size / 2);
+        }
+        Die();
+    }
+    if (dies && !Settings().after) {
+        Die();
+    }
+    const ssize_t result = call(size);
     if (dies) {
         Die();
     }
@@ -137,17 +163,39 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 
 ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
-    return Step(FdMatches(fd), [&] { return real(fd, data, size); });
+    return WriteStep(FdMatches(fd), size, [&](size_t part) { return real(fd, data, part); });
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    return Step(FdMatches(fd), [&] { return real(fd, data, size, offset); });
+    return WriteStep(FdMatches(fd), size,
+                     [&](size_t part) { return real(fd, data, part, offset); });
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-    return Step(FdMatches(fd), [&] { return real(fd, data, size, offset); });
+    return WriteStep(FdMatches(fd), size,
+                     [&](size_t part) { return real(fd, data, part, offset); });
+}
+
+int ftruncate(int fd, off_t length) {
+    static const auto real = Real<int (*)(int, off_t)>("ftruncate");
+    return Step(FdMatches(fd), [&] { return real(fd, length); });
+}
+
+int ftruncate64(int fd, off64_t length) {
+    static const auto real = Real<int (*)(int, off64_t)>("ftruncate64");
+    return Step(FdMatches(fd), [&] { return real(fd, length); });
+}
+
+int unlink(const char* path) {
+    static const auto real = Real<int (*)(const char*)>("unlink");
+    return Step(Matches(path), [&] { return real(path); });
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+    static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    return Step(Matches(path), [&] { return real(dirfd, path, flags); });
 }
 
 int fsync(int fd) {

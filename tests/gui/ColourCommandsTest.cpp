@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -146,6 +148,22 @@ TEST_F(ColourCommandsTest, ABrokenLastSchemeIsNamedAndStartGoesOn) {
     EXPECT_TRUE(notice.contains(QString::fromStdString(dir.File("schemes/broken.lrf"))));
     EXPECT_TRUE(notice.contains(QStringLiteral("line 4"))) << notice.toStdString();
     EXPECT_EQ(form->Page.Shape3().colour, QColor(Qt::red)) << "the lines before stay applied";
+    EXPECT_EQ(form->Albums.AlbumCount(), 4);
+}
+
+// A FIFO would hold up the start that read it: it is no scheme, but it is named.
+TEST_F(ColourCommandsTest, AFifoAsTheLastSchemeIsNamedAndStartGoesOn) {
+    dir.Write("schemes/a.lrf", Scheme(WithOverscan(255)));
+    ASSERT_EQ(::mkfifo(dir.File("schemes/Stuck.lrf").c_str(), 0600), 0);
+    settings.WriteString("Config", "LastScheme", dir.File("schemes/Stuck.lrf"));
+    QString notice;
+    Answer({Read(notice)});
+    Start();
+    EXPECT_TRUE(notice.contains(QString::fromStdString(dir.File("schemes/Stuck.lrf"))))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("no ordinary files"))) << notice.toStdString();
+    EXPECT_EQ(form->SchemeFiles, std::vector<std::string>{dir.File("schemes/a.lrf")});
+    EXPECT_EQ(form->CurrentScheme, -1);
     EXPECT_EQ(form->Albums.AlbumCount(), 4);
 }
 

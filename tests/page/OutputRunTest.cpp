@@ -4,7 +4,9 @@
 #include "page/OutputRun.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
+#include "core/album/ProjectFile.h"
 #include "core/output/OutputTree.h"
+#include "page/JpegFile.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
@@ -985,6 +987,141 @@ TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
             }
         }
     }
+}
+
+// A title's own background lies beside it under its name ("!s2.jpg" for s2.mp3): in place it
+// takes the title's new name with it, so that a load after the run (the window, or a run that
+// resumes an interrupted one) draws the title's page with it again, and the collection and a
+// project saved from it name where it is. A failed move loses nothing.
+TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
+    const auto picture = [](Qt::GlobalColor colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    // s1 to s3 in the root, t on the first disc of an album; s2 and t have backgrounds of
+    // their own, in the two formats and another case, and s1 a cover of its own. The tags
+    // give the texts, so that the pages do not depend on the folders' names.
+    const auto make = [&](const std::string& root) {
+        char filler = 'k';
+        for (const std::string name : {"s1.mp3", "s2.mp3", "s3.mp3", "Album/CD1/t.mp3"}) {
+            fs::create_directories((dir.Path() / root / name).parent_path());
+            dir.Write(root + "/" + name, Mp3Builder()
+                                             .Frame(Mpeg1Layer3(), 417, filler++)
+                                             .Frames(Mpeg1Layer3(), 2)
+                                             .Id3v1(name, "Artist", "Album", "2024", "", 1, 1)
+                                             .Bytes());
+        }
+        std::string error;
+        ASSERT_TRUE(page::WriteJpeg(picture(Qt::red), dir.File(root + "/!s2.jpg"), 90, error))
+            << error;
+        ASSERT_TRUE(picture(Qt::blue).save(
+            QString::fromStdString(dir.File(root + "/Album/CD1/!t.BMP")), "BMP"));
+        ASSERT_TRUE(page::WriteJpeg(picture(Qt::green), dir.File(root + "/s1.jpg"), 90, error));
+    };
+    const auto load = [&](const std::string& root) { Load(root, album::CollectionRules::Today); };
+    // Each title's MP3 file name with its background's path (relative to the root), and
+    // whether the picture was read.
+    const auto backgrounds = [&](const std::string& root) {
+        std::map<std::string, std::string> found;
+        for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+            for (const TrackRecord& record : tracks) {
+                EXPECT_TRUE(fs::exists(record.AlbumDir + record.FileName)) << record.FileName;
+                for (const std::string& path : {record.CoverPath, record.BackgroundPath}) {
+                    EXPECT_TRUE(path.empty() || fs::exists(path)) << path;
+                }
+                const std::string name = record.SubDir + record.FileName;
+                found[name] = record.BackgroundPath.empty()
+                                  ? ""
+                                  : record.BackgroundPath.substr(dir.File(root).size() + 1) +
+                                        (record.Background ? "" : " (not read)");
+            }
+        }
+        return found;
+    };
+    const std::map<std::string, std::string> moved = {{"0001.mp3", ""},
+                                                      {"0002.mp3", "!0002.jpg"},
+                                                      {"0003.mp3", ""},
+                                                      {"0001/0004.mp3", "0001/!0004.BMP"}};
+    options.inPlace = true;
+    options.wantJpg = false;
+    options.jobs = 1;
+
+    make("one");
+    const std::string red = ReadFileBytes(dir.File("one/!s2.jpg"));
+    load("one");
+    options.outputRoot = dir.File("one") + "/";
+    ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+    EXPECT_EQ(backgrounds("one"), moved);
+    EXPECT_EQ(ReadFileBytes(dir.File("one/!0002.jpg")), red);
+    EXPECT_FALSE(Exists("one/!s2.jpg"));
+    EXPECT_FALSE(Exists("one/0001/CD1")) << "the disc folder is left empty";
+    EXPECT_EQ(albums.Tracks[0][0].CoverPath, dir.File("one/s1.jpg"));
+    // A project saved now names where the pictures are.
+    std::string error;
+    ASSERT_TRUE(album::SaveProject(albums, dir.File("one.lrp"), error)) << error;
+    page::FilePictureLoader pictures;
+    std::optional<album::LoadedProject> project =
+        album::LoadProject(dir.File("one.lrp"), pictures, error);
+    ASSERT_TRUE(project) << error;
+    albums = std::move(project->albums);
+    EXPECT_EQ(backgrounds("one"), moved);
+    // Loaded again, each title has its own background again.
+    load("one");
+    EXPECT_EQ(backgrounds("one"), moved);
+
+    // Resumed after it was cancelled at each title, the run writes the pages one run writes.
+    // (Not title 1's: its own cover "s1.jpg" cannot take the name "0001.jpg" of the page's
+    // own picture, which a load never takes for a cover; it stays where it was.)
+    const auto pages = [&](const std::string& root) {
+        std::map<std::string, std::string> found;
+        for (const auto& [name, bytes] : Contents(root)) {
+            if ((name.ends_with(".bmp") || name.ends_with(".bin")) && !name.starts_with("0001.")) {
+                found[name] = bytes;
+            }
+        }
+        return found;
+    };
+    for (const int cancelAfter : {1, 2, 3}) {
+        SCOPED_TRACE("cancelled after " + std::to_string(cancelAfter));
+        const std::string root = "resumed" + std::to_string(cancelAfter);
+        make(root);
+        load(root);
+        options.outputRoot = dir.File(root) + "/";
+        ui = ScriptedUi{};
+        ui.cancelAfter = cancelAfter;
+        ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
+        load(root);
+        ui = ScriptedUi{};
+        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+        EXPECT_EQ(backgrounds(root), moved);
+        const std::map<std::string, std::string> written = pages(root);
+        const std::map<std::string, std::string> once = pages("one");
+        std::vector<std::string> differing;
+        for (const auto& [name, bytes] : once) {
+            const auto other = written.find(name);
+            if (other == written.end() || other->second != bytes) {
+                differing.push_back(name);
+            }
+        }
+        EXPECT_EQ(written.size(), once.size());
+        EXPECT_EQ(differing, std::vector<std::string>{}) << "pages that differ from one run's";
+    }
+
+    // The title's file has its new name when its picture cannot follow: the run stops, and
+    // the collection names where each file is.
+    make("failed");
+    load("failed");
+    options.outputRoot = dir.File("failed") + "/";
+    ui = ScriptedUi{};
+    failMoveOf = "!s2.jpg";
+    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    EXPECT_NE(ui.events.back().find("!s2.jpg"), std::string::npos) << ui.events.back();
+    EXPECT_EQ(backgrounds("failed"),
+              (std::map<std::string, std::string>{{"0001.mp3", ""},
+                                                  {"0002.mp3", "!s2.jpg"},
+                                                  {"s3.mp3", ""},
+                                                  {"Album/CD1/t.mp3", "Album/CD1/!t.BMP"}}));
 }
 
 // Read back, an output in place offers its own page pictures beside each title ("0001.jpg"

@@ -1,7 +1,9 @@
 #include "video/PageVideo.h"
 
+#include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
+#include "video/Mp3Frames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -148,6 +151,10 @@ protected:
         // MPEG-2 Layer III, 22.05 kHz mono: 576 samples a frame.
         Shell("lame --quiet --resample 22.05 -m m -b 48 " + Quoted(wav) + " " +
               Quoted(Mp3("mono")));
+        // 21 s at a constant bit rate, without an Info frame: every frame is audio.
+        const std::string long_wav = files_->File("long.wav");
+        Shell("sox -n -r 44100 -c 2 " + Quoted(long_wav) + " synth 21 sine 200-700 vol 0.3");
+        Shell("lame --quiet -b 128 -t " + Quoted(long_wav) + " " + Quoted(Mp3("long")));
     }
     static void TearDownTestSuite() {
         delete files_;
@@ -357,6 +364,281 @@ TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].page), 40);
     EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].page), 40);
+}
+
+// Where each frame of an MPEG-1 Layer III file starts, from its first byte on.
+std::vector<std::size_t> FrameStarts(const std::string& bytes) {
+    std::vector<std::size_t> starts;
+    static constexpr std::array<int, 16> kRates = {0,   32,  40,  48,  56,  64,  80,  96,
+                                                   112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr std::array<int, 4> kSampleRates = {44100, 48000, 32000, 0};
+    std::size_t at = 0;
+    while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
+        const auto b2 = static_cast<unsigned char>(bytes[at + 2]);
+        const int length = 144000 * kRates[b2 >> 4] / kSampleRates[(b2 >> 2) & 3] + ((b2 >> 1) & 1);
+        starts.push_back(at);
+        at += static_cast<std::size_t>(length);
+    }
+    return starts;
+}
+
+// A break in the audio (junk, a tag between two joined files) is passed over: the video goes
+// on with the next frame and holds every frame of the title.
+TEST_F(PageVideoTest, AudioGoesOnPastJunkAndTagsBetweenJoinedFiles) {
+    const std::string plain = ReadFileBytes(Mp3("long"));
+    const std::vector<std::size_t> starts = FrameStarts(plain);
+    ASSERT_GT(starts.size(), 800u);
+    // Junk after every 50 frames, with bytes that look like the start of a header.
+    std::mt19937 random(7);
+    std::string junky;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : plain.size();
+        junky += plain.substr(starts[i], end - starts[i]);
+        if (i % 50 == 49) {
+            std::string junk(40 + random() % 60, '\0');
+            for (char& c : junk) {
+                c = static_cast<char>(random() % 4 == 0 ? 0xFF : random());
+            }
+            junky += junk;
+        }
+    }
+    const std::string cbr = ReadFileBytes(Mp3("cbr"));
+    const std::string vbr = ReadFileBytes(Mp3("vbr")); // begins with an ID3v2 tag
+    const std::string tag = Id3v1Block("Song", "Artist", "Album", "2001", "", 1, 12);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> holds; // the files whose frames the video holds
+    };
+    const std::vector<Case> cases = {
+        {"junk every 50 frames", junky, {Mp3("long")}},
+        {"ID3v2 tag between joined files", cbr + vbr, {Mp3("cbr"), Mp3("vbr")}},
+        {"ID3v1 tag between joined files", cbr + tag + cbr, {Mp3("cbr"), Mp3("cbr")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mp3 = files_->Write("joined.mp3", c.bytes);
+        for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
+            const std::string target = out_.File("joined.mp4");
+            video::VideoOptions options;
+            options.audio = mode;
+            std::string error;
+            ASSERT_TRUE(video::WriteVideo(target, {{MakePage(8), mp3, "Song"}}, options, error))
+                << error;
+            double seconds = 0;
+            std::string expected;
+            for (const std::string& file : c.holds) {
+                seconds += FactsOf(file).Seconds();
+                expected += AudioFrames(file, out_.File("ref.mp3"));
+            }
+            EXPECT_NEAR(std::stod(Probe(target, "format=duration")["duration"]), seconds, 0.1);
+            EXPECT_EQ(DecodeComplaints(target), "");
+            if (mode == video::AudioMode::CopyMp3) {
+                EXPECT_TRUE(AudioFrames(target, out_.File("back.mp3")) == expected);
+            }
+            fs::remove_all(out_.Path());
+            fs::create_directory(out_.Path());
+        }
+        // The reader goes through the file, larger than its window, holding no more.
+        video::Mp3FrameReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(mp3, error)) << error;
+        video::Mp3Frame frame;
+        while (reader.Next(frame, error)) {
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_LE(reader.HeldBytes(), video::Mp3FrameReader::kWindowBytes);
+    }
+}
+
+// Audio that the video cannot hold whole fails with the file's name, leaving nothing.
+TEST_F(PageVideoTest, AudioShorterThanThePlayingTimeFails) {
+    const std::string vbr = ReadFileBytes(Mp3("vbr"));
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        // The Xing header counts twice the frames that are left.
+        {"cut file", vbr.substr(0, vbr.size() / 2)},
+        // The second file's frames, at another rate, cannot go into the first one's track.
+        {"joined file of another rate", ReadFileBytes(Mp3("cbr")) + ReadFileBytes(Mp3("mono"))},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::string mp3 = files_->Write("short-audio.mp3", bytes);
+        for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
+            video::VideoOptions options;
+            options.audio = mode;
+            std::string error;
+            EXPECT_FALSE(video::WriteVideo(out_.File("short.mp4"), {{MakePage(9), mp3, "Song"}},
+                                           options, error));
+            EXPECT_NE(error.find("E2631"), std::string::npos) << error;
+            EXPECT_NE(error.find(mp3), std::string::npos) << error;
+            EXPECT_TRUE(OutputNames().empty());
+        }
+    }
+}
+
+// MPEG audio frames of Layer I (a tone in one subband) or Layer II (silence), as no encoder
+// at hand writes them for every version: versionCode 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5.
+std::string LayerFrames(int versionCode, int layer, int rateIndex, int bitRateIndex, bool mono,
+                        int count) {
+    FrameHeader header;
+    header.versionCode = versionCode;
+    header.layerCode = 4 - layer;
+    header.bitRateIndex = bitRateIndex;
+    header.sampleRateIndex = rateIndex;
+    header.mode = mono ? 3 : 0;
+    const int length = FrameLengthOf(header);
+    const int channels = mono ? 1 : 2;
+    std::string bytes;
+    int phase = 0;
+    for (int n = 0; n < count; ++n) {
+        std::string frame(static_cast<std::size_t>(length), '\0');
+        std::size_t bit = 0;
+        const auto put = [&](int value, int bits) {
+            for (int b = bits - 1; b >= 0; --b, ++bit) {
+                if (((value >> b) & 1) != 0) {
+                    frame[bit / 8] = static_cast<char>(frame[bit / 8] | (0x80 >> (bit % 8)));
+                }
+            }
+        };
+        put(static_cast<int>(header.Word() >> 16), 16);
+        put(static_cast<int>(header.Word() & 0xFFFF), 16);
+        if (layer == 1) {
+            // Subband 1 holds 4-bit samples at scale factor 20; every other one is empty.
+            for (int band = 0; band < 32; ++band) {
+                for (int c = 0; c < channels; ++c) {
+                    put(band == 1 ? 3 : 0, 4);
+                }
+            }
+            for (int c = 0; c < channels; ++c) {
+                put(20, 6);
+            }
+            for (int s = 0; s < 12; ++s, ++phase) {
+                for (int c = 0; c < channels; ++c) {
+                    put(static_cast<int>(std::lround(7 + 6 * std::sin(phase * 3.14159 / 6))), 4);
+                }
+            }
+        }
+        bytes += frame;
+    }
+    return bytes;
+}
+
+// ffmpeg's loudness of a file's audio, in dB.
+double MeanVolume(const std::string& path) {
+    const std::string output = Shell("ffmpeg -nostdin -i " + Quoted(path) +
+                                     " -af volumedetect -f null - 2>&1 | grep mean_volume");
+    const auto colon = output.rfind(':');
+    return colon == std::string::npos ? -999 : std::stod(output.substr(colon + 1));
+}
+
+// Every version, layer, the lowest and highest rate of each version, mono and stereo, with
+// the frames copied and converted: a video whose audio plays the file's for its whole time.
+// MP4 holds Layer II and Layer III from 16 kHz on as they are; the rest is converted.
+TEST_F(PageVideoTest, EveryMpegAudioMakesAVideo) {
+    struct Case {
+        int version; // 1, 2, 3 for 2.5
+        int layer;
+        int rate;
+        bool mono;
+    };
+    std::vector<Case> cases;
+    const std::array<std::array<int, 2>, 3> rates = {
+        {{32000, 48000}, {16000, 24000}, {8000, 12000}}};
+    for (int version = 1; version <= 3; ++version) {
+        for (int layer = 1; layer <= 3; ++layer) {
+            const auto& pair = rates[static_cast<std::size_t>(version - 1)];
+            cases.push_back({version, layer, pair[0], true});
+            cases.push_back({version, layer, pair[1], false});
+        }
+    }
+    TempDir sources;
+    const std::string wav = sources.File("tone.wav");
+    Shell("sox -n -r 48000 -c 2 " + Quoted(wav) + " synth 3 sine 300 sine 450 vol 0.3");
+    for (const Case& c : cases) {
+        const std::string label = "MPEG-" +
+                                  std::string(c.version == 3   ? "2.5"
+                                              : c.version == 1 ? "1"
+                                                               : "2") +
+                                  " Layer " + std::to_string(c.layer) + " " +
+                                  std::to_string(c.rate) + (c.mono ? " mono" : " stereo");
+        SCOPED_TRACE(label);
+        const std::string mp3 =
+            sources.File(std::to_string(c.rate) + "-" + std::to_string(c.layer) + ".mp3");
+        const std::string channels = c.mono ? "1" : "2";
+        bool silent = false;
+        if (c.layer == 3) {
+            Shell("lame --quiet --resample " + std::to_string(c.rate / 1000.0) + " -m " +
+                  (c.mono ? "m" : "s") + " -b " + std::to_string(c.rate / 500) + " " + Quoted(wav) +
+                  " " + Quoted(mp3));
+        } else if (c.layer == 2 && c.version != 3) {
+            Shell("ffmpeg -v error -nostdin -y -i " + Quoted(wav) + " -ar " +
+                  std::to_string(c.rate) + " -ac " + channels + " -c:a mp2 -b:a " +
+                  std::to_string(c.rate / 250) + "k -f mp2 " + Quoted(mp3));
+        } else {
+            const int versionCode = c.version == 1 ? 3 : (c.version == 2 ? 2 : 0);
+            const int rateIndex = c.rate == 32000 || c.rate == 16000 || c.rate == 8000 ? 2 : 1;
+            const int frames = c.rate * 3 / (c.layer == 1 ? 384 : 1152);
+            std::ofstream(mp3, std::ios::binary)
+                << LayerFrames(versionCode, c.layer, rateIndex, 4, c.mono, frames);
+            silent = c.layer == 2;
+        }
+        auto source =
+            Probe(mp3, "stream=codec_name,sample_rate,channels,nb_read_packets -count_packets");
+        ASSERT_EQ(source["sample_rate"], std::to_string(c.rate));
+        ASSERT_EQ(source["channels"], channels);
+        const int samples = c.layer == 1 ? 384 : (c.layer == 3 && c.version != 1 ? 576 : 1152);
+        const double seconds = std::stod(source["nb_read_packets"]) * samples / c.rate;
+
+        for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
+            SCOPED_TRACE(mode == video::AudioMode::Aac ? "AAC" : "copied");
+            const std::string target = out_.File("audio.mp4");
+            video::VideoOptions options;
+            options.audio = mode;
+            std::string error;
+            ASSERT_TRUE(video::WriteVideo(target, {{MakePage(1), mp3, "Song"}}, options, error))
+                << error;
+            const bool copied = mode == video::AudioMode::CopyMp3 &&
+                                (c.layer == 2 || (c.layer == 3 && c.rate >= 16000));
+            auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
+            // MP4 names MPEG audio of every layer by one object type, which FFmpeg reads as mp3.
+            EXPECT_EQ(audio["codec_name"], copied ? "mp3" : "aac");
+            EXPECT_EQ(audio["sample_rate"], std::to_string(c.rate));
+            EXPECT_EQ(audio["channels"], channels);
+            EXPECT_NEAR(std::stod(Probe(target, "format=duration")["duration"]), seconds, 0.05);
+            EXPECT_EQ(DecodeComplaints(target), "");
+            if (!silent) {
+                EXPECT_GT(MeanVolume(target), -50);
+            }
+            fs::remove(target);
+        }
+    }
+}
+
+TEST_F(PageVideoTest, AlbumMixingLayerTwoAndThreeBecomesOneAacTrack) {
+    TempDir sources;
+    const std::string mp2 = sources.File("layer2.mp3");
+    Shell("ffmpeg -v error -nostdin -i " + Quoted(files_->File("tone.wav")) +
+          " -c:a mp2 -b:a 192k -f mp2 " + Quoted(mp2));
+    const std::vector<video::VideoPart> parts = {{MakePage(22), mp2, "Layer II"},
+                                                 {MakePage(23), Mp3("cbr"), "Layer III"}};
+    for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
+        const std::string target = out_.File("layers.mp4");
+        video::VideoOptions options;
+        options.audio = mode;
+        std::string error;
+        ASSERT_TRUE(video::WriteVideo(target, parts, options, error)) << error;
+        EXPECT_EQ(Probe(target, "stream=codec_name -select_streams a")["codec_name"], "aac");
+        EXPECT_EQ(DecodeComplaints(target), "");
+        const double layer2 =
+            std::stod(Probe(mp2, "stream=nb_read_packets -count_packets")["nb_read_packets"]) *
+            1152 / 44100;
+        EXPECT_NEAR(std::stod(Probe(target, "format=duration")["duration"]),
+                    layer2 + FactsOf(Mp3("cbr")).Seconds(), 0.1);
+        long long den = 0;
+        EXPECT_EQ(ChapterStarts(target, den).size(), 2u);
+        EXPECT_GT(MeanVolume(target), -50);
+        fs::remove(target);
+    }
 }
 
 TEST_F(PageVideoTest, SeveralWritersAtOnce) {

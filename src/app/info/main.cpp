@@ -3,6 +3,8 @@
 // JSON object per line with --json. Exits with 1 when any file could not be analysed.
 
 #include "app/info/InfoLine.h"
+#include "app/info/InfoTexts.h"
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 
 #include <cerrno>
@@ -117,6 +119,7 @@ int main(int argc, char* argv[]) {
         return UsageError("no file given");
     }
 
+    info::UseEnglishTexts();
     bool anyFailed = false;
     TMPEGAudio audio;
     // No one to ask here: a file that cannot be analysed is reported and skipped.
@@ -136,9 +139,13 @@ int main(int argc, char* argv[]) {
     for (const std::string& file : files) {
         audio.Data.FileName = file;
         id3v2 = {};
-        if (audio.Load() != 0) {
+        // A file too short to scan has no frame either, like one that holds tags only; a tag
+        // too costly to read is refused, not shown in part.
+        const bool analysed = audio.Load() == 0 && audio.Data.Layer != 0;
+        if (!analysed || !id3v2.refusal.empty()) {
             anyFailed = true;
-            const std::string reason = FailureReason(file);
+            const std::string reason = !analysed ? FailureReason(file)
+                                                 : i18n::Text("E2601", {id3v2.refusal});
             // The lines before it come first where both are one stream.
             writeOutput();
             std::fflush(stdout);

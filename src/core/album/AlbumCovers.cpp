@@ -122,10 +122,32 @@ void PickTitlePictures(const TitlePlace& title, int embeddedPictures, Collection
         record.Cover = cache.Embedded(title.filePath, PictureKind::Cover);
         record.CoverPath = title.filePath;
     }
-    const std::string background = title.folder.LastFound(
-        {"BACKGR.BMP", "BACKGR.JPG", "!" + title.baseName + ".bmp", "!" + title.baseName + ".jpg"});
+    const auto [bmp, jpg] = TitleBackgroundNames(title.baseName);
+    const std::string background = title.folder.LastFound({"BACKGR.BMP", "BACKGR.JPG", bmp, jpg});
     PickPicture(background.empty() ? std::string() : title.dir + background,
                 PictureKind::Background, cache, record.Background, record.BackgroundPath);
+}
+
+std::array<std::string, 2> TitleBackgroundNames(const std::string& baseName) {
+    return {"!" + baseName + ".bmp", "!" + baseName + ".jpg"};
+}
+
+bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Path) {
+    const std::size_t folderEnd = mp3Path.rfind('/') + 1;
+    const std::string name = mp3Path.substr(folderEnd);
+    if (!HasMp3Extension(name) || picturePath.size() <= folderEnd ||
+        picturePath.compare(0, folderEnd, mp3Path, 0, folderEnd) != 0 ||
+        picturePath.find('/', folderEnd) != std::string::npos) {
+        return false;
+    }
+    const std::string picture = FoldedName(std::string_view(picturePath).substr(folderEnd));
+    const std::string baseName = name.substr(0, name.size() - kMp3Extension.size());
+    for (const std::string& own : TitleBackgroundNames(baseName)) {
+        if (FoldedName(own) == picture) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void DecodePicturesNow(const AlbumList& albums) {

@@ -67,6 +67,14 @@ struct TitlePlace {
 void PickTitlePictures(const TitlePlace& title, int embeddedPictures, CollectionRules rules,
                        PictureCache& cache, TrackRecord& record);
 
+// The names of a title's own background beside its MP3 file, by the file's name without
+// ".mp3": "!<name>.bmp" and "!<name>.jpg", matched without regard to case; the later wins.
+std::array<std::string, 2> TitleBackgroundNames(const std::string& baseName);
+
+// True when the picture file is the title's own background by its name (see
+// TitleBackgroundNames) beside the MP3 file mp3Path, in any case.
+bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Path);
+
 // Decodes now every picture of the collection that waits to be decoded when first drawn. Such
 // a picture is read from the MP3 file it was found in, by that file's path: call this before
 // moving the files, or their titles show no cover after the move.

@@ -60,7 +60,8 @@ void DeleteTrack(AlbumList& albums, int album, int track) {
 namespace {
 
 bool WriteTodaysTags(const std::string& path, TagField field, const std::string& text,
-                     std::string& error, bool* id3v1Shortened) {
+                     std::string& error, bool* id3v1Shortened, const tags::WriteOptions& options,
+                     std::vector<std::string>* notices) {
     tags::TagEdit edit;
     switch (field) {
     case TagField::Title:
@@ -73,7 +74,10 @@ bool WriteTodaysTags(const std::string& path, TagField field, const std::string&
         edit.album = text;
         break;
     }
-    const tags::TagWriteResult result = tags::WriteTags(path, edit);
+    const tags::TagWriteResult result = tags::WriteTags(path, edit, options);
+    if (notices != nullptr) {
+        notices->insert(notices->end(), result.notices.begin(), result.notices.end());
+    }
     if (id3v1Shortened != nullptr) {
         *id3v1Shortened = result.written && result.id3v1Shortened;
     }
@@ -86,10 +90,11 @@ bool WriteTodaysTags(const std::string& path, TagField field, const std::string&
 } // namespace
 
 bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
-                  CollectionRules rules, std::string& error, bool* id3v1Shortened) {
+                  CollectionRules rules, std::string& error, bool* id3v1Shortened,
+                  const tags::WriteOptions& options, std::vector<std::string>* notices) {
     const std::string path = record.AlbumDir + record.FileName;
     if (rules == CollectionRules::Today) {
-        return WriteTodaysTags(path, field, text, error, id3v1Shortened);
+        return WriteTodaysTags(path, field, text, error, id3v1Shortened, options, notices);
     }
     if (id3v1Shortened != nullptr) {
         *id3v1Shortened = false;

@@ -2,6 +2,7 @@
 
 #include "core/album/AlbumList.h"
 #include "core/album/CollectionRules.h"
+#include "core/tags/TagWriter.h"
 
 #include <string>
 #include <string_view>
@@ -34,10 +35,13 @@ enum class TagField { Title, Artist, Album };
 // then nothing was written: also when the file's end could not be read, or the file is no
 // longer than a tag.
 //
-// Today: into every tag the file has (tags::WriteTags), Unicode in ID3v2; id3v1Shortened
-// (when given) tells whether the ID3v1 tag could hold the text only shortened or with
-// characters replaced.
+// Today: into every tag the file has (tags::WriteTags, with its options), Unicode in ID3v2;
+// id3v1Shortened (when given) tells whether the ID3v1 tag could hold the text only shortened
+// or with characters replaced, and notices (when given) gets what was found of an earlier
+// write of the file that was cut off.
 bool WriteTagText(const TrackRecord& record, TagField field, const std::string& text,
-                  CollectionRules rules, std::string& error, bool* id3v1Shortened = nullptr);
+                  CollectionRules rules, std::string& error, bool* id3v1Shortened = nullptr,
+                  const tags::WriteOptions& options = {},
+                  std::vector<std::string>* notices = nullptr);
 
 } // namespace album

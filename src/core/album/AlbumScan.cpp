@@ -58,6 +58,20 @@ bool HoldsMp3File(const std::string& folder, std::error_code& error) {
     return found;
 }
 
+// Names the MP3 files of an album folder whose paths are too long to be opened. Only a folder
+// whose own path leaves no room for the longest name is listed for them.
+void NameTooDeepFiles(const std::string& folder, std::vector<std::string>& messages) {
+    if (folder.size() + kMaxNameBytes <= kMaxPathBytes) {
+        return;
+    }
+    ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
+        if (IsUnreachableMp3File(entry, name)) {
+            messages.push_back(FileTooDeep(folder + name));
+        }
+        return true;
+    });
+}
+
 // The albums of today's rules: every folder level, with the disc folders of each album.
 class TreeScan {
 public:
@@ -75,7 +89,31 @@ public:
         std::vector<std::string> discs;
     };
 
-    void Run() { Visit(root_, std::string(), Level::Root); }
+    // The folders are read depth first, each folder's sub-folders in the order it lists them,
+    // through a stack of its own: a tree thousands of folders deep costs memory for their
+    // names, never the program's stack.
+    void Run() {
+        std::vector<Frame> stack;
+        Enter(stack, root_, std::string(), Level::Root, -1, std::string());
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.folders.size()) {
+                const std::string name = top.folders[top.next++];
+                // A disc folder's own sub-folders are plain folders, whatever their names.
+                const int disc = top.level == Level::Disc ? -1 : DiscNumber(name).value_or(-1);
+                const std::string folder = top.folder + name + '/';
+                const std::string subDir = top.subDir + name + '/';
+                Enter(stack, folder, subDir, disc >= 0 ? Level::Disc : Level::Folder, disc, name);
+                continue;
+            }
+            Frame done = std::move(top);
+            stack.pop_back();
+            Leave(done);
+            if (!stack.empty() && done.disc >= 0 && done.holds) {
+                stack.back().discs.emplace_back(done.disc, done.name + '/');
+            }
+        }
+    }
 
     std::vector<Album> albums;
     std::vector<std::string> filled; // relative names of every folder that holds album files
@@ -84,75 +122,95 @@ public:
 private:
     enum class Level { Root, Folder, Disc };
 
-    // True when the folder holds album files.
-    bool Visit(const std::string& folder, const std::string& subDir, Level level) {
+    // A folder being read: what its listing gave, and how far its sub-folders are read.
+    struct Frame {
+        std::string folder;
+        std::string subDir;
+        std::string name; // the folder's own name
+        Level level = Level::Root;
+        int disc = -1;      // its disc number when it is a disc folder of the folder above
+        bool holds = false; // it holds album files
+        std::vector<std::string> folders;
+        std::size_t next = 0;                           // the next of folders to read
+        std::vector<std::pair<int, std::string>> discs; // its disc folders with album files
+    };
+
+    // Lists the folder and puts it on the stack to read its sub-folders; a folder met before
+    // is named and not read again.
+    void Enter(std::vector<Frame>& stack, const std::string& folder, const std::string& subDir,
+               Level level, int disc, const std::string& name) {
         if (const std::string first = FirstVisit(folder); !first.empty()) {
             Say(i18n::Text("E2252", {folder, first}));
-            return false;
+            return;
         }
         // Only album folders directly below the root may be an output's numbered folders
         // (an output in place made them); deeper, such titles are an output's copies.
         const bool numbered =
             level != Level::Root && subDir.find('/') + 1 == subDir.size() &&
             output::OutputNumberOf(subDir.substr(0, subDir.size() - 1)).has_value();
+        Frame frame;
+        frame.folder = folder;
+        frame.subDir = subDir;
+        frame.name = name;
+        frame.level = level;
+        frame.disc = disc;
         bool mp3 = false;
         bool albumFile = false;
-        std::vector<std::string> folders;
         std::vector<std::string> links;
         const std::error_code error =
-            ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
-                if (IsHidden(name)) {
+            ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& file) {
+                if (IsHidden(file)) {
                     return true;
                 }
                 std::error_code statusError;
                 const fs::file_type type = entry.symlink_status(statusError).type();
-                if (IsMp3File(entry, name)) {
+                if (IsMp3File(entry, file)) {
                     mp3 = true;
-                    albumFile = albumFile || numbered || !IsOutputTitle(folder, name);
+                    albumFile = albumFile || numbered || !IsOutputTitle(folder, file);
+                } else if (IsUnreachableMp3File(entry, file)) {
+                    Say(FileTooDeep(folder + file));
                 } else if (type == fs::file_type::directory) {
-                    folders.push_back(name);
+                    if (PathTooLong(folder + file + '/')) {
+                        Say(FolderTooDeep(folder + file + '/'));
+                    } else {
+                        frame.folders.push_back(file);
+                    }
                 } else if (type == fs::file_type::symlink) {
-                    links.push_back(name);
+                    links.push_back(file);
                 }
                 return true;
             });
         if (error) {
             Say(CannotRead(folder, error));
         }
-        const bool holds = level == Level::Root ? mp3 : albumFile || (mp3 && error);
-        if (holds) {
+        frame.holds = level == Level::Root ? mp3 : albumFile || (mp3 && error);
+        if (frame.holds) {
             filled.push_back(subDir);
         }
-        for (const std::string& name : links) {
-            NameLink(folder, name);
+        for (const std::string& link : links) {
+            NameLink(folder, link);
         }
+        stack.push_back(std::move(frame));
+    }
 
-        std::vector<std::pair<int, std::string>> discs;
-        for (const std::string& name : folders) {
-            // A disc folder's own sub-folders are plain folders, whatever their names.
-            const int disc = level == Level::Disc ? -1 : DiscNumber(name).value_or(-1);
-            const bool discFiles = Visit(folder + name + '/', subDir + name + '/',
-                                         disc >= 0 ? Level::Disc : Level::Folder);
-            if (disc >= 0 && discFiles) {
-                discs.emplace_back(disc, name + '/');
-            }
+    // Once its sub-folders are read: a folder with album files or disc folders is an album.
+    void Leave(Frame& frame) {
+        if (frame.level == Level::Disc || (!frame.holds && frame.discs.empty())) {
+            return;
         }
-        if (level != Level::Disc && (holds || !discs.empty())) {
-            const text::NameOrder order;
-            std::sort(discs.begin(), discs.end(), [&](const auto& a, const auto& b) {
-                if (a.first != b.first) {
-                    return a.first < b.first;
-                }
-                return order.Less(text::NameOrder::Key(a.second), a.second,
-                                  text::NameOrder::Key(b.second), b.second);
-            });
-            Album& album = albums.emplace_back();
-            album.subDir = subDir;
-            for (auto& disc : discs) {
-                album.discs.push_back(std::move(disc.second));
+        const text::NameOrder order;
+        std::sort(frame.discs.begin(), frame.discs.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) {
+                return a.first < b.first;
             }
+            return order.Less(text::NameOrder::Key(a.second), a.second,
+                              text::NameOrder::Key(b.second), b.second);
+        });
+        Album& album = albums.emplace_back();
+        album.subDir = frame.subDir;
+        for (auto& disc : frame.discs) {
+            album.discs.push_back(std::move(disc.second));
         }
-        return holds;
     }
 
     // A folder is read once: a bind mount of a folder inside itself would never end. Empty
@@ -353,6 +411,7 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
         found.unreadable.push_back(CannotRead(base, error));
         return found;
     }
+    std::vector<std::string> looked{base}; // the folders that may be albums
     error = ForEachEntry(base, [&](const fs::directory_entry& entry, const std::string& name) {
         std::error_code statusError;
         if (IsHidden(name) ||
@@ -360,6 +419,11 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
             return true;
         }
         const std::string folder = base + name + '/';
+        if (PathTooLong(folder)) {
+            found.unreadable.push_back(FolderTooDeep(folder));
+            return true;
+        }
+        looked.push_back(folder);
         std::error_code listError;
         if (HoldsAlbumFiles(folder, name, listError)) {
             subDirs.push_back(name + '/');
@@ -370,6 +434,9 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
     });
     if (error) {
         found.unreadable.push_back(CannotRead(base, error));
+    }
+    for (const std::string& folder : looked) {
+        NameTooDeepFiles(folder, found.unreadable);
     }
     std::sort(found.unreadable.begin(), found.unreadable.end());
     // Albums deeper down are not read by these rules, but they do not vanish without a word.

@@ -19,7 +19,9 @@ struct FoundAlbums {
     // A message for each folder that could not be read (the root, or one of its sub-folders,
     // which may hold an album), naming the folder and the reason; sorted. Also the folders
     // that were skipped as links and loops, and with the classic rules the deeper folders
-    // holding MP3 files that they leave out.
+    // holding MP3 files that they leave out. Also each folder and MP3 file whose full path is
+    // longer than the system opens (files::kMaxPathBytes): such a title could be neither
+    // analysed nor written, and a folder below such a path is not read at all.
     std::vector<std::string> unreadable;
     // What the load should know but is no failure: the folders with MP3 files that the
     // classic one-level reading leaves out.
@@ -32,12 +34,13 @@ struct FoundAlbums {
 // Classic: the root and its immediate sub-folders that hold MP3 files.
 // Today: every folder at any depth that holds MP3 files, except that a folder named as a disc
 // ("CD1", "Disc 2 - Live") joins the folder above it, which is then an album even without
-// files of its own. Links to folders are never followed (they are named when they lead back
-// into the collection or hold MP3 files), and a folder met twice (a bind mount) is read once.
+// files of its own. The tree may be any number of levels deep. Links to folders are never
+// followed (they are named when they lead back into the collection or hold MP3 files), and a
+// folder met twice (a bind mount) is read once.
 FoundAlbums FindAlbums(const std::string& root, CollectionRules rules = CollectionRules::Classic);
 
 // The MP3 files of a folder (ordinary files whose name ends in ".mp3" in any case; no
-// hidden files), in the order the folder lists them.
+// hidden files, none whose path is too long to open), in the order the folder lists them.
 std::vector<std::string> ListMp3Files(const std::string& folder);
 
 // The number of a folder named as a disc of its album: "CD", "Disc" or "Disk" in any case,

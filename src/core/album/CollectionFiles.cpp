@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace album::files {
 
 namespace fs = std::filesystem;
@@ -44,10 +50,55 @@ std::string CannotRead(const std::string& folder, const std::error_code& error) 
     return i18n::Text("E101", {folder, error.message()});
 }
 
-bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
+bool PathTooLong(std::string_view path) {
+    return path.size() > kMaxPathBytes;
+}
+
+std::string FolderTooDeep(const std::string& folder) {
+    return i18n::Text("E2641", {folder, std::to_string(kMaxPathBytes)});
+}
+
+std::string FileTooDeep(const std::string& file) {
+    return i18n::Text("E2642", {file, std::to_string(kMaxPathBytes)});
+}
+
+namespace {
+
+bool IsMp3Entry(const fs::directory_entry& entry, std::string_view name) {
     std::error_code error;
     return !IsHidden(name) && HasMp3Extension(name) &&
            entry.symlink_status(error).type() == fs::file_type::regular;
+}
+
+bool EntryPathTooLong(const fs::directory_entry& entry) {
+    return entry.path().native().size() > kMaxPathBytes;
+}
+
+} // namespace
+
+bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
+    return IsMp3Entry(entry, name) && !EntryPathTooLong(entry);
+}
+
+bool IsUnreachableMp3File(const fs::directory_entry& entry, std::string_view name) {
+    if (IsHidden(name) || !HasMp3Extension(name) || !EntryPathTooLong(entry)) {
+        return false;
+    }
+#ifdef _WIN32
+    return IsMp3Entry(entry, name);
+#else
+    // The file's own path is too long to ask for its kind: ask its folder, which was listed.
+    const int folder = ::open(entry.path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0) {
+        return false;
+    }
+    struct stat info {};
+    const std::string file(name);
+    const bool regular = ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(info.st_mode);
+    ::close(folder);
+    return regular;
+#endif
 }
 
 std::string FoldedName(std::string_view name) {

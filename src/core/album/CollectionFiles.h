@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <climits>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,8 +25,29 @@ bool HasMp3Extension(std::string_view name);
 std::string WithOneSlash(std::string folder);
 // "Cannot read the folder …: reason", in the program's language.
 std::string CannotRead(const std::string& folder, const std::error_code& error);
-// An MP3 file of an album: an ordinary file (no link, not hidden) named "*.mp3" in any case.
+// The longest full path, in bytes, that the system opens. A file or folder below a longer
+// path can be listed from its folder but never opened by its path, which is how the program
+// reads, analyses and writes every file.
+#ifdef PATH_MAX
+inline constexpr std::size_t kMaxPathBytes = PATH_MAX - 1;
+#else
+inline constexpr std::size_t kMaxPathBytes = 32766;
+#endif
+// The longest file name a folder holds: a folder path that leaves room for it holds no file
+// whose path is too long.
+inline constexpr std::size_t kMaxNameBytes = 255;
+bool PathTooLong(std::string_view path);
+// "The folder … is not read: its path is longer than …", in the program's language; for a
+// folder below a path too long (see kMaxPathBytes).
+std::string FolderTooDeep(const std::string& folder);
+// The same for an MP3 file.
+std::string FileTooDeep(const std::string& file);
+
+// An MP3 file of an album: an ordinary file (no link, not hidden) named "*.mp3" in any case,
+// whose full path the system opens.
 bool IsMp3File(const std::filesystem::directory_entry& entry, std::string_view name);
+// A file that would be an MP3 file of an album, but whose full path is too long to open it.
+bool IsUnreachableMp3File(const std::filesystem::directory_entry& entry, std::string_view name);
 // The key under which file names match without regard to case.
 std::string FoldedName(std::string_view name);
 

@@ -5,8 +5,11 @@
 #include "core/album/PictureCache.h"
 #include "core/album/TitleTexts.h"
 #include "core/album/TrackText.h"
+#include "core/i18n/Texts.h"
+#include "core/io/Leftovers.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "core/tags/Id3v2Tag.h"
+#include "core/tags/TagJournal.h"
 
 #include <chrono>
 #include <cstddef>
@@ -70,6 +73,18 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
     std::vector<Album> toLoad;
     int total = 0;
     const auto listed = [&](const std::string& dir) {
+        // Temporary files that killed writes left in the folder go, and are named.
+        for (const std::string& removed : io::RemoveLeftovers(dir)) {
+            if (callbacks.notice) {
+                callbacks.notice(removed);
+            }
+        }
+        // A tag write cut off by a kill or a crash is undone before the files are read.
+        for (const std::string& message : tags::RecoverTagJournals(dir)) {
+            if (callbacks.notice) {
+                callbacks.notice(message);
+            }
+        }
         AlbumFolder folder(dir);
         if (folder.Error() && callbacks.folderError) {
             callbacks.folderError(CannotRead(dir, folder.Error()));
@@ -144,6 +159,11 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                     const tags::Id3v2Tag tag = tagRead
                                                    ? std::move(analysedTag)
                                                    : tags::ReadId3v2(audio.Data.FileName, false);
+                    // A tag too costly to read gives nothing; the file is named.
+                    if (!tag.refusal.empty() && callbacks.notice) {
+                        callbacks.notice(i18n::Text(
+                            "E2607", {audio.Data.FileName, i18n::Text("E2601", {tag.refusal})}));
+                    }
                     TitleNames names = TitleTexts(audio, tag, albumDir, albumSubDir, baseName);
                     record.Title = std::move(names.title);
                     record.Artist = std::move(names.artist);

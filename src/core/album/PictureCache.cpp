@@ -1,6 +1,7 @@
 #include "core/album/PictureCache.h"
 
 #include "core/album/CollectionFiles.h"
+#include "core/i18n/Texts.h"
 #include "core/tags/Id3v2Tag.h"
 
 #include <QHashFunctions>
@@ -52,6 +53,14 @@ public:
     void SetReport(Report report) {
         const std::lock_guard<std::mutex> lock(mutex_);
         report_ = std::move(report);
+    }
+
+    // Reports a message as a picture that cannot be decoded is reported.
+    void Tell(const std::string& message) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (report_) {
+            report_(message);
+        }
     }
 
     // The picture of the bytes read from the MP3 file source, decoded unless some title has
@@ -156,8 +165,16 @@ public:
 
     const Picture* Decoded() const override {
         std::call_once(decodeOnce_, [this] {
-            // A file that holds no picture now, or is gone, shows none, as at a load.
-            decoded_ = pictures_->Get(mp3Path_, tags::ReadId3v2(mp3Path_, true).cover, kind_);
+            // A file that holds no picture now, or is gone, shows none, as at a load. A tag
+            // too costly to read, or a picture too large, is named.
+            const tags::Id3v2Tag tag = tags::ReadId3v2(mp3Path_, true);
+            if (!tag.refusal.empty()) {
+                pictures_->Tell(
+                    i18n::Text("E2607", {mp3Path_, i18n::Text("E2601", {tag.refusal})}));
+            } else if (!tag.passedOver.empty()) {
+                pictures_->Tell(i18n::Text("E2607", {mp3Path_, tag.passedOver}));
+            }
+            decoded_ = pictures_->Get(mp3Path_, tag.cover, kind_);
         });
         return decoded_.get();
     }

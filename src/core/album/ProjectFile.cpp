@@ -58,6 +58,20 @@ private:
     bool known_ = false;
 };
 
+// The numbers of a record in a project of `records` records. A load numbers every album
+// again, so the running number may be any that is not negative (a start number the user set
+// runs up to the largest); the track number is the record's place in its album, which no
+// album of the project can hold beyond its count of records (0 stays tolerated: a record
+// never numbered has it).
+bool CheckNumbers(const TrackRecord& record, std::size_t records, std::string& problem) {
+    if (static_cast<std::uint64_t>(record.TrackNo) > records) {
+        problem = i18n::Text("E2643",
+                             {"TrackNo", std::to_string(record.TrackNo), std::to_string(records)});
+        return false;
+    }
+    return true;
+}
+
 // Records in file order, or nothing with the message when the file is no project. The file
 // is read in blocks through one small buffer and every record checked as it comes; nothing
 // outside this function sees a record before the whole file has passed.
@@ -100,7 +114,8 @@ std::optional<std::vector<TrackRecord>> ReadRecords(const std::string& path, std
             std::string problem;
             std::optional<TrackRecord> record = DeserializeCheckedTrack(
                 std::string_view(block.data() + i * kRecordSize, kRecordSize), problem);
-            if (!record || !CheckTrackPaths(*record, problem) || !root.Check(*record, problem)) {
+            if (!record || !CheckNumbers(*record, count, problem) ||
+                !CheckTrackPaths(*record, problem) || !root.Check(*record, problem)) {
                 error = i18n::Text("E206", {path, std::to_string(records.size() + 1), problem});
                 return std::nullopt;
             }
@@ -118,6 +133,10 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
     std::vector<std::string> tooLong;
     std::string refused;
     std::optional<SharedRoot> root;
+    std::size_t records = 0;
+    for (std::size_t i = 0; i < albumCount; ++i) {
+        records += albums.Tracks[i].size();
+    }
     for (std::size_t i = 0; i < albumCount; ++i) {
         const std::vector<TrackRecord>& tracks = albums.Tracks[i];
         if (!root && !tracks.empty()) {
@@ -128,7 +147,8 @@ bool CanBeSaved(const AlbumList& albums, std::string& error) {
             fits = fits && PathsFit(record);
             std::string problem;
             if (refused.empty() &&
-                (!CheckTrackPaths(record, problem) || !root->Check(record, problem))) {
+                (!CheckNumbers(record, records, problem) || !CheckTrackPaths(record, problem) ||
+                 !root->Check(record, problem))) {
                 refused = i18n::Text("E211", {albums.AlbumDirs[i], problem});
             }
         }
@@ -192,7 +212,7 @@ AlbumList GroupIntoAlbums(std::vector<TrackRecord> records) {
         const bool disc = IsDiscFolder(dir);
         const std::string parent = disc ? ParentOf(dir) : std::string();
         if (previous && disc && !tracks[*previous].empty() &&
-            record.TrackNo == tracks[*previous].back().TrackNo + 1 &&
+            std::int64_t{record.TrackNo} == std::int64_t{tracks[*previous].back().TrackNo} + 1 &&
             !sameFolder(dir, dirs[*previous])) {
             std::string& albumDir = dirs[*previous];
             if (sameFolder(parent, albumDir)) {

@@ -33,7 +33,7 @@ struct LoadedProject {
 // is read and checked first: nothing, and a message naming the file (and the record for a
 // damaged one), when it is no regular file, cannot be read, is empty, holds more than
 // kMaxProjectRecords or no whole number of records, holds a record this program never
-// writes, or a record that names anything but an MP3 file below the root all of its
+// writes (a track number beyond the project's count of records among them), or a record that names anything but an MP3 file below the root all of its
 // records share (see CheckTrackPaths). Running out of memory is such a message too.
 std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader& pictures,
                                          std::string& error);

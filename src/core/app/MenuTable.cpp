@@ -119,6 +119,8 @@ std::vector<Menu> BuildMenuBar() {
              Separator(),
              Checkable({"SongtitelMP3Tag1", "Songtitel -> MP3Tag", "M66"}),
              Checkable({"SongtitelDateiname1", "Songtitel -> Dateiname", "M67"}),
+             Checkable(
+                 {"DateizeitenBehalten", "Dateizeiten beim Schreiben der Tags behalten", "E2616"}),
              Checkable({"OutputMP3Dir", "MP3 Verzeichnis = Ausgabeverzeichnis", "M616"}),
              Separator(),
              Checkable({"SpeichernNr", "Speichern - Nr", "M68"}),

@@ -69,6 +69,8 @@ std::vector<SettingInfo> BuildTable() {
         // The program's own picture tools convert inside the output run (1); 0 starts them as
         // programs for every title, as tools of another make always are.
         {Setting::ToolsInProcess, "Config", "ToolsInProcess", T::Bool, 1, ""},
+        // A file whose tags are written keeps its access and modification times.
+        {Setting::KeepFileTimes, "Config", "KeepFileTimes", T::Bool, 0, ""},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

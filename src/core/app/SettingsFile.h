@@ -39,6 +39,7 @@ enum class Setting {
     VideoAac,
     KeepLogoSource,
     ToolsInProcess,
+    KeepFileTimes,
     // "ColorCfg"
     Marker,
     BackGround,

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace colours {
 
@@ -55,25 +58,55 @@ const ElementColour* FindColourCommand(const std::string& command) {
     return nullptr;
 }
 
-std::vector<std::string> FindColourSchemes(const std::string& folder) {
-    QDir dir(QString::fromStdString(folder));
-    dir.setNameFilters({QStringLiteral("*.lrf")});
-    // Name filters match without regard to case unless told otherwise. Only regular files
-    // (and links to them) are schemes: a FIFO would hold up whoever reads it.
-    dir.setFilter(QDir::Files | QDir::Hidden);
-    std::vector<QString> found;
-    for (const QFileInfo& entry : dir.entryInfoList()) {
-        found.push_back(entry.absoluteFilePath());
-    }
+namespace {
+
+std::vector<std::string> SortedPaths(std::vector<QString> found) {
     std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
-    std::vector<std::string> schemes;
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
     for (const QString& path : found) {
-        schemes.push_back(path.toStdString());
+        paths.push_back(path.toStdString());
     }
-    return schemes;
+    return paths;
+}
+
+} // namespace
+
+SchemeList ListColourSchemes(const std::string& folder) {
+    QDir dir(QString::fromStdString(folder));
+    dir.setNameFilters({QStringLiteral("*.lrf")});
+    // Name filters match without regard to case unless told otherwise. Only regular files
+    // (and links to them) are schemes: a FIFO would hold up whoever reads it. The system's
+    // entries (FIFOs, sockets, devices) are listed to be named.
+    dir.setFilter(QDir::Files | QDir::System | QDir::Hidden);
+    std::vector<QString> schemes;
+    std::vector<QString> unusable;
+    for (const QFileInfo& entry : dir.entryInfoList()) {
+        if (entry.isFile()) {
+            schemes.push_back(entry.absoluteFilePath());
+        } else if (entry.exists() && !entry.isDir()) {
+            unusable.push_back(entry.absoluteFilePath());
+        }
+    }
+    return {SortedPaths(std::move(schemes)), SortedPaths(std::move(unusable))};
+}
+
+std::string SchemeList::Message(const std::string& folder) const {
+    if (unusable.empty()) {
+        return {};
+    }
+    std::string named;
+    for (const std::string& path : unusable) {
+        named += (named.empty() ? "" : ", ") + path;
+    }
+    return i18n::Text("E2644", {folder, named});
+}
+
+std::vector<std::string> FindColourSchemes(const std::string& folder) {
+    return ListColourSchemes(folder).schemes;
 }
 
 int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path) {

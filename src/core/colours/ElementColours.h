@@ -29,6 +29,17 @@ const ElementColour* FindColourCommand(const std::string& command);
 // The scheme files of a folder: the full paths of its ".lrf" files (any case; regular files
 // only), sorted without regard to case.
 std::vector<std::string> FindColourSchemes(const std::string& folder);
+
+// The scheme files of a folder as FindColourSchemes finds them, and the entries named as
+// schemes that are no files to read (a FIFO, a socket, a device, or a link to one): reading
+// such an entry could wait for ever, so it is left out, but not without a word.
+struct SchemeList {
+    std::vector<std::string> schemes;
+    std::vector<std::string> unusable; // full paths, sorted as the schemes are
+    // The message naming the unusable entries; empty when there are none.
+    std::string Message(const std::string& folder) const;
+};
+SchemeList ListColourSchemes(const std::string& folder);
 // Index of a path in the list: the exact path, else the first compared without regard to
 // case; -1 when it is not there.
 int SchemeIndex(const std::vector<std::string>& schemes, const std::string& path);

@@ -42,6 +42,13 @@ const std::vector<std::string>& LanguageKeys() {
         "E2301", "E2302", "E2303", "E2304", "E2305", "E2306", "E2307", "E2308", "E2351", "E2352",
         "E2353", "E2354", "E2401", "E2402", "E2403", "E2404", "E2405", "E2406", "E2407", "E2409",
         "E2410", "E2411", "E2412", "E2501", "E2502", "E2503", "E2504", "E2505",
+        // Tags (E2601-E2609), tag writes and leftovers (E2611-E2629), video (E2631-E2639),
+        // bounds and checks (E2641-E2659).
+        "E2631", "E2632", "E2633", "E2634", "E2635", "E2636", "E2637",
+        "E2601", "E2602", "E2603", "E2604", "E2605", "E2606", "E2607",
+        "E2621", "E2622", "E2623", "E2624",
+        "E2611", "E2612", "E2613", "E2614", "E2615", "E2616", "E2617",
+        "E2641", "E2642", "E2643", "E2644", "E2651",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

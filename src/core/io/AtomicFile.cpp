@@ -1,6 +1,7 @@
 #include "core/io/AtomicFile.h"
 
 #include "core/i18n/Texts.h"
+#include "core/io/TemporaryLock.h"
 #include "core/text/Utf8Path.h"
 
 #include <algorithm>
@@ -28,10 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-int OpenNew(const std::string& path, int mode) {
-    return ::_wopen(text::PathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                    mode);
-}
 long WriteSome(int fd, const void* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
 }
@@ -47,9 +44,6 @@ std::optional<int> ModeOf(const std::string&) {
 }
 constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 #else
-int OpenNew(const std::string& path, int mode) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-}
 long WriteSome(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }
@@ -58,6 +52,10 @@ int Sync(int fd) {
 }
 int Close(int fd) {
     return ::close(fd);
+}
+// A second descriptor of the same open file, which holds its lock while the first is closed.
+int Duplicate(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 // Starts writing bytes of a file to the device without waiting for them (length 0: to the
 // file's end). The flush that comes later finds most of them written while the program went
@@ -107,10 +105,9 @@ std::string RandomPart() {
     std::minstd_rand random(
         seed ^ (counter.fetch_add(1) * 2654435761u) ^
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string part(6, 'a');
     for (char& c : part) {
-        c = kChars[random() % (sizeof kChars - 1)];
+        c = kTemporaryNameChars[random() % kTemporaryNameChars.size()];
     }
     return part;
 }
@@ -181,21 +178,20 @@ bool AtomicFile::Open() {
     error_.clear();
     destination_ = ResolvedTarget(target_);
     const std::optional<int> mode = ModeOf(destination_);
-    for (int tries = 0; tries < 100; ++tries) {
-        temporary_ = TemporaryNameBeside(destination_);
-        errno = 0;
-        fd_ = OpenNew(temporary_, mode.value_or(kNewFileMode));
-        if (fd_ >= 0) {
+    errno = 0;
+    fd_ = CreateLockedTemporary(destination_, O_WRONLY, mode.value_or(kNewFileMode), temporary_);
 #ifndef _WIN32
-            if (mode) { // the umask does not narrow a replacement
-                ::fchmod(fd_, static_cast<mode_t>(*mode));
-            }
+    if (fd_ >= 0 && (lockFd_ = Duplicate(fd_)) < 0) {
+        const int error = errno;
+        Cancel();
+        errno = error;
+    }
+    if (fd_ >= 0 && mode) { // the umask does not narrow a replacement
+        ::fchmod(fd_, static_cast<mode_t>(*mode));
+    }
 #endif
-            return true;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
+    if (fd_ >= 0) {
+        return true;
     }
     temporary_.clear();
     const std::string folder = FolderOf(destination_);
@@ -252,6 +248,7 @@ bool AtomicFile::Commit() {
         Cancel();
         return false;
     }
+    // The file is renamed while its lock is still held, and so never taken for a leftover.
     std::error_code renamed;
     fs::rename(text::PathFromUtf8(temporary_), text::PathFromUtf8(destination_), renamed);
     if (renamed) {
@@ -261,7 +258,15 @@ bool AtomicFile::Commit() {
         return false;
     }
     temporary_.clear();
+    ReleaseLock();
     return true;
+}
+
+void AtomicFile::ReleaseLock() {
+    if (lockFd_ >= 0) {
+        Close(lockFd_);
+        lockFd_ = -1;
+    }
 }
 
 void AtomicFile::Cancel() {
@@ -274,6 +279,7 @@ void AtomicFile::Cancel() {
         fs::remove(text::PathFromUtf8(temporary_), ignored);
         temporary_.clear();
     }
+    ReleaseLock(); // only once the file is gone
 }
 
 } // namespace io

@@ -10,8 +10,10 @@
 //
 // The temporary name is short and of fixed length (".lum" + six characters + ".part"), so it
 // fits wherever the target's name fits, and starts with a dot, so that a temporary file left
-// by a killed process is hidden from the album scan. A target that is a symbolic link stays
-// one: the file it points to is replaced.
+// by a killed process is hidden from the album scan. The temporary file is locked from its
+// creation until it is renamed or removed (see TemporaryLock.h), so that the cleaning of a
+// later run (RemoveLeftovers) removes it only once no process writes it. A target that is a
+// symbolic link stays one: the file it points to is replaced.
 namespace io {
 
 class AtomicFile {
@@ -41,13 +43,15 @@ public:
 
 private:
     bool Fail(const std::string& step);
+    void ReleaseLock();
 
     std::string target_;
     Flush flush_;
     std::string destination_; // the target, or the file it links to
     std::string temporary_;
     int fd_ = -1;
-    long long written_ = 0;    // bytes written so far
+    int lockFd_ = -1;       // the same open file, holding its lock until it is renamed or removed
+    long long written_ = 0; // bytes written so far
     long long handedOver_ = 0; // of them, the bytes whose writing to the device has begun
     bool failed_ = false;
     std::string error_;

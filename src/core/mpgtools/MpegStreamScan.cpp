@@ -98,54 +98,66 @@ void ReadXingHeader(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t fir
 
 } // namespace
 
-std::int64_t AudioStart(AudioFileReader& file) {
+std::int64_t Id3v2TagEnd(AudioFileReader& file, std::int64_t at) {
     // "ID3", major and minor version (never 0xFF), flags, four size bytes of 7 bits each.
     std::array<std::uint8_t, 10> header{};
-    if (file.Size() < static_cast<std::int64_t>(header.size())) {
-        return 0;
+    if (at < 0 || file.Size() - at < static_cast<std::int64_t>(header.size())) {
+        return at;
     }
-    file.Seek(0);
+    file.Seek(at);
     file.ReadExact(header.data(), header.size());
-    file.Seek(0);
+    file.Seek(at);
     if (std::memcmp(header.data(), "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF ||
         (header[6] | header[7] | header[8] | header[9]) >= 0x80) {
-        return 0;
+        return at;
     }
     const std::int64_t size = (std::int64_t{header[6]} << 21) | (std::int64_t{header[7]} << 14) |
                               (std::int64_t{header[8]} << 7) | std::int64_t{header[9]};
     const bool hasFooter = (header[5] & 0x10) != 0;
-    const std::int64_t end = 10 + size + (hasFooter ? 10 : 0);
+    const std::int64_t end = at + 10 + size + (hasFooter ? 10 : 0);
     // A tag that claims more than the file holds is no tag of this file.
-    return end <= file.Size() ? end : 0;
+    return end <= file.Size() ? end : at;
 }
 
-bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t& firstFrameOffset,
-                const std::function<void()>& pump) {
+std::int64_t AudioStart(AudioFileReader& file) {
+    return Id3v2TagEnd(file, 0);
+}
+
+bool FindConfirmedFrame(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t from,
+                        std::int64_t& frameOffset, const std::function<void()>& pump) {
     PumpTimer timer(pump);
-    file.Seek(AudioStart(file));
+    file.Seek(from);
     for (;;) {
         const bool found = SearchHeader(file, info, timer);
-        firstFrameOffset = file.Position() - 4;
+        frameOffset = file.Position() - 4;
         const std::int64_t room =
-            file.Size() - firstFrameOffset - info.FrameLength + 2 * info.ProtectionBit;
+            file.Size() - frameOffset - info.FrameLength + 2 * info.ProtectionBit;
         if (found && room > 0) {
             // Any valid header one frame further on confirms the candidate; its facts are
             // the ones kept.
-            file.Seek(firstFrameOffset + info.FrameLength);
+            file.Seek(frameOffset + info.FrameLength);
             if (DecodeHeader(ReadWord(file), info)) {
-                ReadXingHeader(file, info, firstFrameOffset);
                 return true;
             }
             ResetKeepingFile(info);
-            file.Seek(firstFrameOffset + 1);
+            file.Seek(frameOffset + 1);
         } else {
             ResetKeepingFile(info);
-            firstFrameOffset = file.Size() + 1;
+            frameOffset = file.Size() + 1;
         }
         if (file.AtEnd()) {
             return false;
         }
     }
+}
+
+bool ScanStream(AudioFileReader& file, TMPEGFileInfo& info, std::int64_t& firstFrameOffset,
+                const std::function<void()>& pump) {
+    if (!FindConfirmedFrame(file, info, AudioStart(file), firstFrameOffset, pump)) {
+        return false;
+    }
+    ReadXingHeader(file, info, firstFrameOffset);
+    return true;
 }
 
 } // namespace mpgtools

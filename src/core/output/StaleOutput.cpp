@@ -1,5 +1,8 @@
 #include "core/output/StaleOutput.h"
 
+#include "core/io/Leftovers.h"
+#include "core/io/TemporaryLock.h"
+#include "core/output/InPlaceOrder.h"
 #include "core/output/OutputNaming.h"
 #include "core/output/OutputTree.h"
 
@@ -48,8 +51,9 @@ std::optional<TitleFile> AsTitleFile(const std::string& name) {
 struct FolderScan {
     bool readable = true;
     std::vector<std::string> titleFiles;
-    std::vector<std::string> folders; // real folders, not links
-    std::vector<std::string> others;  // every entry that is neither
+    std::vector<std::string> folders;     // real folders, not links
+    std::vector<std::string> temporaries; // Lumora's own temporary files still there
+    std::vector<std::string> others;      // every entry that is none of these
 };
 
 FolderScan Scan(const std::string& folder) {
@@ -66,6 +70,8 @@ FolderScan Scan(const std::string& folder) {
             scan.others.push_back(name);
         } else if (entry.is_directory(kind)) {
             scan.folders.push_back(name);
+        } else if (io::IsTemporaryName(name) && entry.is_regular_file(kind)) {
+            scan.temporaries.push_back(name);
         } else if (const std::optional<TitleFile> file = AsTitleFile(name);
                    file && entry.is_regular_file(kind)) {
             candidates.push_back(*file);
@@ -140,6 +146,21 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
+// The real folders in folder with numbered names, as full paths ending in "/".
+std::vector<std::string> NumberedFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::directory_iterator entries(text::PathFromUtf8(folder), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::error_code kind;
+        const std::string name = text::Utf8FromPath(entries->path().filename());
+        if (IsNumberedName(name) && !entries->is_symlink(kind) && entries->is_directory(kind)) {
+            found.push_back(folder + name + "/");
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::string>& written) {
@@ -166,7 +187,8 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
         }
         if (written.count(folder) != 0) {
             staleFilesIn(folder + "/", scan);
-        } else if (IsNumberedName(name) && scan.folders.empty() && scan.others.empty()) {
+        } else if (IsNumberedName(name) && scan.folders.empty() && scan.others.empty() &&
+                   scan.temporaries.empty()) {
             stale.insert(folder);
         } else if (IsNumberedName(name) && !scan.titleFiles.empty()) {
             staleFilesIn(folder + "/", scan);
@@ -178,9 +200,40 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
             }
         }
     }
-    StaleOutput found{{stale.begin(), stale.end()}, {strangers.begin(), strangers.end()}};
+    StaleOutput found;
+    found.entries.assign(stale.begin(), stale.end());
+    found.strangers.assign(strangers.begin(), strangers.end());
     found.bytesComplete = AddSizes(found.entries, found.bytes);
     return found;
+}
+
+std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
+                                               const std::string& outputRoot, bool inPlace,
+                                               Naming naming) {
+    const std::string root = WithSlash(outputRoot);
+    std::set<std::string> folders;
+    for (const std::string& folder : NumberedFolders(root)) {
+        folders.insert(folder);
+    }
+    for (const std::string& folder : inPlace ? InPlaceAlbumDirs(albums, outputRoot, naming)
+                                             : AlbumOutputDirs(albums, outputRoot, naming)) {
+        folders.insert(WithSlash(folder));
+    }
+    if (inPlace) {
+        for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+            folders.insert(WithSlash(albums.AlbumDirs[album]));
+            for (const TrackRecord& record : albums.Tracks[album]) {
+                folders.insert(WithSlash(record.AlbumDir));
+            }
+        }
+    }
+    folders.erase(root);
+    std::vector<std::string> messages = io::RemoveLeftovers(root);
+    for (const std::string& folder : folders) {
+        const std::vector<std::string> removed = io::RemoveLeftovers(folder);
+        messages.insert(messages.end(), removed.begin(), removed.end());
+    }
+    return messages;
 }
 
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,

@@ -22,15 +22,21 @@ namespace output {
 // mp3 or mp4 in any case) with a ".bin" file of the same base name beside it, as every title of an
 // output has, and an album's video is "NNNN.mp4" in the album folder of that number; an album
 // folder is "NNNN" or "NNNN-Name" and holds nothing but such files. An album folder that holds such
-// files and others besides (a "Thumbs.db", a temporary file a killed run left) is an earlier output
-// with strangers in it: its title files count one by one, and the strangers stay where they are.
+// files and others besides (a "Thumbs.db") is an earlier output with strangers in it: its title
+// files count one by one, and the strangers stay where they are. Lumora's own temporary files
+// (io::IsTemporaryName) are neither: the leftovers of killed writes are removed before the
+// check (RemoveOutputLeftovers), and one still there is being written, or cannot be removed,
+// so that its folder stays, and it is not named as a stranger.
 //
 // The entries' size counts the files in their folders too, but stops after a bounded number
 // of files: bytesComplete then says that the size is the least they hold.
 struct StaleOutput {
     std::vector<std::string> entries;   // to go, sorted full paths
     std::vector<std::string> strangers; // staying in folders whose title files go, sorted
-    std::uintmax_t bytes = 0;           // what the entries hold
+    // Messages naming the temporary files of killed writes that were removed from the output
+    // before the check, or could not be removed.
+    std::vector<std::string> leftovers;
+    std::uintmax_t bytes = 0; // what the entries hold
     bool bytesComplete = true;
 };
 
@@ -42,5 +48,13 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
                             bool wantBmp, bool wantJpg, VideoFiles video = VideoFiles::None,
                             bool logoSource = false);
+
+// Removes the leftovers of killed writes (io::RemoveLeftovers) from the folders a run writes
+// into: the output root, the numbered album folders in it, and the album folders the run
+// writes, in place also the collection's own album and disc folders. The messages name each
+// file removed or not removed, the root's first.
+std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
+                                               const std::string& outputRoot, bool inPlace,
+                                               Naming naming);
 
 } // namespace output

@@ -1,5 +1,6 @@
 #include "core/tags/Id3v2Tag.h"
 
+#include "core/i18n/Texts.h"
 #include "core/io/Descriptor.h"
 #include "core/io/RegularFile.h"
 #include "core/mpgtools/AudioFileReader.h"
@@ -20,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +181,27 @@ bool FindTag(const Source& file, Span& span) {
            ParseBoundary(header.data(), "ID3", version, bodySize, hasFooter);
 }
 
+// A tag given as bytes, for a check before a write.
+class MemorySource : public Source {
+public:
+    explicit MemorySource(std::string_view bytes)
+        : Source(static_cast<std::int64_t>(bytes.size()), bytes)
+        , bytes_(bytes) {}
+
+private:
+    std::int64_t ReadSome(char* buffer, std::int64_t size, std::int64_t offset) const override {
+        if (offset >= static_cast<std::int64_t>(bytes_.size())) {
+            return 0;
+        }
+        const auto count =
+            std::min<std::int64_t>(size, static_cast<std::int64_t>(bytes_.size()) - offset);
+        std::copy_n(bytes_.data() + offset, count, buffer);
+        return count;
+    }
+
+    std::string_view bytes_;
+};
+
 // TagLib reads a tag from a file object; this one holds only the tag's bytes, so that the
 // audio is never touched.
 class TagBytes : public TagLib::File {
@@ -257,16 +281,6 @@ void ReadPictures(const TagLib::ID3v2::Tag& tag, bool withCover, Id3v2Tag& resul
     }
 }
 
-// The tag's bytes go into one buffer per thread that is kept between files: a fresh buffer the
-// size of a tag with pictures costs more in page faults than parsing the tag. A buffer grown
-// beyond kKeptBuffer by an unusual tag is given back after it.
-constexpr unsigned int kKeptBuffer = 4U << 20;
-
-TagLib::ByteVector& Buffer() {
-    static thread_local TagLib::ByteVector buffer;
-    return buffer;
-}
-
 Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool whole, bool withCover) {
     Id3v2Tag result;
     TagLib::ByteVectorStream stream(PrepareForTagLib(bytes, whole));
@@ -283,70 +297,129 @@ Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool whole, bool withCover) {
     return result;
 }
 
-// A tag read piece by piece: at least kChunk bytes at a time, and a frame too large for that
-// in one read of its own.
-class TagReader {
+// The bytes of the tag's body as TagLib's frame walk sees them: after the header, with the
+// footer left off and, for a tag unsynchronised as a whole, decoded.
+class Body {
+public:
+    explicit Body(std::int64_t size)
+        : size_(size) {}
+    virtual ~Body() = default;
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+
+    std::int64_t Size() const { return size_; }
+    // The bytes from offset to the end of what is at hand, holding min(length, what the body
+    // has from offset) bytes at least; empty at the end or when the file cannot be read.
+    virtual TagLib::ByteVector At(std::int64_t offset, std::int64_t length) = 0;
+    // Exactly min(length, what the body has from offset) bytes.
+    TagLib::ByteVector Exactly(std::int64_t offset, std::int64_t length) {
+        const std::int64_t wanted = std::max<std::int64_t>(0, std::min(length, size_ - offset));
+        TagLib::ByteVector bytes = At(offset, wanted);
+        if (std::int64_t{bytes.size()} < wanted) {
+            return {};
+        }
+        return bytes.mid(0, static_cast<unsigned int>(wanted));
+    }
+
+private:
+    std::int64_t size_;
+};
+
+class MemoryBody : public Body {
+public:
+    explicit MemoryBody(TagLib::ByteVector bytes)
+        : Body(bytes.size())
+        , bytes_(std::move(bytes)) {}
+
+    TagLib::ByteVector At(std::int64_t offset, std::int64_t) override {
+        return offset >= Size() ? TagLib::ByteVector()
+                                : bytes_.mid(static_cast<unsigned int>(offset));
+    }
+
+private:
+    TagLib::ByteVector bytes_;
+};
+
+// A body read from the file piece by piece: at least kChunk bytes at a time, and a frame too
+// large for that in one read of its own. The file's start that is at hand already serves.
+class FileBody : public Body {
 public:
     static constexpr std::int64_t kChunk = 4096;
 
-    TagReader(const Source& file, const Span& span)
-        : file_(file)
-        , span_(span) {
-        if (span.start == 0) {
-            const std::string_view head = file.Head();
+    FileBody(const Source& file, std::int64_t start, std::int64_t size)
+        : Body(size)
+        , file_(file)
+        , start_(start) {
+        const std::string_view head = file.Head();
+        if (static_cast<std::int64_t>(head.size()) > start) {
             window_ = TagLib::ByteVector(
-                head.data(),
-                static_cast<unsigned int>(std::min<std::int64_t>(head.size(), span.size)));
+                head.data() + start, static_cast<unsigned int>(std::min<std::int64_t>(
+                                         static_cast<std::int64_t>(head.size()) - start, size)));
         }
     }
 
-    // The bytes from offset (in the tag) to the end of what is read, holding at least length
-    // bytes; empty when the file does not hold them.
-    TagLib::ByteVector At(std::int64_t offset, std::int64_t length) {
-        if (offset < start_ || offset + length > start_ + std::int64_t{window_.size()}) {
-            const std::int64_t size = std::min(std::max(length, kChunk), span_.size - offset);
-            if (size < length) {
-                return {};
-            }
+    TagLib::ByteVector At(std::int64_t offset, std::int64_t length) override {
+        if (offset >= Size()) {
+            return {};
+        }
+        length = std::min(length, Size() - offset);
+        if (offset < windowStart_ ||
+            offset + length > windowStart_ + std::int64_t{window_.size()}) {
+            const std::int64_t size = std::min(std::max(length, kChunk), Size() - offset);
             TagLib::ByteVector bytes(static_cast<unsigned int>(size));
-            if (!file_.ReadAt(bytes.data(), size, span_.start + offset)) {
+            if (!file_.ReadAt(bytes.data(), size, start_ + offset)) {
                 return {};
             }
             window_ = bytes;
-            start_ = offset;
+            windowStart_ = offset;
         }
-        return window_.mid(static_cast<unsigned int>(offset - start_));
+        return window_.mid(static_cast<unsigned int>(offset - windowStart_));
     }
 
 private:
     const Source& file_;
-    Span span_;
+    std::int64_t start_; // the body's first byte in the file
     TagLib::ByteVector window_;
-    std::int64_t start_ = 0;
+    std::int64_t windowStart_ = 0;
 };
 
 // TagLib keeps its frame header class for frames and their factory; this opens it to the walk
-// below, so that no frame header is taken apart here.
+// below, so that no frame header is taken apart here but for TagLib's look past a frame.
 struct FrameAccess : TagLib::ID3v2::Frame {
     using TagLib::ID3v2::Frame::Header;
 };
 using FrameHeader = FrameAccess::Header;
 
-bool IsPicture(std::string_view id) {
-    return id == "APIC" || id == "PIC";
+// The factory's renaming of frame IDs (ID3v2.2 and 2.3 names to 2.4's) for the walk.
+class Renaming : public TagLib::ID3v2::FrameFactory {
+public:
+    bool Update(FrameHeader& header) const { return updateFrame(&header); }
+};
+
+const Renaming& Renamer() {
+    static const Renaming renaming;
+    return renaming;
 }
 
-// The texts read here, by kind; ID3v2.2 names its frames with three letters.
+bool IsValidFrameId(const TagLib::ByteVector& id) {
+    if (id.size() != 4) {
+        return false;
+    }
+    return std::all_of(id.begin(), id.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The texts read here, by kind, under the IDs TagLib files them by.
 constexpr int kTextKinds = 3;
 
-int TextKind(std::string_view id) {
-    if (id == "TIT2" || id == "TT2") {
+int TextKind(const TagLib::ByteVector& key) {
+    if (key == "TIT2") {
         return 0;
     }
-    if (id == "TPE1" || id == "TP1") {
+    if (key == "TPE1") {
         return 1;
     }
-    if (id == "TALB" || id == "TAL") {
+    if (key == "TALB") {
         return 2;
     }
     return -1;
@@ -356,12 +429,18 @@ std::string& TextOf(int kind, Id3v2Tag& tag) {
     return kind == 0 ? tag.title : kind == 1 ? tag.artist : tag.album;
 }
 
+// The frames whose bytes become texts in memory.
+bool IsTextLike(const TagLib::ByteVector& key) {
+    return key.startsWith("T") || key == "COMM" || key == "USLT" || key == "SYLT" || key == "WXXX";
+}
+
 // The text TagLib gave for a frame, kept for the files after it: the titles of an album
 // differ, but its artist and album frames mostly repeat byte for byte, and the same bytes
-// under the same tag header give the same text. One frame of each kind is kept, if short.
+// under the same tag header give the same text. One frame of each kind is kept, if short and
+// plain (no flags, no size that TagLib would look past the frame for).
 class KnownTexts {
 public:
-    static constexpr std::size_t kLongest = 512;
+    static constexpr std::size_t kLongest = 128;
 
     // The kept text when frame begins with the kept bytes under the same header: the frame's
     // length and its text.
@@ -403,124 +482,409 @@ KnownTexts& Known() {
     return known;
 }
 
-// The tag's texts and the number of its pictures, with only the frames that hold those texts
-// read: the frames are walked as TagLib walks them, each frame header and each text frame
-// parsed by TagLib; every other frame, pictures above all (they make up most of a tag with
-// art), is stepped over unread. The first frame of a kind counts, as with TagLib's whole tag.
-// Nothing when the tag must be read whole instead: a tag unsynchronised as a whole (its
-// frames' sizes count decoded bytes), a compressed 2.2 tag, and a tag whose walk ends
-// anywhere but at its padding or its end: a damaged tag, or a 2.4 tag with the frame sizes of
-// 2.3 that TagLib tells apart by looking past a frame (which the walk does not read).
-std::optional<Id3v2Tag> ReadTexts(const Source& file, const Span& span) {
-    TagReader reader(file, span);
-    const TagLib::ByteVector headerBytes = reader.At(0, kHeaderSize);
-    if (headerBytes.isEmpty()) {
-        return std::nullopt;
-    }
-    const TagLib::ID3v2::Header header(headerBytes.mid(0, kHeaderSize));
-    const auto version = static_cast<int>(header.majorVersion());
-    if ((header.unsynchronisation() && version <= 3) || (version == 2 && header.extendedHeader())) {
-        return std::nullopt;
-    }
-    std::int64_t position = kHeaderSize;
-    if (header.extendedHeader()) {
-        const TagLib::ByteVector extended = reader.At(position, 4);
-        if (extended.isEmpty()) {
-            return std::nullopt;
-        }
-        position += ExtendedHeaderLength(version, extended);
-    }
-    const std::int64_t end = span.size - (span.whole && header.footerPresent() ? kHeaderSize : 0);
-    const std::int64_t frameHeaderSize = FrameHeader::size(static_cast<unsigned int>(version));
+// What unpacking a compressed frame as TagLib does it gives: the bytes it makes and the
+// input it takes, up to a limit on what it makes.
+struct Unpacked {
+    std::int64_t made = 0;
+    std::int64_t taken = 0;
+    bool overLimit = false;
+};
 
-    Id3v2Tag result;
-    result.version = version;
-    std::array<bool, kTextKinds> done{};
-    KnownTexts& known = Known();
-    // What besides a frame's bytes decides how TagLib reads it.
-    const std::string_view tagHeader(headerBytes.data() + 3, 3);
-    const TagLib::ID3v2::FrameFactory* factory = TagLib::ID3v2::FrameFactory::instance();
-    const std::size_t idLength = version == 2 ? 3 : 4;
-    for (;;) {
-        if (position + frameHeaderSize > end) {
-            return result;
-        }
-        const TagLib::ByteVector bytes = reader.At(position, frameHeaderSize);
-        if (bytes.isEmpty()) {
-            return std::nullopt;
-        }
-        if (bytes.at(0) == '\0') {
-            return result; // padding
-        }
-        const std::string_view id(bytes.data(), idLength);
-        const int kind = TextKind(id);
-        const bool wanted = kind >= 0 && !done[static_cast<std::size_t>(kind)];
-        if (wanted) {
-            // A text frame is mostly read whole with the bytes at hand; its header is parsed
-            // with it, by the factory.
-            const std::string_view at(bytes.data(), bytes.size());
-            std::int64_t length = 0;
-            if (const std::string* text = known.Find(kind, tagHeader, at, length);
-                text != nullptr && position + length <= end) {
-                TextOf(kind, result) = *text;
-                done[static_cast<std::size_t>(kind)] = true;
-                position += length;
-                continue;
-            }
-            const std::unique_ptr<TagLib::ID3v2::Frame> frame(factory->createFrame(bytes, &header));
-            const std::int64_t frameEnd =
-                frame == nullptr ? end + 1 : position + frameHeaderSize + frame->size();
-            if (frame != nullptr && frame->size() != 0 && frameEnd <= end &&
-                frameEnd - position <= std::int64_t{bytes.size()}) {
-                std::string& text = TextOf(kind, result);
-                text = Utf8(frame->toString());
-                known.Keep(kind, tagHeader,
-                           at.substr(0, static_cast<std::size_t>(frameEnd - position)), text);
-                done[static_cast<std::size_t>(kind)] = true;
-                position = frameEnd;
-                continue;
-            }
-        }
-        const FrameHeader frameHeader(bytes, static_cast<unsigned int>(version));
-        const std::int64_t frameEnd = position + frameHeaderSize + frameHeader.frameSize();
-        if (frameHeader.frameSize() == 0 || frameEnd > end) {
-            return std::nullopt;
-        }
-        if (IsPicture(id)) {
-            ++result.pictures;
-        } else if (wanted) {
-            // A text frame longer than the bytes at hand.
-            const TagLib::ByteVector whole = reader.At(position, frameEnd - position);
-            const std::unique_ptr<TagLib::ID3v2::Frame> frame(
-                whole.isEmpty() ? nullptr : factory->createFrame(whole, &header));
-            if (frame == nullptr) {
-                return std::nullopt;
-            }
-            TextOf(kind, result) = Utf8(frame->toString());
-            done[static_cast<std::size_t>(kind)] = true;
-        }
-        position = frameEnd;
+// Unpacks the bytes of body from offset to end with zlib, as TagLib does (to the end of the
+// stream, an error, or the end of the bytes), keeping nothing but the counts.
+Unpacked Unpack(Body& body, std::int64_t offset, std::int64_t end, std::int64_t limit) {
+    Unpacked result;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return result;
     }
+    static thread_local std::array<unsigned char, 65536> out;
+    // zlib only reads the input; the piece it reads stays alive until it is used up.
+    TagLib::ByteVector held;
+    std::int64_t at = offset;
+    for (;;) {
+        if (stream.avail_in == 0 && at < end) {
+            const TagLib::ByteVector piece = body.At(at, std::min<std::int64_t>(65536, end - at));
+            const std::int64_t got = std::min<std::int64_t>(piece.size(), end - at);
+            if (got <= 0) {
+                break;
+            }
+            held = piece.mid(0, static_cast<unsigned int>(got));
+            const TagLib::ByteVector& input = held;
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+            stream.avail_in = static_cast<uInt>(got);
+            at += got;
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const uInt before = stream.avail_in;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        result.made += static_cast<std::int64_t>(out.size() - stream.avail_out);
+        result.taken += static_cast<std::int64_t>(before - stream.avail_in);
+        if (result.made > limit) {
+            result.overLimit = true;
+            break;
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            if (status != Z_STREAM_END) {
+                result.made = 0; // TagLib then gives no bytes at all
+            }
+            break;
+        }
+        if (stream.avail_in == 0 && at >= end && stream.avail_out != 0) {
+            break; // the input is used up and nothing more comes of it
+        }
+    }
+    inflateEnd(&stream);
+    return result;
 }
 
-Id3v2Tag ReadTag(const Source& file, bool withCover) {
+std::string Bytes(std::int64_t count) {
+    return std::to_string(count);
+}
+
+// The frame walk of TagLib's ID3v2::Tag, over the body: each frame header is parsed by TagLib
+// and the frame is stepped over unread unless it holds a text wanted (the first of each kind,
+// as with TagLib's whole tag) or, with the cover, a picture. Every frame met is measured
+// against the bounds.
+class FrameWalk {
+public:
+    FrameWalk(Body& body, const TagLib::ID3v2::Header& header, std::string_view headerBytes,
+              bool withCover, bool pictureRefuses, Id3v2Tag& result)
+        : body_(body)
+        , header_(header)
+        , tagHeader_(headerBytes.substr(3, 3))
+        , version_(static_cast<int>(header.majorVersion()))
+        , headerSize_(FrameHeader::size(static_cast<unsigned int>(version_)))
+        , withCover_(withCover)
+        , pictureRefuses_(pictureRefuses)
+        , result_(result) {}
+
+    // The walk from position, where TagLib's bytes start at origin of the body (after an
+    // extended header cut out before) and the length it walks lacks skipped bytes (an extended
+    // header it skips itself: it then stops short by as much).
+    void Run(std::int64_t position, std::int64_t origin, std::int64_t skipped) {
+        // TagLib's loop condition, in its unsigned arithmetic.
+        const auto last =
+            static_cast<std::uint32_t>(static_cast<std::uint32_t>(body_.Size() - origin - skipped) -
+                                       static_cast<std::uint32_t>(headerSize_));
+        while (position - origin < std::int64_t{last}) {
+            const TagLib::ByteVector first = body_.At(position, 1);
+            if (first.isEmpty() || first.at(0) == '\0') {
+                return; // padding, or the end
+            }
+            const std::int64_t size = Frame(position);
+            if (size <= 0 || !result_.refusal.empty()) {
+                return;
+            }
+            position += size + headerSize_;
+        }
+    }
+
+private:
+    void Refuse(std::string reason) {
+        if (result_.refusal.empty()) {
+            result_.refusal = std::move(reason);
+        }
+    }
+
+    void PassOver(std::int64_t size) {
+        if (pictureRefuses_) {
+            Refuse(i18n::Text("E2605", {Bytes(size), Bytes(kPictureLimit)}));
+        } else if (size > passedOverSize_) {
+            passedOverSize_ = size;
+            result_.passedOver = i18n::Text("E2605", {Bytes(size), Bytes(kPictureLimit)});
+        }
+    }
+
+    // Four bytes at offset from the frame's start, as TagLib's look past a frame sees them.
+    bool ValidIdAt(std::int64_t position, std::uint32_t offset) {
+        return IsValidFrameId(body_.Exactly(position + offset, 4));
+    }
+
+    // The frame at position: its size as TagLib's walk steps by it, or 0 where TagLib's
+    // factory gives no frame and the walk ends.
+    std::int64_t Frame(std::int64_t position) {
+        const std::int64_t rest = body_.Size() - position;
+        const TagLib::ByteVector headerBytes = body_.Exactly(position, headerSize_);
+        if (std::int64_t{headerBytes.size()} < std::min(rest, headerSize_)) {
+            return 0;
+        }
+        FrameHeader header(headerBytes, static_cast<unsigned int>(version_));
+        std::int64_t size = header.frameSize();
+        if (version_ == 4 && headerBytes.size() >= 10) {
+            // TagLib takes a 2.4 frame's size as one of 2.3 when no frame follows it by the
+            // syncsafe size but one does by the plain one.
+            const std::uint32_t syncSafe = TagLib::ID3v2::SynchData::toUInt(headerBytes.mid(4, 4));
+            if (syncSafe > 127) {
+                size = syncSafe;
+                if (!ValidIdAt(position, syncSafe + 10)) {
+                    const std::uint32_t plain = headerBytes.toUInt(4U);
+                    if (ValidIdAt(position, plain + 10U)) {
+                        size = plain;
+                    }
+                }
+                header.setFrameSize(static_cast<unsigned int>(size));
+            }
+        }
+        TagLib::ByteVector id = header.frameID();
+        const bool lengthGiven = header.dataLengthIndicator();
+        if (id.size() != (version_ < 3 ? 3U : 4U) || size <= (lengthGiven ? 4 : 0) || size > rest) {
+            return 0;
+        }
+        if (version_ == 3 && id[3] == '\0') {
+            // Frames of 2.2 in a 2.3 tag, as one tagger writes them.
+            id = id.mid(0, 3);
+            header.setFrameID(id);
+            header.setVersion(2);
+            Renamer().Update(header);
+            header.setVersion(3);
+        }
+        if (!std::all_of(id.begin(), id.end(),
+                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); })) {
+            return 0;
+        }
+        const bool encrypted = header.encryption();
+        if (!encrypted) {
+            Renamer().Update(header);
+        }
+        TagLib::ByteVector key = header.frameID();
+        const bool picture = key == "APIC" || (key == "PIC" && !encrypted);
+        const int kind = TextKind(key);
+        const bool wanted = kind >= 0 && !done_[static_cast<std::size_t>(kind)];
+
+        // The bytes TagLib reads for the frame's fields: an unsynchronised 2.4 frame is decoded
+        // on its own; a length given before the fields, or a compressed frame, may reach past
+        // the frame into the rest of the tag.
+        const bool ownBytes =
+            version_ > 3 && (header_.unsynchronisation() || header.unsynchronisation());
+        const std::int64_t dataEnd = ownBytes ? headerSize_ + size : rest;
+        std::int64_t fields = size;
+        std::int64_t needed = headerSize_ + size + 4;
+        const bool compressed = header.compression() && !encrypted;
+        if (header.compression() || lengthGiven) {
+            const std::int64_t given =
+                TagLib::ID3v2::SynchData::toUInt(body_.Exactly(position + headerSize_, 4));
+            fields = std::min(given, std::max<std::int64_t>(0, dataEnd - headerSize_ - 4));
+            if (!compressed) {
+                needed = std::max(needed, headerSize_ + 4 + fields);
+            }
+        }
+        if (picture && std::max(size, compressed ? 0 : fields) > kPictureLimit) {
+            ++result_.pictures;
+            PassOver(std::max(size, compressed ? 0 : fields));
+            return size;
+        }
+        if (!picture && IsTextLike(key) && !compressed && fields > kTextFrameLimit) {
+            Refuse(i18n::Text("E2602", {Bytes(kTextFrameLimit)}));
+            return 0;
+        }
+        if (compressed && (!picture || withCover_ || pictureRefuses_)) {
+            const std::int64_t limit =
+                picture
+                    ? kPictureLimit
+                    : std::min(IsTextLike(key) ? kTextFrameLimit : kTagLimit, kTagLimit - outside_);
+            Unpacked unpacked;
+            if (ownBytes) {
+                MemoryBody decoded(FrameBytes(position, size, true));
+                unpacked = Unpack(decoded, headerSize_ + 4, decoded.Size(), limit);
+            } else {
+                unpacked = Unpack(body_, position + headerSize_ + 4, body_.Size(), limit);
+            }
+            unpackWork_ += unpacked.made + unpacked.taken;
+            if (unpackWork_ > 2 * kTagLimit + 2 * kPictureLimit) {
+                Refuse(i18n::Text("E2604", {Bytes(2 * kTagLimit + 2 * kPictureLimit)}));
+                return 0;
+            }
+            if (unpacked.overLimit) {
+                if (picture) {
+                    ++result_.pictures;
+                    PassOver(unpacked.made);
+                    return size;
+                }
+                Refuse(IsTextLike(key) ? i18n::Text("E2602", {Bytes(kTextFrameLimit)})
+                                       : i18n::Text("E2603", {Bytes(kTagLimit)}));
+                return 0;
+            }
+            fields = unpacked.made;
+            needed = std::max(needed, headerSize_ + 4 + unpacked.taken);
+        }
+        if (!picture) {
+            outside_ += std::max(fields, size);
+            if (outside_ > kTagLimit) {
+                Refuse(i18n::Text("E2603", {Bytes(kTagLimit)}));
+                return 0;
+            }
+        }
+        if (picture) {
+            ++result_.pictures;
+            if (withCover_ && !frontFound_ && !encrypted) {
+                ReadPicture(FrameBytes(position, std::min(needed, rest), false));
+            }
+        } else if (wanted) {
+            ReadText(kind, position, size, std::min(needed, rest), header);
+        }
+        return size;
+    }
+
+    TagLib::ByteVector FrameBytes(std::int64_t position, std::int64_t length, bool decoded) {
+        TagLib::ByteVector bytes = body_.Exactly(position, length);
+        if (decoded) {
+            bytes =
+                bytes.mid(0, static_cast<unsigned int>(headerSize_)) +
+                TagLib::ID3v2::SynchData::decode(bytes.mid(static_cast<unsigned int>(headerSize_)));
+        }
+        return bytes;
+    }
+
+    void ReadPicture(const TagLib::ByteVector& bytes) {
+        const std::unique_ptr<TagLib::ID3v2::Frame> frame(
+            TagLib::ID3v2::FrameFactory::instance()->createFrame(bytes, &header_));
+        const auto* picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame.get());
+        if (picture == nullptr) {
+            return;
+        }
+        const bool front = picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+        if (!coverChosen_ || front) {
+            const TagLib::ByteVector cover = picture->picture();
+            result_.cover.assign(cover.data(), cover.size());
+            coverChosen_ = true;
+            frontFound_ = front;
+        }
+    }
+
+    void ReadText(int kind, std::int64_t position, std::int64_t size, std::int64_t needed,
+                  const FrameHeader& header) {
+        // A short plain frame met before (the album's artist and album) is not parsed again.
+        const bool plain = !header.compression() && !header.encryption() &&
+                           !header.dataLengthIndicator() && !header.unsynchronisation() &&
+                           !header_.unsynchronisation() && (version_ != 4 || size <= 127);
+        const TagLib::ByteVector at = body_.At(position, headerSize_ + size);
+        const std::string_view atBytes(at.data(), at.size());
+        std::int64_t length = 0;
+        std::string& text = TextOf(kind, result_);
+        done_[static_cast<std::size_t>(kind)] = true;
+        KnownTexts& known = Known();
+        if (plain) {
+            if (const std::string* kept = known.Find(kind, tagHeader_, atBytes, length);
+                kept != nullptr && length == headerSize_ + size) {
+                text = *kept;
+                return;
+            }
+        }
+        const std::unique_ptr<TagLib::ID3v2::Frame> frame(
+            TagLib::ID3v2::FrameFactory::instance()->createFrame(body_.Exactly(position, needed),
+                                                                 &header_));
+        text = frame == nullptr ? std::string() : Utf8(frame->toString());
+        if (plain && std::int64_t{at.size()} >= headerSize_ + size) {
+            known.Keep(kind, tagHeader_,
+                       atBytes.substr(0, static_cast<std::size_t>(headerSize_ + size)), text);
+        }
+    }
+
+    Body& body_;
+    const TagLib::ID3v2::Header& header_;
+    std::string tagHeader_; // what besides a frame's bytes decides how TagLib reads it
+    int version_;
+    std::int64_t headerSize_;
+    bool withCover_;
+    bool pictureRefuses_;
+    Id3v2Tag& result_;
+    std::array<bool, kTextKinds> done_{};
+    std::int64_t outside_ = 0;    // the bytes of the frames outside the pictures
+    std::int64_t unpackWork_ = 0; // what the compressed frames took and made
+    std::int64_t passedOverSize_ = 0;
+    bool coverChosen_ = false;
+    bool frontFound_ = false;
+};
+
+// The tag read by the walk above, over the bytes TagLib would be given (PrepareForTagLib's).
+Id3v2Tag ReadTag(const Source& file, bool withCover, bool pictureRefuses) {
     Span span;
     if (!FindTag(file, span)) {
         return {};
     }
-    if (!withCover) {
-        if (std::optional<Id3v2Tag> tag = ReadTexts(file, span)) {
-            return std::move(*tag);
-        }
+    std::array<char, kHeaderSize> raw{};
+    if (!file.ReadAt(raw.data(), kHeaderSize, span.start)) {
+        return {};
     }
-    TagLib::ByteVector& bytes = Buffer();
-    bytes.resize(static_cast<unsigned int>(span.size));
+    const auto version = static_cast<int>(static_cast<unsigned char>(raw[3]));
+    const auto flags = static_cast<unsigned char>(raw[5]);
     Id3v2Tag result;
-    if (file.ReadAt(bytes.data(), span.size, span.start)) {
-        result = ParseTag(bytes, span.whole, withCover);
+    result.version = version;
+    const std::int64_t bodyStart = span.start + kHeaderSize;
+    const bool footer = span.whole && version == 4 && (flags & 0x10) != 0;
+    const std::int64_t bodySize =
+        std::max<std::int64_t>(0, span.size - kHeaderSize - (footer ? kHeaderSize : 0));
+
+    std::unique_ptr<Body> body;
+    TagLib::ByteVector prepared; // the header TagLib is given
+    std::int64_t position = 0;   // where the first frame starts in the body
+    std::int64_t origin = 0;     // where TagLib's bytes start in the body
+    std::int64_t skipped = 0;    // the extended header TagLib skips itself
+    if ((flags & 0x80) != 0 && version <= 3) {
+        // Unsynchronised as a whole: the frames are found in the decoded bytes only.
+        if (span.size > kUnsynchronisedLimit) {
+            result.refusal = i18n::Text("E2606", {Bytes(span.size), Bytes(kUnsynchronisedLimit)});
+            return result;
+        }
+        TagLib::ByteVector bytes(static_cast<unsigned int>(span.size));
+        if (!file.ReadAt(bytes.data(), span.size, span.start)) {
+            return {};
+        }
+        const TagLib::ByteVector tag = PrepareForTagLib(bytes, span.whole);
+        const TagLib::ID3v2::Header header(tag.mid(0, kHeaderSize));
+        TagLib::ByteVector data = tag.mid(kHeaderSize, header.tagSize());
+        if (header.tagSize() == 0) {
+            return result;
+        }
+        if (header.unsynchronisation()) {
+            data = TagLib::ID3v2::SynchData::decode(data);
+        }
+        if (header.extendedHeader()) {
+            const std::int64_t length = TagLib::ID3v2::SynchData::toUInt(data.mid(0, 4));
+            position = length <= std::int64_t{data.size()} ? length : 0;
+            skipped = position;
+        }
+        prepared = tag.mid(0, kHeaderSize);
+        body = std::make_unique<MemoryBody>(data);
+    } else {
+        auto fileBody = std::make_unique<FileBody>(file, bodyStart, bodySize);
+        unsigned char preparedFlags = flags;
+        if ((flags & 0x50) != 0) {
+            preparedFlags &= ~0x10U;
+            if (version >= 3 && (flags & 0x40) != 0 && bodySize >= 4) {
+                const std::int64_t length = ExtendedHeaderLength(version, fileBody->Exactly(0, 4));
+                if (length <= bodySize) {
+                    position = length;
+                    origin = length;
+                    preparedFlags &= ~0x40U;
+                }
+            }
+        }
+        if ((preparedFlags & 0x40) != 0) {
+            // TagLib's own reading of an extended header it is left with.
+            const std::int64_t length = TagLib::ID3v2::SynchData::toUInt(fileBody->Exactly(0, 4));
+            position = length <= bodySize ? length : 0;
+            skipped = position;
+        }
+        prepared = TagLib::ByteVector(raw.data(), 5) +
+                   TagLib::ByteVector(1, static_cast<char>(preparedFlags)) +
+                   TagLib::ByteVector(raw.data() + 6, 4);
+        if (TagLib::ID3v2::Header(prepared).tagSize() == 0) {
+            return result;
+        }
+        body = std::move(fileBody);
     }
-    if (bytes.size() > kKeptBuffer) {
-        bytes = TagLib::ByteVector();
+    const TagLib::ID3v2::Header header(prepared);
+    FrameWalk(*body, header, std::string_view(prepared.data(), prepared.size()), withCover,
+              pictureRefuses, result)
+        .Run(position, origin, skipped);
+    if (!result.refusal.empty()) {
+        Id3v2Tag refused;
+        refused.version = result.version;
+        refused.refusal = std::move(result.refusal);
+        return refused;
     }
     return result;
 }
@@ -534,11 +898,29 @@ Id3v2Tag ReadId3v2(const std::string& path, bool withCover) {
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
         return {};
     }
-    return ReadTag(DescriptorSource(file.Get(), info.st_size), withCover);
+    return ReadTag(DescriptorSource(file.Get(), info.st_size), withCover, false);
 }
 
 Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover) {
-    return ReadTag(AnalysedSource(file), withCover);
+    return ReadTag(AnalysedSource(file), withCover, false);
+}
+
+std::optional<std::string> Id3v2Refusal(std::string_view tag) {
+    Id3v2Tag read = ReadTag(MemorySource(tag), false, true);
+    if (read.refusal.empty()) {
+        return std::nullopt;
+    }
+    return std::move(read.refusal);
+}
+
+Id3v2Tag ParseWholeTag(std::string_view tag, bool withCover) {
+    const MemorySource source(tag);
+    Span span;
+    if (!FindTag(source, span)) {
+        return {};
+    }
+    const TagLib::ByteVector bytes(tag.data() + span.start, static_cast<unsigned int>(span.size));
+    return ParseTag(bytes, span.whole, withCover);
 }
 
 } // namespace tags

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mpgtools {
 class AudioFileReader;
@@ -8,7 +10,19 @@ class AudioFileReader;
 
 // The ID3v2 tag of an MP3 file, read through TagLib: only the tag, never the audio, so that a
 // collection load stays as fast as its MPEG analysis.
+//
+// What a tag may cost is bounded before TagLib sees it: a text frame holds at most
+// kTextFrameLimit bytes, the frames outside the pictures at most kTagLimit together (a
+// compressed frame counts with its unpacked size, which is measured by unpacking it here with
+// that limit), and a tag unsynchronised as a whole at most kUnsynchronisedLimit. A tag beyond
+// these is refused: its texts and pictures are not used. A picture larger than kPictureLimit
+// is counted but passed over: its bytes are never read.
 namespace tags {
+
+inline constexpr long long kTextFrameLimit = 1LL << 20;
+inline constexpr long long kTagLimit = 16LL << 20;
+inline constexpr long long kPictureLimit = 32LL << 20;
+inline constexpr long long kUnsynchronisedLimit = 64LL << 20;
 
 struct Id3v2Tag {
     int version = 0;    // 2, 3 or 4 (ID3v2.2, 2.3, 2.4); 0 when the file has no ID3v2 tag
@@ -19,6 +33,11 @@ struct Id3v2Tag {
     // The picture to show as the file's cover when wanted: the embedded front cover, else the
     // first embedded picture; its bytes as the tag holds them (JPEG, PNG, ...), empty when none.
     std::string cover;
+    // Why the tag is refused (too costly to read), empty when it is not; a refused tag gives
+    // its version and nothing else.
+    std::string refusal;
+    // Why a picture was passed over (the largest one), empty when none was.
+    std::string passedOver;
 };
 
 // The file's ID3v2 tag: the one at its start, else an ID3v2.4 tag at its end (before an ID3v1
@@ -28,5 +47,14 @@ Id3v2Tag ReadId3v2(const std::string& path, bool withCover);
 // The same for a file that its MPEG analysis holds open: what the analysis read of the file's
 // start serves again, and the file is not opened a second time.
 Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover);
+
+// Why a whole ID3v2 tag (its header, body and footer, as bytes) would cost too much to hand to
+// TagLib, or nothing when it may be parsed. The same bounds as above; pictures larger than
+// kPictureLimit refuse the tag here, since a parse would read them.
+std::optional<std::string> Id3v2Refusal(std::string_view tag);
+
+// The tag as TagLib's ID3v2::Tag reads the whole tag's bytes at once, with no bound: what the
+// frame walk of ReadId3v2 must give for every tag it does not refuse. For tests and fuzzing.
+Id3v2Tag ParseWholeTag(std::string_view tag, bool withCover);
 
 } // namespace tags

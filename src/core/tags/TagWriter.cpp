@@ -4,6 +4,8 @@
 #include "core/io/AtomicFile.h"
 #include "core/io/Descriptor.h"
 #include "core/mpgtools/Id3v1Tag.h"
+#include "core/tags/Id3v2Tag.h"
+#include "core/tags/TagJournal.h"
 #include "core/text/Windows1252.h"
 
 #include <id3v2tag.h>
@@ -13,22 +15,26 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 // A file is laid out as [ID3v2 tag][audio][ID3v1 tag], each tag optional. The audio bytes
-// (everything between the tags, an APE tag included) are never written: the tags are either
-// overwritten where they stand, same size, or the file is written anew beside the old one and
-// renamed over it. A write in place is one write call of one tag block, so a process killed
-// at any moment leaves the old tag or the new one; when both tags change, or the ID3v2 tag
-// must grow, the new file is written beside and renamed. An ID3v2.4 tag that follows the
-// audio instead of preceding it is moved before it by the edit.
+// (everything between the tags, an APE tag included) never change. Tags that keep their size
+// are overwritten where they stand; a tag that grows (or one after the audio, which moves
+// before it) means the file is written anew: beside the old one and renamed over it, or,
+// where that would lose the file's identity (a second hard link, an owner or attribute the
+// new file cannot take), rewritten where it stands with the audio moved. Every write where
+// the file stands goes under a journal (TagJournal.h) that holds the bytes it replaces, so a
+// process killed at any moment leaves the old file or the new one after the next recovery.
 namespace tags {
 namespace {
 
@@ -63,17 +69,28 @@ bool ReadAt(int fd, char* data, std::size_t size, std::int64_t at) {
     return true;
 }
 
-// One write call, so that a process killed during it leaves the block old or new.
+bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t at) {
+    while (size > 0) {
+        errno = 0;
+        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        at += written;
+    }
+    return true;
+}
+
 bool WriteAt(int fd, const std::string& block, std::int64_t at) {
-    errno = 0;
-    const ssize_t written = ::pwrite(fd, block.data(), block.size(), static_cast<off_t>(at));
-    if (written == static_cast<ssize_t>(block.size())) {
-        return true;
-    }
-    if (written >= 0) {
-        errno = ENOSPC;
-    }
-    return false;
+    return WriteAt(fd, block.data(), block.size(), at);
 }
 
 // What the file holds before the edit.
@@ -283,14 +300,67 @@ std::string Id3v2Block(const std::string& frames, int version, std::size_t size)
     return block;
 }
 
-// Writes the new file beside the old one: new ID3v2 tag, the audio as it stands, new ID3v1
-// tag; then renames it over the old one.
-bool WriteBeside(const std::string& path, int fd, const Layout& layout, const std::string& id3v2,
-                 const std::string& id3v1, std::string& error) {
-    io::AtomicFile file(path);
-    if (!file.Open() || !file.Write(id3v2)) {
-        error = file.Error();
+// The access and modification times of the file before the write.
+struct FileTimes {
+    struct timespec times[2];
+    explicit FileTimes(const struct stat& info)
+        : times{info.st_atim, info.st_mtim} {}
+};
+
+// Gives the new file beside the old one the old one's owner and group, mode and every
+// extended attribute (the POSIX ACL among them). False when one of them cannot be kept: a
+// writer who is not the superuser cannot give a file to someone else.
+bool CopyIdentity(int fd, const struct stat& info, const std::string& temporary) {
+    if (::chown(temporary.c_str(), info.st_uid, info.st_gid) != 0 ||
+        ::chmod(temporary.c_str(), info.st_mode & 07777) != 0) {
         return false;
+    }
+    ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP; // a file system without attributes has none to keep
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::flistxattr(fd, names.data(), names.size());
+    if (size < 0) {
+        return false;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        ssize_t length = ::fgetxattr(fd, name, nullptr, 0);
+        if (length >= 0) {
+            value.resize(static_cast<std::size_t>(length));
+            length = ::fgetxattr(fd, name, value.data(), value.size());
+        }
+        if (length < 0 || ::lsetxattr(temporary.c_str(), name, value.data(),
+                                      static_cast<std::size_t>(length), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Beside { Written, Failed, Unfit };
+
+// Writes the new file beside the old one: new ID3v2 tag, the audio as it stands, new ID3v1
+// tag; then renames it over the old one. Unfit, with nothing written, when the new file
+// cannot take the old one's owner or attributes.
+Beside WriteBeside(const std::string& path, int fd, const struct stat& info, const Layout& layout,
+                   const std::string& id3v2, const std::string& id3v1, const WriteOptions& options,
+                   std::string& error) {
+    io::AtomicFile file(path);
+    if (!file.Open()) {
+        error = file.Error();
+        return Beside::Failed;
+    }
+    if (!CopyIdentity(fd, info, file.TemporaryPath())) {
+        file.Cancel();
+        return Beside::Unfit;
+    }
+    if (!file.Write(id3v2)) {
+        error = file.Error();
+        return Beside::Failed;
     }
     std::int64_t at = layout.audioStart;
     const std::int64_t end = layout.audioEnd;
@@ -299,37 +369,137 @@ bool WriteBeside(const std::string& path, int fd, const Layout& layout, const st
         chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, end - at)));
         if (!ReadAt(fd, chunk.data(), chunk.size(), at)) {
             error = i18n::Text("E612", {SystemError(errno)});
-            return false;
+            return Beside::Failed;
         }
         if (!file.Write(chunk)) {
             error = file.Error();
-            return false;
+            return Beside::Failed;
         }
         at += static_cast<std::int64_t>(chunk.size());
     }
-    if (!file.Write(id3v1) || !file.Commit()) {
+    if (!file.Write(id3v1)) {
         error = file.Error();
+        return Beside::Failed;
+    }
+    if (options.keepFileTimes) {
+        const FileTimes times(info);
+        ::utimensat(AT_FDCWD, file.TemporaryPath().c_str(), times.times, AT_SYMLINK_NOFOLLOW);
+    }
+    if (!file.Commit()) {
+        error = file.Error();
+        return Beside::Failed;
+    }
+    return Beside::Written;
+}
+
+// The new bytes of the file, written where it stands once the journal holds the old ones:
+// either blocks over bytes of their own size, or the whole file from its start, the audio
+// taken from the journal.
+struct InPlaceWrite {
+    std::vector<std::pair<std::int64_t, const std::string*>> blocks; // offset, bytes
+    bool rewrite = false;
+    const std::string* id3v2 = nullptr; // a rewrite: the tags around the audio
+    const std::string* id3v1 = nullptr;
+};
+
+bool WriteNewBytes(int fd, const TagJournal& journal, const Layout& layout,
+                   const InPlaceWrite& write, std::int64_t newSize, std::string& error) {
+    const auto failed = [&](const char* key) {
+        error = i18n::Text(key) + ": " + SystemError(errno);
         return false;
+    };
+    if (!write.rewrite) {
+        for (const auto& [offset, bytes] : write.blocks) {
+            if (!WriteAt(fd, *bytes, offset)) {
+                return failed("E608");
+            }
+        }
+        return true;
+    }
+    if (newSize > layout.size && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) {
+        return failed("E608");
+    }
+    if (!WriteAt(fd, *write.id3v2, 0)) {
+        return failed("E608");
+    }
+    const auto audioAt = static_cast<std::int64_t>(write.id3v2->size());
+    std::string chunk;
+    for (std::int64_t done = 0; done < layout.audioEnd - layout.audioStart;) {
+        chunk.resize(static_cast<std::size_t>(
+            std::min<std::int64_t>(kCopyChunk, layout.audioEnd - layout.audioStart - done)));
+        if (!journal.ReadOld(layout.audioStart + done, chunk.data(), chunk.size())) {
+            error = i18n::Text("E612", {SystemError(errno)});
+            return false;
+        }
+        if (!WriteAt(fd, chunk, audioAt + done)) {
+            return failed("E608");
+        }
+        done += static_cast<std::int64_t>(chunk.size());
+    }
+    if (!WriteAt(fd, *write.id3v1, audioAt + layout.audioEnd - layout.audioStart)) {
+        return failed("E608");
+    }
+    if (newSize < layout.size && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) {
+        return failed("E608");
     }
     return true;
 }
 
-bool WriteInPlace(int fd, const std::string& block, std::int64_t at, std::string& error) {
-    if (!WriteAt(fd, block, at)) {
-        error = i18n::Text("E608") + ": " + SystemError(errno);
+// Writes under a journal: the old bytes set aside and flushed, the new ones written and
+// flushed, the journal removed. A failure after the file was touched puts the old bytes back;
+// when even that fails, the journal stays and the next load or write rolls it back.
+bool WriteInPlace(const std::string& real, int fd, const struct stat& info, const Layout& layout,
+                  const std::vector<JournalRegion>& regions, const InPlaceWrite& write,
+                  std::int64_t newSize, const WriteOptions& options, std::string& error) {
+    TagJournal journal(real, fd);
+    if (!journal.Write(info, newSize, regions, error)) {
         return false;
     }
-    if (::fsync(fd) != 0) {
+    bool written = WriteNewBytes(fd, journal, layout, write, newSize, error);
+    if (written && options.keepFileTimes) {
+        const FileTimes times(info);
+        ::futimens(fd, times.times);
+    }
+    if (written && ::fsync(fd) != 0) {
         error = i18n::Text("E609") + ": " + SystemError(errno);
+        written = false;
+    }
+    if (!written) {
+        std::string undone;
+        if (!journal.RollBack(undone)) {
+            error += "; " + i18n::Text("E2614");
+        }
         return false;
     }
-    return true;
+    return journal.Finish(error);
+}
+
+// The file a path names: the one a symbolic link points to, where its journal lies.
+std::string RealFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    if (!fs::is_symlink(fs::symlink_status(path, failed))) {
+        return path;
+    }
+    const fs::path real = fs::canonical(path, failed);
+    return failed ? path : real.string();
 }
 
 } // namespace
 
-TagWriteResult WriteTags(const std::string& path, const TagEdit& edit) {
+TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
+                         const WriteOptions& options) {
     TagWriteResult result;
+    const std::string real = RealFile(path);
+    for (const JournalRecovery& recovery : RecoverJournalsFor(real)) {
+        if (recovery.outcome == JournalOutcome::Failed) {
+            result.error = recovery.message; // the file may hold part of an earlier write
+            return result;
+        }
+        if (!recovery.message.empty()) {
+            result.notices.push_back(recovery.message);
+        }
+    }
     // Opened for writing from the start: a file the user may not write is refused here, not
     // replaced by a rename that the folder's permissions would allow.
     io::Descriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
@@ -357,6 +527,13 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit) {
     if (withId3v2) {
         std::string frames;
         int version = 3;
+        // TagLib parses the old tag whole: a tag that would cost too much to parse (a
+        // compressed frame that inflates without end, a giant picture) is refused first.
+        if (std::optional<std::string> refusal = Id3v2Refusal(layout.id3v2);
+            !layout.id3v2.empty() && refusal) {
+            result.error = std::move(*refusal);
+            return result;
+        }
         if (!EditedFrames(layout, edit, frames, version)) {
             result.error = i18n::Text("E2152");
             return result;
@@ -372,20 +549,49 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit) {
 
     const bool id3v2Changes = id3v2 != layout.id3v2;
     const bool id3v1Changes = id3v1 != layout.id3v1;
-    if (id3v2Changes && id3v1Changes) {
-        fitsInPlace = false; // two writes in place could be cut between them
-    }
     bool written = true;
-    if (!fitsInPlace) {
-        written = WriteBeside(path, file.Get(), layout, id3v2, id3v1, result.error);
-    } else if (id3v2Changes) {
-        written = WriteInPlace(file.Get(), id3v2, 0, result.error);
-    } else if (id3v1Changes) {
-        written =
-            WriteInPlace(file.Get(), id3v1,
-                         layout.size - static_cast<std::int64_t>(mpgtools::kTagSize), result.error);
+    bool inPlace = fitsInPlace;
+    if (!fitsInPlace && info.st_nlink == 1) {
+        switch (WriteBeside(path, file.Get(), info, layout, id3v2, id3v1, options, result.error)) {
+        case Beside::Written:
+            break;
+        case Beside::Failed:
+            written = false;
+            break;
+        case Beside::Unfit:
+            inPlace = true; // only the file itself keeps what a new one could not take
+            break;
+        }
+    } else if (!fitsInPlace) {
+        inPlace = true; // a new file would leave the other names with the old one
     }
-    if (::close(file.Release()) != 0 && written && (id3v2Changes || id3v1Changes) && fitsInPlace) {
+    if (inPlace && (id3v2Changes || id3v1Changes)) {
+        std::vector<JournalRegion> regions;
+        InPlaceWrite write;
+        std::int64_t newSize = layout.size;
+        if (fitsInPlace) {
+            if (id3v2Changes) {
+                regions.push_back({0, static_cast<std::int64_t>(id3v2.size())});
+                write.blocks.emplace_back(0, &id3v2);
+            }
+            if (id3v1Changes) {
+                const std::int64_t at = layout.size - static_cast<std::int64_t>(mpgtools::kTagSize);
+                regions.push_back({at, static_cast<std::int64_t>(mpgtools::kTagSize)});
+                write.blocks.emplace_back(at, &id3v1);
+            }
+        } else {
+            // The audio moves: the journal holds everything from the start to the end.
+            regions.push_back({0, layout.size});
+            write.rewrite = true;
+            write.id3v2 = &id3v2;
+            write.id3v1 = &id3v1;
+            newSize = static_cast<std::int64_t>(id3v2.size() + id3v1.size()) + layout.audioEnd -
+                      layout.audioStart;
+        }
+        written = WriteInPlace(real, file.Get(), info, layout, regions, write, newSize, options,
+                               result.error);
+    }
+    if (::close(file.Release()) != 0 && written && (id3v2Changes || id3v1Changes) && inPlace) {
         result.error = i18n::Text("E610") + ": " + SystemError(errno);
         written = false;
     }

@@ -14,17 +14,33 @@ struct TagEdit {
     std::optional<std::string> album;
 };
 
+struct WriteOptions {
+    // The file keeps the access and modification times it had before the write.
+    bool keepFileTimes = false;
+};
+
 struct TagWriteResult {
     bool written = false;
     std::string error; // the reason, when not written
     // True when the ID3v1 tag could not hold a written text as it is (more than 30
     // characters, or characters outside Windows-1252) and holds a shortened or replaced one.
     bool id3v1Shortened = false;
+    // What was found beside the file before it was written: an earlier write that was cut
+    // off and is now undone, or a journal that no longer fits the file (see TagJournal.h).
+    std::vector<std::string> notices;
 };
 
 // Writes the edit into every tag the file has (ID3v2 and ID3v1); a file without a tag gets
 // an ID3v2.3 and an ID3v1 tag. Fields that were not edited keep what the file held; the audio
 // bytes never change, and an interrupted write leaves the old file or the new one whole.
-TagWriteResult WriteTags(const std::string& path, const TagEdit& edit);
+//
+// The file keeps its identity: its inode (and so its hard links), owner, mode, extended
+// attributes and ACL. Where it stands, the write goes under a journal; a tag that grows is
+// written into a new file beside the old one and renamed over it only when the file has one
+// name and the new file can take all of the old one's owner and attributes, else it too is
+// rewritten where it stands. A journal of an earlier write of the file that was cut off is
+// rolled back first.
+TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
+                         const WriteOptions& options = {});
 
 } // namespace tags

@@ -187,6 +187,11 @@ void TForm1::BuildMenuBar() {
     SetHandler("RegelnHeute1", [this] { ChooseRules(album::CollectionRules::Today); });
     SetHandler("RegelnKlassisch1", [this] { ChooseRules(album::CollectionRules::Classic); });
     SetHandler("Wiederoeffnen1", [this] { ReopenAtStartClick(); });
+    SetHandler("DateizeitenBehalten", [this] {
+        QAction* item = Item("DateizeitenBehalten");
+        item->setChecked(!item->isChecked());
+        Settings.WriteBool(Setting::KeepFileTimes, item->isChecked());
+    });
     SetHandler("OutputMP3Dir", [this] { OutputMP3DirClick(); });
     SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
     SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
@@ -356,6 +361,7 @@ void TForm1::ApplyMenuChecks() {
     check("RegelnHeute1", today);
     check("RegelnKlassisch1", !today);
     check("Wiederoeffnen1", Settings.ReadBool(Setting::ReopenAtStart));
+    check("DateizeitenBehalten", Settings.ReadBool(Setting::KeepFileTimes));
     check("MP3Infosanzeigen1", Settings.ReadBool(Setting::MP3Info));
     check("Nummernanzeigen1", Settings.ReadBool(Setting::ShowNumber));
     check("Zeitanzeigen1", Settings.ReadBool(Setting::ShowTime));
@@ -729,7 +735,10 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     // Folders are listed before any picture is read, so they come first in the message.
     callbacks.pictureError = [&](const std::string& message) { loadErrors.push_back(message); };
     callbacks.folderError = [&](const std::string& message) { loadErrors.push_back(message); };
-    callbacks.notice = callbacks.folderError;
+    // What the load noticed and mended on its way (leftovers removed, tags passed over) is no
+    // failure: it is shown apart from what could not be read.
+    std::vector<std::string> loadNotices;
+    callbacks.notice = [&](const std::string& message) { loadNotices.push_back(message); };
 
     std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, Rules());
     if (!loaded) {
@@ -741,6 +750,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         }
         MsgDlg->Execute(text, 0);
         ShowLoadErrors(loadErrors);
+        ShowMessages(loadNotices, "E2651");
         return;
     }
     Form3->close();
@@ -757,9 +767,14 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     Ready = true;
     RefreshPage();
     ShowLoadErrors(loadErrors);
+    ShowMessages(loadNotices, "E2651");
 }
 
 void TForm1::ShowLoadErrors(const std::vector<std::string>& messages) {
+    ShowMessages(messages, "E104");
+}
+
+void TForm1::ShowMessages(const std::vector<std::string>& messages, const char* headingKey) {
     if (messages.empty()) {
         return;
     }
@@ -771,7 +786,7 @@ void TForm1::ShowLoadErrors(const std::vector<std::string>& messages) {
     for (const std::string& message : messages) {
         details << FromUtf8(message);
     }
-    MsgDlg->Execute(FromUtf8(i18n::Text("E104")), 0, details);
+    MsgDlg->Execute(FromUtf8(i18n::Text(headingKey)), 0, details);
 }
 
 void TForm1::ReapplyLayout() {

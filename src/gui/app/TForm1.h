@@ -95,6 +95,8 @@ public:
 
     // Folders and pictures that could not be read were left out of a load; says which, once.
     void ShowLoadErrors(const std::vector<std::string>& messages) override;
+    // One message alone, or several as the details of the heading's text.
+    void ShowMessages(const std::vector<std::string>& messages, const char* headingKey);
     i18n::Translator Translator() const;
 
     // Menu items by component name.

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 const QString kSchemeFilter = QStringLiteral("%1|*.lrf");
@@ -105,7 +107,12 @@ void ColourCommands::SetPageTextBold(bool bold) {
 }
 
 void ColourCommands::FindColourSchemes() {
-    window_.schemeFiles = colours::FindColourSchemes(window_.settings.ReadText(Setting::ColorPath));
+    const std::string folder = window_.settings.ReadText(Setting::ColorPath);
+    colours::SchemeList list = colours::ListColourSchemes(folder);
+    window_.schemeFiles = std::move(list.schemes);
+    if (const std::string unusable = list.Message(folder); !unusable.empty()) {
+        host_.MessageDialog().Execute(QString::fromStdString(unusable), 0);
+    }
     window_.currentScheme =
         colours::SchemeIndex(window_.schemeFiles, window_.settings.ReadText(Setting::LastScheme));
     if (window_.currentScheme >= 0) {

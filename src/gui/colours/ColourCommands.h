@@ -25,7 +25,8 @@ public:
     void PrevScheme() { StepScheme(-1); }
     void SetPageTextBold(bool bold);
 
-    // At start: lists the schemes of the scheme folder and applies the one last in use.
+    // At start: lists the schemes of the scheme folder and applies the one last in use. The
+    // entries named as schemes that are no files to read (a FIFO) are named.
     void FindColourSchemes();
     // Paints the page with a scheme; a scheme that cannot be read is named with its line,
     // and the colours read before that line stay.

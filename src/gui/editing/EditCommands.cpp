@@ -105,13 +105,17 @@ void EditCommands::EditHeader(TagField field) {
 
 void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
                              const std::string& text) {
-    QStringList failures;  // one "path: reason" line per file
-    QStringList shortened; // the files whose ID3v1 tag holds less than the text
+    QStringList failures;            // one "path: reason" line per file
+    QStringList shortened;           // the files whose ID3v1 tag holds less than the text
+    std::vector<std::string> undone; // earlier writes that were cut off, found beside the files
+    tags::WriteOptions options;
+    options.keepFileTimes = window_.settings.ReadBool(Setting::KeepFileTimes);
     for (const int track : tracks) {
         const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
         std::string error;
         bool cut = false;
-        if (!album::WriteTagText(record, field, text, host_.Rules(), error, &cut)) {
+        if (!album::WriteTagText(record, field, text, host_.Rules(), error, &cut, options,
+                                 &undone)) {
             failures << QString::fromStdString(error);
         } else if (cut) {
             shortened << QString::fromStdString(record.AlbumDir + record.FileName);
@@ -122,6 +126,13 @@ void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
     }
     if (!shortened.isEmpty()) {
         host_.MessageDialog().Execute(host_.GetLang("E2151"), 0, shortened);
+    }
+    if (!undone.empty()) {
+        QStringList lines;
+        for (const std::string& notice : undone) {
+            lines << QString::fromStdString(notice);
+        }
+        host_.MessageDialog().Execute(host_.GetLang("E2615"), 0, lines);
     }
 }
 

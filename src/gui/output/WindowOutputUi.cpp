@@ -110,6 +110,12 @@ bool WindowOutputUi::Confirm(const page::OutputOptions& options, const output::S
             details << QString::fromStdString(stranger);
         }
     }
+    if (!stale.leftovers.empty()) {
+        text += kCr + host_.GetLang("E2624");
+        for (const std::string& leftover : stale.leftovers) {
+            details << QString::fromStdString(leftover);
+        }
+    }
     // Moving the user's own files is not undone easily: no is the answer Enter gives.
     return options.inPlace ? host_.MessageDialog().ExecuteDefaultNo(text, details)
                            : host_.MessageDialog().Execute(text, 1, details);

@@ -1,0 +1,38 @@
+// The frame walk of a collection load against TagLib's reading of the whole tag: for every
+// tag that the bounds do not refuse, the two give the same version, texts, picture count and
+// cover, or the run stops. The input is the file, with its tag at the start or at the end.
+
+#include "FuzzFile.h"
+
+#include "core/tags/Id3v2Tag.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string path = fuzz::Folder().Write("input.mp3", data, size);
+    for (const bool withCover : {false, true}) {
+        const tags::Id3v2Tag walk = tags::ReadId3v2(path, withCover);
+        if (!walk.refusal.empty() || !walk.passedOver.empty()) {
+            continue;
+        }
+        const tags::Id3v2Tag whole = tags::ParseWholeTag(bytes, withCover);
+        const bool same = walk.version == whole.version && walk.title == whole.title &&
+                          walk.artist == whole.artist && walk.album == whole.album &&
+                          walk.pictures == whole.pictures && walk.cover == whole.cover;
+        if (!same) {
+            std::fprintf(
+                stderr, "walk: %d '%s' '%s' '%s' %d (%zu)\nwhole: %d '%s' '%s' '%s' %d (%zu)\n",
+                walk.version, walk.title.c_str(), walk.artist.c_str(), walk.album.c_str(),
+                walk.pictures, walk.cover.size(), whole.version, whole.title.c_str(),
+                whole.artist.c_str(), whole.album.c_str(), whole.pictures, whole.cover.size());
+        }
+        fuzz::Check(same, withCover ? "the walk with the cover reads what TagLib reads"
+                                    : "the walk reads what TagLib reads");
+    }
+    return 0;
+}
