@@ -2,6 +2,7 @@
 
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
+#include "core/io/ReservedTemporary.h"
 #include "core/mpgtools/MpegHeader.h"
 #include "video/AacConverter.h"
 #include "video/FfmpegHandles.h"
@@ -19,6 +20,7 @@ extern "C" {
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -42,50 +44,33 @@ void SilenceFfmpegLog() {
 }
 
 // The MP4 file under a hidden temporary name beside the target, written through FFmpeg's
-// I/O by calls on our own descriptor; removed unless it was renamed over the target.
+// I/O by calls on our own descriptor; locked while it is written, so that the cleaning of
+// another run never takes it for a leftover, and removed unless it was renamed over the
+// target.
 class TemporaryFile {
 public:
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!committed_ && !path_.empty()) {
-            std::remove(path_.c_str());
-        }
-    }
-
     bool Create(const std::string& target, std::string& reason) {
-        for (int tries = 0; tries < 100; ++tries) {
-            path_ = io::TemporaryNameBeside(target);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                return true;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        reason = std::strerror(errno);
-        path_.clear();
-        return false;
-    }
-
-    bool Commit(const std::string& target, bool sync, std::string& reason) {
-        const int fd = std::exchange(fd_, -1);
-        errno = 0;
-        const bool closed = sync ? io::SyncAndClose(fd) : ::close(fd) == 0;
-        if (!closed || std::rename(path_.c_str(), target.c_str()) != 0) {
-            reason = std::strerror(errno != 0 ? errno : EIO);
+        file_.emplace(target);
+        if (!file_->Reserve()) {
+            reason = file_->Error();
+            file_.reset();
             return false;
         }
-        committed_ = true;
         return true;
     }
 
-    int Descriptor() const { return fd_; }
+    bool Commit(bool sync, std::string& reason) {
+        if (!file_ || !file_->Commit(sync)) {
+            reason = file_ ? file_->Error() : std::strerror(EBADF);
+            return false;
+        }
+        return true;
+    }
+
+    int Descriptor() const { return file_ ? file_->Descriptor() : -1; }
 
     static int Write(void* opaque, std::uint8_t* bytes, int size) {
-        const int fd = static_cast<TemporaryFile*>(opaque)->fd_;
+        const int fd = static_cast<TemporaryFile*>(opaque)->Descriptor();
         int left = size;
         while (left > 0) {
             const ssize_t written = ::write(fd, bytes, static_cast<std::size_t>(left));
@@ -102,7 +87,7 @@ public:
     }
 
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
-        const int fd = static_cast<TemporaryFile*>(opaque)->fd_;
+        const int fd = static_cast<TemporaryFile*>(opaque)->Descriptor();
         if (whence == AVSEEK_SIZE) {
             struct stat info {};
             return ::fstat(fd, &info) == 0 ? info.st_size : AvErrorOf(errno);
@@ -112,9 +97,7 @@ public:
     }
 
 private:
-    std::string path_;
-    int fd_ = -1;
-    bool committed_ = false;
+    std::optional<io::ReservedTemporary> file_;
 };
 
 struct OutputFree {
@@ -535,7 +518,7 @@ bool Writer::Run(std::string& error) {
         error = i18n::Text("E2307", {target_});
         return false;
     }
-    if (!file_.Commit(target_, options_.flush == io::AtomicFile::Flush::EachFile, reason)) {
+    if (!file_.Commit(options_.flush == io::AtomicFile::Flush::EachFile, reason)) {
         return Fail(error, reason);
     }
     return true;
