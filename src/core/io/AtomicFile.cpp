@@ -98,8 +98,9 @@ std::string ResolvedTarget(const std::string& target) {
     return error ? target : text::Utf8FromPath(real);
 }
 
-// Six characters that differ between calls, processes and runs.
-std::string RandomPart() {
+} // namespace
+
+std::string RandomNamePart() {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
     std::minstd_rand random(
@@ -112,12 +113,10 @@ std::string RandomPart() {
     return part;
 }
 
-} // namespace
-
 std::string TemporaryNameBeside(const std::string& target) {
     const std::string folder = FolderOf(target);
     for (;;) {
-        std::string name = folder + ".lum" + RandomPart() + ".part";
+        std::string name = folder + ".lum" + RandomNamePart() + ".part";
         std::error_code error;
         if (!fs::exists(fs::symlink_status(text::PathFromUtf8(name), error))) {
             return name;

@@ -57,6 +57,10 @@ private:
     std::string error_;
 };
 
+// Six characters of the temporary names' alphabet (kTemporaryNameChars) that differ between
+// calls, processes and runs.
+std::string RandomNamePart();
+
 // A temporary name beside target of the form AtomicFile uses, not yet taken when asked.
 std::string TemporaryNameBeside(const std::string& target);
 

@@ -1,7 +1,9 @@
 #include "core/tags/TagJournal.h"
 
 #include "core/i18n/Texts.h"
+#include "core/io/AtomicFile.h"
 #include "core/io/Descriptor.h"
+#include "core/io/PositionedIo.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,11 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <random>
 
 // The journal's bytes, numbers little-endian:
 //
@@ -29,6 +28,9 @@
 //   "COMPLETE"                          8        written once everything before is flushed
 namespace tags {
 namespace {
+
+using io::ReadAt;
+using io::WriteAt;
 
 constexpr char kMagic[] = "LUMTAGJ1";
 constexpr char kMark[] = "COMPLETE";
@@ -82,45 +84,6 @@ std::uint64_t Get(const char* in, int bytes) {
     return value;
 }
 
-bool ReadAt(int fd, char* data, std::size_t size, std::int64_t at) {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got == 0) {
-                errno = EIO; // shorter than it should be
-            }
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-        at += got;
-    }
-    return true;
-}
-
-bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t at) {
-    while (size > 0) {
-        errno = 0;
-        const ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(at));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            if (put == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-        at += put;
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -143,20 +106,6 @@ bool SyncFolder(const std::string& folder) {
     ::close(fd);
     errno = error;
     return synced;
-}
-
-std::string RandomPart() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    std::minstd_rand random(
-        seed ^ (counter.fetch_add(1) * 2654435761u) ^
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string part(kRandomChars, 'a');
-    for (char& c : part) {
-        c = kChars[random() % (sizeof kChars - 1)];
-    }
-    return part;
 }
 
 // A journal as read back: its header, and where its regions' bytes lie in it.
@@ -298,7 +247,7 @@ bool TagJournal::Write(const struct stat& info, std::int64_t newSize,
                        const std::vector<JournalRegion>& regions, std::string& error) {
     const std::string folder = FolderOf(target_);
     for (int tries = 0; tries < 100 && journal_ < 0; ++tries) {
-        path_ = folder + kPrefix + RandomPart() + kSuffix;
+        path_ = folder + kPrefix + io::RandomNamePart() + kSuffix;
         journal_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (journal_ < 0 && errno != EEXIST) {
             break;

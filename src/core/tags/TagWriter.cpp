@@ -3,6 +3,7 @@
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/Descriptor.h"
+#include "core/io/PositionedIo.h"
 #include "core/mpgtools/Id3v1Tag.h"
 #include "core/tags/Id3v2Tag.h"
 #include "core/tags/TagJournal.h"
@@ -38,6 +39,9 @@
 namespace tags {
 namespace {
 
+using io::ReadAt;
+using io::WriteAt;
+
 constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kFooterSize = 10;
 // Room left in a tag written anew, so that later edits fit in place.
@@ -48,45 +52,6 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 
 std::string SystemError(int error) {
     return std::strerror(error != 0 ? error : EIO);
-}
-
-bool ReadAt(int fd, char* data, std::size_t size, std::int64_t at) {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            if (got == 0) {
-                errno = EIO; // the file got shorter while it was read
-            }
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-        at += got;
-    }
-    return true;
-}
-
-bool WriteAt(int fd, const char* data, std::size_t size, std::int64_t at) {
-    while (size > 0) {
-        errno = 0;
-        const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(at));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        at += written;
-    }
-    return true;
 }
 
 bool WriteAt(int fd, const std::string& block, std::int64_t at) {
