@@ -171,7 +171,7 @@ void Id3v2Seeds(const fs::path& root, const char* target) {
     }
     seeds.Write("v2.3-unsynchronised.mp3", Id3v2Header(3, '\x80', body.size()) + body + audio);
     // Compressed frames: 2.3 gives the unpacked size before the data, 2.4 a data length.
-    for (const int version : {3, 4}) {
+    const auto packedTitle = [&latin1](int version) {
         const std::string text = latin1 + std::string(64, 'x');
         uLongf packedSize = compressBound(text.size());
         std::string packed(packedSize, '\0');
@@ -180,8 +180,36 @@ void Id3v2Seeds(const fs::path& root, const char* target) {
         packed.resize(packedSize);
         std::string frame = Id3v2Frame(version, "TIT2", std::string("\0\0\0\x41", 4) + packed);
         frame[9] = version == 4 ? '\x09' : '\x80';
-        const std::string frames = frame + Id3v2Frame(version, "TPE1", latin1 + "A");
+        return frame;
+    };
+    for (const int version : {3, 4}) {
+        const std::string frames = packedTitle(version) + Id3v2Frame(version, "TPE1", latin1 + "A");
         seeds.Write("v2." + std::to_string(version) + "-compressed.mp3",
+                    Id3v2Header(version, 0, frames.size()) + frames + audio);
+    }
+    // Chapter frames, which hold frames of their own: a table of contents, a chapter with a
+    // title and a picture, one with a compressed title, and chapters within chapters.
+    for (const int version : {3, 4}) {
+        const auto chapter = [version](const std::string& id, const std::string& frames) {
+            return Id3v2Frame(version, "CHAP",
+                              id + std::string(1, '\0') + std::string(16, '\x01') + frames);
+        };
+        const std::string zero(1, '\0');
+        const std::string contents =
+            Id3v2Frame(version, "CTOC",
+                       "toc" + zero + "\x03\x02" + "c1" + zero + "c2" + zero +
+                           Id3v2Frame(version, "TIT2", latin1 + "Contents"));
+        std::string nested = Id3v2Frame(version, "TIT2", latin1 + "Inner");
+        for (const char* id : {"n3", "n2", "n1"}) {
+            nested = chapter(id, nested);
+        }
+        const std::string frames = contents +
+                                   chapter("c1", Id3v2Frame(version, "TIT2", latin1 + "One") +
+                                                     Id3v2Frame(version, "APIC", picture)) +
+                                   chapter("c2", packedTitle(version)) + nested +
+                                   Id3v2Frame(version, "TIT2", latin1 + "Title") +
+                                   Id3v2Frame(version, "TPE1", latin1 + "A");
+        seeds.Write("v2." + std::to_string(version) + "-chapters.mp3",
                     Id3v2Header(version, 0, frames.size()) + frames + audio);
     }
 }
@@ -236,8 +264,8 @@ void ProjectSeeds(const fs::path& root) {
     // An album with its disc folders, which join it by their track numbers counting on.
     AlbumList discs;
     discs.AlbumDirs = {"/music/A/"};
-    discs.Tracks = {{Track("/music/A/", "own"), Track("/music/A/CD1/", "one"),
-                     Track("/music/A/CD2/", "two")}};
+    discs.Tracks = {
+        {Track("/music/A/", "own"), Track("/music/A/CD1/", "one"), Track("/music/A/CD2/", "two")}};
     discs.Tracks[0][1].SubDir = "A/CD1/";
     discs.Tracks[0][2].SubDir = "A/CD2/";
     save("disc-album.lrp", discs);

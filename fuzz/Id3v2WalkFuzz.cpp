@@ -12,12 +12,23 @@
 #include <string>
 #include <string_view>
 
+// TagLib and zlib come from the system, built without frame pointers: ASan's fast unwinding of
+// an allocation made inside them runs into garbage, nearly every such trace is kept as a new
+// one, and the run grew by hundreds of megabytes a minute. Two frames, the allocator and its
+// caller, stay exact; ASAN_OPTIONS=malloc_context_size=30 gives more to a reproduced crash.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=2";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string path = fuzz::Folder().Write("input.mp3", data, size);
+    // TagLib's parse of the whole tag is unbounded: it runs only on what the check before a
+    // write lets through (a read never parses what chapter frames hold; TagLib does).
+    const bool parsable = !tags::Id3v2Refusal(bytes).has_value();
     for (const bool withCover : {false, true}) {
         const tags::Id3v2Tag walk = tags::ReadId3v2(path, withCover);
-        if (!walk.refusal.empty() || !walk.passedOver.empty()) {
+        if (!walk.refusal.empty() || !walk.passedOver.empty() || !parsable) {
             continue;
         }
         const tags::Id3v2Tag whole = tags::ParseWholeTag(bytes, withCover);

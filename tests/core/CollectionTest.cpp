@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -745,6 +747,119 @@ TEST_F(CollectionTest, TheLoadRemovesAndNamesTheLeftoversOfKilledWrites) {
     }
     ASSERT_TRUE(writing.Commit()) << writing.Error();
     EXPECT_EQ(ReadFileBytes(dir.File("Other/01 c.mp3")), "new tags");
+}
+
+// ID3v2.4 frames for the tags below: a text in ISO-8859-1, a picture, and a text packed with
+// zlib (compressed, with its unpacked length given before the data).
+std::string V24Frame(const std::string& id, const std::string& body, char format = 0) {
+    std::string size;
+    for (const int shift : {21, 14, 7, 0}) {
+        size += static_cast<char>((body.size() >> shift) & 0x7F);
+    }
+    return id + size + '\0' + format + body;
+}
+
+std::string V24Text(const std::string& id, const std::string& text) {
+    return V24Frame(id, '\0' + text);
+}
+
+std::string V24Picture(const std::string& bytes) {
+    return V24Frame("APIC", std::string(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0' + bytes);
+}
+
+std::string V24Packed(const std::string& id, const std::string& text) {
+    const std::string body = '\0' + text;
+    uLongf size = compressBound(body.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(body.data()), body.size());
+    packed.resize(size);
+    std::string length;
+    for (const int shift : {21, 14, 7, 0}) {
+        length += static_cast<char>((body.size() >> shift) & 0x7F);
+    }
+    return V24Frame(id, length + packed, '\x09');
+}
+
+// A text frame that unpacks to 8 MB, far beyond what a tag's text may take.
+std::string Bomb() {
+    return V24Packed("TXXX", std::string(8 << 20, 'x'));
+}
+
+// A tag that costs too much to read is named with its reason, and its title still loads: with
+// the texts of its ID3v1 tag, else with those of its names.
+TEST_F(CollectionTest, ATagTooCostlyToReadIsNamedAndItsTitleStillLoads) {
+    const std::string tag = V24Text("TIT2", "Tag title") + V24Text("TPE1", "Tag artist") + Bomb();
+    Mp3("Album/01 Packed.mp3",
+        Mp3Builder()
+            .Id3v2(tag)
+            .Frames(Mpeg1Layer3(), 3)
+            .Raw(Id3v1Block("V1 title", "V1 artist", "V1 album", "2001", "", 1, 0))
+            .Bytes());
+    Mp3("Album/02 Nameless.mp3", Mp3Builder().Id3v2(tag).Frames(Mpeg1Layer3(), 3).Bytes());
+    Mp3("Album/03 Fine.mp3",
+        Mp3Builder().Id3v2(V24Text("TIT2", "Fine")).Frames(Mpeg1Layer3(), 3).Bytes());
+
+    std::vector<std::string> messages;
+    LoadCallbacks callbacks;
+    callbacks.notice = [&](const std::string& message) { messages.push_back(message); };
+    const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    const auto refused = [this](const std::string& name) {
+        return Root() + "Album/" + name +
+               ": the ID3v2 tag is not read: a text frame of more than 1048576 bytes";
+    };
+    EXPECT_EQ(Sorted(messages),
+              (std::vector<std::string>{refused("01 Packed.mp3"), refused("02 Nameless.mp3")}));
+    ASSERT_EQ(albums->Tracks.at(0).size(), 3u);
+    const TrackRecord& packed = albums->Tracks[0][0];
+    EXPECT_EQ(packed.Title, "V1 title");
+    EXPECT_EQ(packed.Artist, "V1 artist");
+    EXPECT_EQ(packed.Album, "V1 album");
+    const TrackRecord& nameless = albums->Tracks[0][1];
+    EXPECT_EQ(nameless.Title, "Nameless");
+    EXPECT_EQ(nameless.Album, "Album");
+    EXPECT_EQ(albums->Tracks[0][2].Title, "Fine");
+}
+
+// A cover taken from a file's tag is read when it is drawn: a picture too large to read is
+// passed over and named, and so is a tag that has grown too costly to read since the load,
+// through the picture errors: the load's while it runs, the console after it.
+TEST_F(CollectionTest, ACoverFromATagBeyondItsBoundsIsNamedThroughThePictureErrors) {
+    const std::string large = V24Picture(std::string((32 << 20) + 1, 'p'));
+    Mp3("A/01 Large.mp3", Mp3Builder()
+                              .Id3v2(V24Text("TIT2", "Large") + large + V24Picture("small"))
+                              .Frames(Mpeg1Layer3(), 3)
+                              .Bytes());
+    Mp3("B/01 Later.mp3", Mp3Builder()
+                              .Id3v2(V24Text("TIT2", "Later") + V24Picture("cover"))
+                              .Frames(Mpeg1Layer3(), 3)
+                              .Bytes());
+
+    std::vector<std::string> errors;
+    LoadCallbacks callbacks;
+    callbacks.pictureError = [&](const std::string& message) { errors.push_back(message); };
+    const auto albums = LoadCollection(Root(), pictures, callbacks, CollectionRules::Today);
+    ASSERT_TRUE(albums);
+    // The first album's cover is decoded with the load. The loader here decodes no embedded
+    // picture and names the file for the small one it is given.
+    const std::string largePath = Root() + "A/01 Large.mp3";
+    EXPECT_EQ(errors, (std::vector<std::string>{largePath + ": an embedded picture of " +
+                                                    std::to_string(large.size() - 10) +
+                                                    " bytes is passed over (at most 33554432)",
+                                                largePath}));
+
+    const std::string laterPath = Root() + "B/01 Later.mp3";
+    Mp3("B/01 Later.mp3", Mp3Builder()
+                              .Id3v2(V24Text("TIT2", "Later") + V24Picture("cover") + Bomb())
+                              .Frames(Mpeg1Layer3(), 3)
+                              .Bytes());
+    const TrackRecord& later = albums->Tracks.at(1).at(0);
+    ASSERT_NE(later.Cover, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(later.Cover->Decoded(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              laterPath + ": the ID3v2 tag is not read: a text frame of more than 1048576 bytes\n");
 }
 
 TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {

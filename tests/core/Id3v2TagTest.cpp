@@ -383,6 +383,31 @@ std::string PlainSizedFrame(const std::string& id, const std::string& body) {
     return id + BigEndian(body.size(), 4) + std::string(2, '\0') + body;
 }
 
+// A CHAP frame: its element ID, start and end times and offsets, then frames of its own.
+std::string Chapter(int version, const std::string& id, const std::string& frames) {
+    return Frame(version, "CHAP", id + std::string(1, '\0') + std::string(16, '\x01') + frames);
+}
+
+// A CTOC frame: its element ID, its flags (top level, ordered), the element IDs of its
+// children, then frames of its own.
+std::string Contents(int version, const std::vector<std::string>& children,
+                     const std::string& frames) {
+    std::string body = std::string("toc") + '\0' + '\x03' + static_cast<char>(children.size());
+    for (const std::string& child : children) {
+        body += child + '\0';
+    }
+    return Frame(version, "CTOC", body + frames);
+}
+
+// Chapters within chapters, depth of them, the innermost holding the frames.
+std::string Nested(int version, int depth, const std::string& frames) {
+    std::string inner = frames;
+    for (int level = depth; level > 0; --level) {
+        inner = Chapter(version, "level" + std::to_string(level), inner);
+    }
+    return inner;
+}
+
 // The tags the mutations start from: every way of writing a tag that the walk must follow.
 std::vector<std::string> SeedTags() {
     const std::string picture = kJpeg + std::string(5000, 'p');
@@ -428,6 +453,18 @@ std::vector<std::string> SeedTags() {
                                std::string(1, '\0') + "JPG\x03" + "d" + std::string(1, '\0') +
                                kJpeg + Frame(3, "TPE1", Latin1("Artist"));
     seeds.push_back(Header(3, 0, itunes.size()) + itunes);
+    // Chapters, whose frames TagLib keeps apart from the tag's: their titles and pictures are
+    // not the tag's.
+    for (const int version : {3, 4}) {
+        const std::string chapters =
+            Contents(version, {"one"}, Frame(version, "TIT2", Latin1("Contents"))) +
+            Chapter(version, "one",
+                    Frame(version, "TIT2", Latin1("Chapter")) +
+                        Frame(version, "APIC", Apic(3, "chapter picture"))) +
+            Nested(version, 2, Frame(version, "TPE1", Latin1("Inner"))) +
+            TextFrames(version, "Title") + Frame(version, "APIC", Apic(0, "own picture"));
+        seeds.push_back(Header(version, 0, chapters.size()) + chapters);
+    }
     return seeds;
 }
 
@@ -550,6 +587,8 @@ TEST(Id3v2Tag, ATagBeyondItsBoundsIsRefused) {
         "",
         Frame(3, "TPE1", Latin1(std::string(2 << 20, 'c'))) + TextFrames(3, "Title"),
     };
+    // The keys of the reasons: a text frame too long, too much outside the pictures.
+    const std::vector<std::string> reasons = {"E2602", "E2603", "E2602"};
     const TempDir dir;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
@@ -560,7 +599,7 @@ TEST(Id3v2Tag, ATagBeyondItsBoundsIsRefused) {
         const std::string file = dir.Write("bomb.mp3", tag + Audio());
         for (const bool withCover : {false, true}) {
             const tags::Id3v2Tag read = tags::ReadId3v2(file, withCover);
-            EXPECT_NE(read.refusal, "");
+            EXPECT_EQ(read.refusal.substr(0, 5), reasons[i]);
             EXPECT_EQ(read.title, "");
             EXPECT_EQ(read.artist, "");
             EXPECT_NE(read.version, 0);
@@ -592,4 +631,100 @@ TEST(Id3v2Tag, APictureTooLargeIsPassedOver) {
     }
     // A parse of the whole tag, as a write makes it, would read the picture.
     EXPECT_NE(tags::Id3v2Refusal(tag), std::nullopt);
+}
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    int version;
+    std::string frames;  // before the title, artist and album frames
+    const char* refusal; // the key of the reason, "" when the tag may be parsed
+    int nesting;         // the chapters' nesting as TagLib parses them; -1: not parsed here
+};
+
+} // namespace
+
+// TagLib parses the frames inside CHAP and CTOC frames as it parses the tag's, unpacking them
+// too, and nests its parse as deep as the chapters nest: the check before a write bounds those
+// frames as it bounds the tag's, and refuses chapters nested too deep. A read, which never
+// parses a chapter, takes the texts of the same tags.
+TEST(Id3v2Tag, TheCheckBeforeAWriteLooksIntoChapters) {
+    const std::string bomb = Latin1(std::string(8 << 20, 'a'));
+    const std::string nearly = Latin1(std::string(900 << 10, 'b'));
+    const std::string picture = Apic(3, kJpeg + std::string(1000, 'p'));
+    std::string packed3;
+    std::string packed4;
+    for (int i = 0; i < 20; ++i) {
+        packed3 += CompressedFrame(3, "TXXX", nearly);
+        packed4 += CompressedFrame(4, "TXXX", nearly);
+    }
+    std::string tiny;
+    for (int i = 0; i <= tags::kFrameCountLimit; ++i) {
+        tiny += Frame(4, "TXXX", std::string("\0x", 2));
+    }
+    const std::vector<RefusalCase> cases = {
+        {"more frames than a whole parse may make", 4, tiny, "E2609", -1},
+        {"chapters as podcasts have them", 4,
+         Contents(4, {"one", "two"}, Frame(4, "TIT2", Latin1("Contents"))) +
+             Chapter(4, "one", Frame(4, "TIT2", Latin1("One")) + Frame(4, "APIC", picture)) +
+             Chapter(4, "two", Frame(4, "TIT2", Latin1("Two"))),
+         "", 1},
+        {"chapters nested as deep as allowed", 3, Nested(3, tags::kChapterNesting, ""), "",
+         tags::kChapterNesting},
+        {"chapters nested one deeper", 3, Nested(3, tags::kChapterNesting + 1, ""), "E2608",
+         tags::kChapterNesting + 1},
+        {"chapters nested too deep in a table of contents", 4,
+         Contents(4, {"level1"}, Nested(4, tags::kChapterNesting, Frame(4, "TIT2", Latin1("x")))),
+         "E2608", tags::kChapterNesting + 1},
+        {"a packed title in a chapter", 4, Chapter(4, "c", CompressedFrame(4, "TIT2", bomb)),
+         "E2602", -1},
+        {"a packed title in a table of contents", 3,
+         Contents(3, {}, CompressedFrame(3, "TIT2", bomb)), "E2602", -1},
+        {"a packed title in a nested chapter", 4, Nested(4, 2, CompressedFrame(4, "TIT2", bomb)),
+         "E2602", -1},
+        {"a long text in a chapter", 3,
+         Chapter(3, "c", Frame(3, "TXXX", Latin1(std::string(2 << 20, 'c')))), "E2602", -1},
+        {"packed texts in a chapter, too many together", 4, Chapter(4, "c", packed4), "E2603", -1},
+        {"a packed chapter of packed texts", 3,
+         CompressedFrame(3, "CHAP", std::string("c") + '\0' + std::string(16, '\0') + packed3),
+         "E2603", -1},
+        {"a packed picture in a chapter, too large", 4,
+         Chapter(4, "c",
+                 CompressedFrame(4, "APIC", Apic(3, kJpeg + std::string((32 << 20) + 1, 'p')))),
+         "E2605", -1},
+    };
+    const TempDir dir;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frames = c.frames + TextFrames(c.version, "Title");
+        const std::string tag = Header(c.version, 0, frames.size()) + frames;
+        EXPECT_EQ(tags::Id3v2Refusal(tag).value_or("").substr(0, 5), c.refusal);
+        const tags::Id3v2Tag read =
+            tags::ReadId3v2(dir.Write("chapters.mp3", tag + Audio()), false);
+        EXPECT_EQ(read.refusal, "");
+        EXPECT_EQ(read.title, "Title");
+        if (c.nesting >= 0) {
+            EXPECT_EQ(tags::ParseAsGiven(tag).chapterNesting, c.nesting);
+        }
+    }
+}
+
+// A write parses a tag as TagLib takes it, which skips an ID3v2.3 extended header by its size
+// read as in 2.4: into the header, where frames a read never meets may lie.
+TEST(Id3v2Tag, TheCheckBeforeAWriteWalksTheTagAsTagLibDoes) {
+    const std::string hidden = CompressedFrame(3, "TIT2", Latin1(std::string(2 << 20, 'h')));
+    // 16384 bytes follow the size in 2.3; read as in 2.4, the header is 8192 bytes long.
+    std::string body = std::string("\x00\x00\x40\x00", 4);
+    body.resize(8192, '\0');
+    body += hidden;
+    body.resize(4 + 16384, '\0');
+    body += TextFrames(3, "Title");
+    const std::string tag = Header(3, '\x40', body.size()) + body;
+    ASSERT_GT(tags::ParseAsGiven(tag).tag.title.size(), std::size_t{tags::kTextFrameLimit});
+    EXPECT_EQ(tags::Id3v2Refusal(tag).value_or("").substr(0, 5), "E2602");
+    const TempDir dir;
+    const tags::Id3v2Tag read = tags::ReadId3v2(dir.Write("extended.mp3", tag + Audio()), false);
+    EXPECT_EQ(read.refusal, "");
+    EXPECT_EQ(read.title, "Title");
 }

@@ -6,9 +6,11 @@
 #include "core/mpgtools/AudioFileReader.h"
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/chapterframe.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/tableofcontentsframe.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
 #include <taglib/tfile.h>
@@ -281,9 +283,28 @@ void ReadPictures(const TagLib::ID3v2::Tag& tag, bool withCover, Id3v2Tag& resul
     }
 }
 
-Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool whole, bool withCover) {
+// How deep chapter frames lie one within another among the frames.
+int ChapterNestingOf(const TagLib::ID3v2::FrameList& frames) {
+    int deepest = 0;
+    for (const TagLib::ID3v2::Frame* frame : frames) {
+        const TagLib::ID3v2::FrameList* inner = nullptr;
+        if (const auto* chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame*>(frame)) {
+            inner = &chapter->embeddedFrameList();
+        } else if (const auto* contents =
+                       dynamic_cast<const TagLib::ID3v2::TableOfContentsFrame*>(frame)) {
+            inner = &contents->embeddedFrameList();
+        }
+        if (inner != nullptr) {
+            deepest = std::max(deepest, 1 + ChapterNestingOf(*inner));
+        }
+    }
+    return deepest;
+}
+
+// TagLib's reading of the tag's bytes as they are given.
+Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool withCover, int* chapterNesting = nullptr) {
     Id3v2Tag result;
-    TagLib::ByteVectorStream stream(PrepareForTagLib(bytes, whole));
+    TagLib::ByteVectorStream stream(bytes);
     TagBytes tagFile(&stream);
     const TagLib::ID3v2::Tag tag(&tagFile, 0, TagLib::ID3v2::FrameFactory::instance());
     result.version = static_cast<int>(tag.header()->majorVersion());
@@ -294,6 +315,9 @@ Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool whole, bool withCover) {
     result.artist = Utf8(tag.artist());
     result.album = Utf8(tag.album());
     ReadPictures(tag, withCover, result);
+    if (chapterNesting != nullptr) {
+        *chapterNesting = ChapterNestingOf(tag.frameList());
+    }
     return result;
 }
 
@@ -309,16 +333,16 @@ public:
 
     std::int64_t Size() const { return size_; }
     // The bytes from offset to the end of what is at hand, holding min(length, what the body
-    // has from offset) bytes at least; empty at the end or when the file cannot be read.
-    virtual TagLib::ByteVector At(std::int64_t offset, std::int64_t length) = 0;
-    // Exactly min(length, what the body has from offset) bytes.
-    TagLib::ByteVector Exactly(std::int64_t offset, std::int64_t length) {
-        const std::int64_t wanted = std::max<std::int64_t>(0, std::min(length, size_ - offset));
-        TagLib::ByteVector bytes = At(offset, wanted);
-        if (std::int64_t{bytes.size()} < wanted) {
-            return {};
-        }
-        return bytes.mid(0, static_cast<unsigned int>(wanted));
+    // has from offset) bytes at least; empty at the end or when the file cannot be read. Valid
+    // until the next call of View or Exactly.
+    virtual std::string_view View(std::int64_t offset, std::int64_t length) = 0;
+    // Exactly min(length, what the body has from offset) bytes, for TagLib; empty when the file
+    // cannot be read.
+    virtual TagLib::ByteVector Exactly(std::int64_t offset, std::int64_t length) = 0;
+
+protected:
+    std::int64_t Wanted(std::int64_t offset, std::int64_t length) const {
+        return std::max<std::int64_t>(0, std::min(length, size_ - offset));
     }
 
 private:
@@ -331,9 +355,18 @@ public:
         : Body(bytes.size())
         , bytes_(std::move(bytes)) {}
 
-    TagLib::ByteVector At(std::int64_t offset, std::int64_t) override {
-        return offset >= Size() ? TagLib::ByteVector()
-                                : bytes_.mid(static_cast<unsigned int>(offset));
+    std::string_view View(std::int64_t offset, std::int64_t) override {
+        if (offset >= Size()) {
+            return {};
+        }
+        const TagLib::ByteVector& bytes = bytes_;
+        return std::string_view(bytes.data(), bytes.size())
+            .substr(static_cast<std::size_t>(offset));
+    }
+
+    TagLib::ByteVector Exactly(std::int64_t offset, std::int64_t length) override {
+        return bytes_.mid(static_cast<unsigned int>(std::min(offset, Size())),
+                          static_cast<unsigned int>(Wanted(offset, length)));
     }
 
 private:
@@ -345,6 +378,10 @@ private:
 class FileBody : public Body {
 public:
     static constexpr std::int64_t kChunk = 4096;
+    // The bytes read go into one buffer per thread that is kept between files: a fresh buffer
+    // for a cover costs more in page faults than reading it. One grown beyond kKeptBuffer by
+    // an unusual tag is given back after it.
+    static constexpr unsigned int kKeptBuffer = 4U << 20;
 
     FileBody(const Source& file, std::int64_t start, std::int64_t size)
         : Body(size)
@@ -352,39 +389,77 @@ public:
         , start_(start) {
         const std::string_view head = file.Head();
         if (static_cast<std::int64_t>(head.size()) > start) {
-            window_ = TagLib::ByteVector(
-                head.data() + start, static_cast<unsigned int>(std::min<std::int64_t>(
-                                         static_cast<std::int64_t>(head.size()) - start, size)));
+            window_ = head.substr(static_cast<std::size_t>(start),
+                                  static_cast<std::size_t>(std::min<std::int64_t>(
+                                      static_cast<std::int64_t>(head.size()) - start, size)));
         }
     }
 
-    TagLib::ByteVector At(std::int64_t offset, std::int64_t length) override {
-        if (offset >= Size()) {
+    ~FileBody() override {
+        if (Chunk().size() > kKeptBuffer) {
+            Chunk() = TagLib::ByteVector();
+        }
+    }
+    FileBody(const FileBody&) = delete;
+    FileBody& operator=(const FileBody&) = delete;
+
+    std::string_view View(std::int64_t offset, std::int64_t length) override {
+        if (offset >= Size() || !Hold(offset, std::min(length, Size() - offset))) {
             return {};
         }
-        length = std::min(length, Size() - offset);
-        if (offset < windowStart_ ||
-            offset + length > windowStart_ + std::int64_t{window_.size()}) {
-            const std::int64_t size = std::min(std::max(length, kChunk), Size() - offset);
-            TagLib::ByteVector bytes(static_cast<unsigned int>(size));
-            if (!file_.ReadAt(bytes.data(), size, start_ + offset)) {
-                return {};
-            }
-            window_ = bytes;
-            windowStart_ = offset;
+        return window_.substr(static_cast<std::size_t>(offset - windowStart_));
+    }
+
+    TagLib::ByteVector Exactly(std::int64_t offset, std::int64_t length) override {
+        const std::int64_t wanted = Wanted(offset, length);
+        if (wanted == 0 || !Hold(offset, wanted)) {
+            return {};
         }
-        return window_.mid(static_cast<unsigned int>(offset - windowStart_));
+        const auto at = static_cast<unsigned int>(offset - windowStart_);
+        if (inChunk_) {
+            return Chunk().mid(at, static_cast<unsigned int>(wanted)); // shares the bytes
+        }
+        return TagLib::ByteVector(window_.data() + at, static_cast<unsigned int>(wanted));
     }
 
 private:
+    static TagLib::ByteVector& Chunk() {
+        static thread_local TagLib::ByteVector chunk;
+        return chunk;
+    }
+
+    // Whether the window holds length bytes from offset, read from the file if need be.
+    bool Hold(std::int64_t offset, std::int64_t length) {
+        if (offset >= windowStart_ &&
+            offset + length <= windowStart_ + static_cast<std::int64_t>(window_.size())) {
+            return true;
+        }
+        const std::int64_t size = std::min(std::max(length, kChunk), Size() - offset);
+        TagLib::ByteVector& chunk = Chunk();
+        if (chunk.size() > kKeptBuffer && size <= kKeptBuffer) {
+            chunk = TagLib::ByteVector(); // a shrink would keep what a large frame took
+        }
+        chunk.resize(static_cast<unsigned int>(size));
+        window_ = {};
+        if (!file_.ReadAt(chunk.data(), size, start_ + offset)) {
+            return false;
+        }
+        const TagLib::ByteVector& bytes = chunk;
+        window_ = std::string_view(bytes.data(), bytes.size());
+        windowStart_ = offset;
+        inChunk_ = true;
+        return true;
+    }
+
     const Source& file_;
     std::int64_t start_; // the body's first byte in the file
-    TagLib::ByteVector window_;
+    std::string_view window_;
     std::int64_t windowStart_ = 0;
+    bool inChunk_ = false; // the window is Chunk(), not the file's start
 };
 
 // TagLib keeps its frame header class for frames and their factory; this opens it to the walk
-// below, so that no frame header is taken apart here but for TagLib's look past a frame.
+// below, which leaves every frame header but the plainest to TagLib.
 struct FrameAccess : TagLib::ID3v2::Frame {
     using TagLib::ID3v2::Frame::Header;
 };
@@ -401,18 +476,16 @@ const Renaming& Renamer() {
     return renaming;
 }
 
-bool IsValidFrameId(const TagLib::ByteVector& id) {
-    if (id.size() != 4) {
-        return false;
-    }
-    return std::all_of(id.begin(), id.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+bool IsValidFrameId(std::string_view id) {
+    return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
 }
 
 // The texts read here, by kind, under the IDs TagLib files them by.
 constexpr int kTextKinds = 3;
 
-int TextKind(const TagLib::ByteVector& key) {
+int TextKind(std::string_view key) {
     if (key == "TIT2") {
         return 0;
     }
@@ -430,8 +503,9 @@ std::string& TextOf(int kind, Id3v2Tag& tag) {
 }
 
 // The frames whose bytes become texts in memory.
-bool IsTextLike(const TagLib::ByteVector& key) {
-    return key.startsWith("T") || key == "COMM" || key == "USLT" || key == "SYLT" || key == "WXXX";
+bool IsTextLike(std::string_view key) {
+    return (!key.empty() && key[0] == 'T') || key == "COMM" || key == "USLT" || key == "SYLT" ||
+           key == "WXXX";
 }
 
 // The text TagLib gave for a frame, kept for the files after it: the titles of an album
@@ -491,27 +565,27 @@ struct Unpacked {
 };
 
 // Unpacks the bytes of body from offset to end with zlib, as TagLib does (to the end of the
-// stream, an error, or the end of the bytes), keeping nothing but the counts.
-Unpacked Unpack(Body& body, std::int64_t offset, std::int64_t end, std::int64_t limit) {
+// stream, an error, or the end of the bytes), keeping nothing but the counts, and the bytes it
+// makes in kept when given (none when TagLib would get none).
+Unpacked Unpack(Body& body, std::int64_t offset, std::int64_t end, std::int64_t limit,
+                TagLib::ByteVector* kept = nullptr) {
     Unpacked result;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         return result;
     }
     static thread_local std::array<unsigned char, 65536> out;
-    // zlib only reads the input; the piece it reads stays alive until it is used up.
-    TagLib::ByteVector held;
+    // zlib only reads the input; the piece it reads stays at hand until it is used up, as
+    // nothing else reads the body meanwhile.
     std::int64_t at = offset;
     for (;;) {
         if (stream.avail_in == 0 && at < end) {
-            const TagLib::ByteVector piece = body.At(at, std::min<std::int64_t>(65536, end - at));
+            const std::string_view piece = body.View(at, std::min<std::int64_t>(65536, end - at));
             const std::int64_t got = std::min<std::int64_t>(piece.size(), end - at);
             if (got <= 0) {
                 break;
             }
-            held = piece.mid(0, static_cast<unsigned int>(got));
-            const TagLib::ByteVector& input = held;
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
             stream.avail_in = static_cast<uInt>(got);
             at += got;
         }
@@ -519,15 +593,23 @@ Unpacked Unpack(Body& body, std::int64_t offset, std::int64_t end, std::int64_t 
         stream.avail_out = static_cast<uInt>(out.size());
         const uInt before = stream.avail_in;
         const int status = inflate(&stream, Z_NO_FLUSH);
-        result.made += static_cast<std::int64_t>(out.size() - stream.avail_out);
+        const std::size_t made = out.size() - stream.avail_out;
+        result.made += static_cast<std::int64_t>(made);
         result.taken += static_cast<std::int64_t>(before - stream.avail_in);
         if (result.made > limit) {
             result.overLimit = true;
             break;
         }
+        if (kept != nullptr && made > 0) {
+            kept->append(TagLib::ByteVector(reinterpret_cast<const char*>(out.data()),
+                                            static_cast<unsigned int>(made)));
+        }
         if (status != Z_OK && status != Z_BUF_ERROR) {
             if (status != Z_STREAM_END) {
                 result.made = 0; // TagLib then gives no bytes at all
+                if (kept != nullptr) {
+                    kept->clear();
+                }
             }
             break;
         }
@@ -543,22 +625,72 @@ std::string Bytes(std::int64_t count) {
     return std::to_string(count);
 }
 
-// The frame walk of TagLib's ID3v2::Tag, over the body: each frame header is parsed by TagLib
-// and the frame is stepped over unread unless it holds a text wanted (the first of each kind,
-// as with TagLib's whole tag) or, with the cover, a picture. Every frame met is measured
-// against the bounds.
+// Where the frames held in a chapter frame's fields start, as TagLib reads past the element ID
+// and the times (CHAP), or past the element ID, the flags and the children's element IDs
+// (CTOC); -1 when the fields hold no room for a frame.
+std::int64_t EmbeddedFramesStart(bool contents, const TagLib::ByteVector& fields,
+                                 std::int64_t headerSize) {
+    const std::int64_t size = fields.size();
+    if (size < (contents ? 6 : 18)) {
+        return -1;
+    }
+    // TagLib's reading of a text ended by a zero byte: a text without one leaves the position.
+    const auto afterText = [&fields](std::int64_t at) {
+        const int end = fields.find(TagLib::ByteVector(1, '\0'), static_cast<unsigned int>(at));
+        return end < at ? at : std::int64_t{end} + 1;
+    };
+    std::int64_t position = afterText(0);
+    if (contents) {
+        const auto children =
+            static_cast<unsigned char>(fields.at(static_cast<unsigned int>(position + 1)));
+        position += 2;
+        for (unsigned int child = 0; child < children; ++child) {
+            position = afterText(position);
+        }
+    } else {
+        position += 16;
+    }
+    return position <= size && size - position >= headerSize ? position : -1;
+}
+
+bool IsChapter(std::string_view key) {
+    return key == "CHAP" || key == "CTOC";
+}
+
+// The frame walk of TagLib's ID3v2::Tag, over the body: each frame header is taken apart as
+// TagLib takes it (by TagLib, but for the plain frames that make up most tags) and the frame is
+// stepped over unread unless it holds a text wanted (the first of each kind, as with TagLib's
+// whole tag) or, with the cover, a picture. Every frame met is measured against the bounds. For a
+// parse of the whole tag (wholeParse) nothing is read, pictures too large refuse the tag, and the
+// frames that chapter frames hold are walked too, as TagLib's parse walks them.
 class FrameWalk {
 public:
     FrameWalk(Body& body, const TagLib::ID3v2::Header& header, std::string_view headerBytes,
-              bool withCover, bool pictureRefuses, Id3v2Tag& result)
+              bool withCover, bool wholeParse, Id3v2Tag& result)
         : body_(body)
         , header_(header)
         , tagHeader_(headerBytes.substr(3, 3))
         , version_(static_cast<int>(header.majorVersion()))
         , headerSize_(FrameHeader::size(static_cast<unsigned int>(version_)))
-        , withCover_(withCover)
-        , pictureRefuses_(pictureRefuses)
-        , result_(result) {}
+        , withCover_(withCover && !wholeParse)
+        , wholeParse_(wholeParse)
+        , result_(result)
+        , frameUnsynchronised_(version_ > 3 && header.unsynchronisation())
+        , costs_(&ownCosts_) {}
+
+    // The walk of the frames a chapter frame holds in its fields, one level below parent's.
+    FrameWalk(Body& fields, const FrameWalk& parent)
+        : body_(fields)
+        , header_(parent.header_)
+        , tagHeader_(parent.tagHeader_)
+        , version_(parent.version_)
+        , headerSize_(parent.headerSize_)
+        , withCover_(false)
+        , wholeParse_(true)
+        , result_(parent.result_)
+        , frameUnsynchronised_(parent.frameUnsynchronised_)
+        , depth_(parent.depth_ + 1)
+        , costs_(parent.costs_) {}
 
     // The walk from position, where TagLib's bytes start at origin of the body (after an
     // extended header cut out before) and the length it walks lacks skipped bytes (an extended
@@ -569,10 +701,22 @@ public:
             static_cast<std::uint32_t>(static_cast<std::uint32_t>(body_.Size() - origin - skipped) -
                                        static_cast<std::uint32_t>(headerSize_));
         while (position - origin < std::int64_t{last}) {
-            const TagLib::ByteVector first = body_.At(position, 1);
-            if (first.isEmpty() || first.at(0) == '\0') {
+            const std::string_view first = body_.View(position, 1);
+            if (first.empty() || first[0] == '\0') {
                 return; // padding, or the end
             }
+            const std::int64_t size = Frame(position);
+            if (size <= 0 || !result_.refusal.empty()) {
+                return;
+            }
+            position += size + headerSize_;
+        }
+    }
+
+    // TagLib's walk of the frames held in a chapter frame's fields, from position on.
+    void RunEmbedded(std::int64_t position) {
+        const std::int64_t last = body_.Size() - headerSize_;
+        while (position < last) {
             const std::int64_t size = Frame(position);
             if (size <= 0 || !result_.refusal.empty()) {
                 return;
@@ -589,24 +733,100 @@ private:
     }
 
     void PassOver(std::int64_t size) {
-        if (pictureRefuses_) {
+        if (wholeParse_) {
             Refuse(i18n::Text("E2605", {Bytes(size), Bytes(kPictureLimit)}));
-        } else if (size > passedOverSize_) {
-            passedOverSize_ = size;
+        } else if (size > costs_->passedOverSize) {
+            costs_->passedOverSize = size;
             result_.passedOver = i18n::Text("E2605", {Bytes(size), Bytes(kPictureLimit)});
         }
     }
 
     // Four bytes at offset from the frame's start, as TagLib's look past a frame sees them.
     bool ValidIdAt(std::int64_t position, std::uint32_t offset) {
-        return IsValidFrameId(body_.Exactly(position + offset, 4));
+        const std::string_view id = body_.View(position + offset, 4);
+        return id.size() >= 4 && IsValidFrameId(id.substr(0, 4));
+    }
+
+    // A frame of 2.3 or 2.4 with no flags and an ID of its own, outside a chapter, taken apart
+    // here as TagLib's frame header and factory take it: most frames are such, and they are
+    // walked without TagLib's objects. Its size as TagLib's walk steps by it, 0 where the walk
+    // ends, or -1 for any other frame, which the walk gives to TagLib.
+    std::int64_t PlainFrame(std::int64_t position) {
+        if (version_ < 3 || frameUnsynchronised_) {
+            return -1;
+        }
+        const std::int64_t rest = body_.Size() - position;
+        const std::string_view bytes = body_.View(position, headerSize_);
+        if (static_cast<std::int64_t>(bytes.size()) < headerSize_ || bytes[8] != '\0' ||
+            bytes[9] != '\0' || !IsValidFrameId(bytes.substr(0, 4))) {
+            return -1;
+        }
+        // Copied: the looks past the frame below may move what is at hand.
+        std::array<char, 4> id{};
+        std::copy_n(bytes.data(), 4, id.data());
+        const std::string_view key(id.data(), id.size());
+        const auto byte = [&bytes](int i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        const std::uint32_t plain = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+        std::int64_t size = plain;
+        if (version_ == 4) {
+            if ((plain & 0x80808080U) != 0) {
+                return -1; // TagLib's reading of a size that is not syncsafe
+            }
+            const std::uint32_t syncSafe = byte(4) << 21 | byte(5) << 14 | byte(6) << 7 | byte(7);
+            size = syncSafe;
+            // TagLib takes the size as one of 2.3 when no frame follows it by the syncsafe size
+            // but one does by the plain one.
+            if (syncSafe > 127 && !ValidIdAt(position, syncSafe + 10) &&
+                ValidIdAt(position, plain + 10U)) {
+                size = plain;
+            }
+        }
+        if (size <= 0 || size > rest) {
+            return 0;
+        }
+        // The IDs TagLib's factory renames (IPLS) or reads on their own terms go its way.
+        if (key == "IPLS" || key == "CHAP" || key == "CTOC") {
+            return -1;
+        }
+        const bool picture = key == "APIC";
+        const bool textLike = IsTextLike(key);
+        const bool own = depth_ == 0;
+        if ((picture && (size > kPictureLimit || (own && withCover_ && !frontFound_))) ||
+            (textLike && size > kTextFrameLimit) ||
+            (!picture && costs_->outside + size > kTagLimit)) {
+            return -1; // beyond a bound, or a cover to read
+        }
+        if (picture) {
+            result_.pictures += own ? 1 : 0;
+            return size;
+        }
+        costs_->outside += size;
+        const int kind = TextKind(key);
+        if (own && !wholeParse_ && kind >= 0 && !done_[static_cast<std::size_t>(kind)]) {
+            ReadText(kind, position, size, std::min(headerSize_ + size + 4, rest),
+                     !header_.unsynchronisation() && (version_ != 4 || size <= 127));
+        }
+        return size;
     }
 
     // The frame at position: its size as TagLib's walk steps by it, or 0 where TagLib's
     // factory gives no frame and the walk ends.
     std::int64_t Frame(std::int64_t position) {
+        if (wholeParse_ && ++costs_->frames > kFrameCountLimit) {
+            Refuse(i18n::Text("E2609", {Bytes(kFrameCountLimit)}));
+            return 0;
+        }
+        if (const std::int64_t size = PlainFrame(position); size >= 0) {
+            return size;
+        }
         const std::int64_t rest = body_.Size() - position;
-        const TagLib::ByteVector headerBytes = body_.Exactly(position, headerSize_);
+        // A copy: a view would not outlive the looks past the frame.
+        const std::string_view headerView = body_.View(position, headerSize_);
+        const TagLib::ByteVector headerBytes(
+            headerView.data(), static_cast<unsigned int>(std::min<std::int64_t>(
+                                   headerSize_, static_cast<std::int64_t>(headerView.size()))));
         if (std::int64_t{headerBytes.size()} < std::min(rest, headerSize_)) {
             return 0;
         }
@@ -648,10 +868,20 @@ private:
         if (!encrypted) {
             Renamer().Update(header);
         }
-        TagLib::ByteVector key = header.frameID();
+        const TagLib::ByteVector keyBytes = header.frameID();
+        const std::string_view key(keyBytes.data(), keyBytes.size());
         const bool picture = key == "APIC" || (key == "PIC" && !encrypted);
+        // Only the tag's own frames are read and counted; TagLib files the frames that chapter
+        // frames hold with them.
+        const bool own = depth_ == 0;
         const int kind = TextKind(key);
-        const bool wanted = kind >= 0 && !done_[static_cast<std::size_t>(kind)];
+        const bool wanted =
+            own && !wholeParse_ && kind >= 0 && !done_[static_cast<std::size_t>(kind)];
+        const bool chapter = wholeParse_ && !encrypted && IsChapter(key);
+        if (chapter && depth_ >= kChapterNesting) {
+            Refuse(i18n::Text("E2608", {Bytes(kChapterNesting)}));
+            return 0;
+        }
 
         // The bytes TagLib reads for the frame's fields: an unsynchronised 2.4 frame is decoded
         // on its own; a length given before the fields, or a compressed frame, may reach past
@@ -671,7 +901,7 @@ private:
             }
         }
         if (picture && std::max(size, compressed ? 0 : fields) > kPictureLimit) {
-            ++result_.pictures;
+            result_.pictures += own ? 1 : 0;
             PassOver(std::max(size, compressed ? 0 : fields));
             return size;
         }
@@ -679,50 +909,76 @@ private:
             Refuse(i18n::Text("E2602", {Bytes(kTextFrameLimit)}));
             return 0;
         }
-        if (compressed && (!picture || withCover_ || pictureRefuses_)) {
+        // A chapter frame's fields, as TagLib gives them to its parse of the frames it holds.
+        TagLib::ByteVector chapterFields;
+        if (compressed && (!picture || withCover_ || wholeParse_)) {
+            const std::int64_t frameLimit = picture           ? kPictureLimit
+                                            : IsTextLike(key) ? kTextFrameLimit
+                                                              : kTagLimit;
             const std::int64_t limit =
-                picture
-                    ? kPictureLimit
-                    : std::min(IsTextLike(key) ? kTextFrameLimit : kTagLimit, kTagLimit - outside_);
+                picture ? frameLimit
+                        : std::min<std::int64_t>(frameLimit, kTagLimit - costs_->outside);
+            TagLib::ByteVector* kept = chapter ? &chapterFields : nullptr;
             Unpacked unpacked;
             if (ownBytes) {
                 MemoryBody decoded(FrameBytes(position, size, true));
-                unpacked = Unpack(decoded, headerSize_ + 4, decoded.Size(), limit);
+                unpacked = Unpack(decoded, headerSize_ + 4, decoded.Size(), limit, kept);
             } else {
-                unpacked = Unpack(body_, position + headerSize_ + 4, body_.Size(), limit);
+                unpacked = Unpack(body_, position + headerSize_ + 4, body_.Size(), limit, kept);
             }
-            unpackWork_ += unpacked.made + unpacked.taken;
-            if (unpackWork_ > 2 * kTagLimit + 2 * kPictureLimit) {
+            costs_->unpackWork += unpacked.made + unpacked.taken;
+            if (costs_->unpackWork > 2 * kTagLimit + 2 * kPictureLimit) {
                 Refuse(i18n::Text("E2604", {Bytes(2 * kTagLimit + 2 * kPictureLimit)}));
                 return 0;
             }
             if (unpacked.overLimit) {
                 if (picture) {
-                    ++result_.pictures;
+                    result_.pictures += own ? 1 : 0;
                     PassOver(unpacked.made);
                     return size;
                 }
-                Refuse(IsTextLike(key) ? i18n::Text("E2602", {Bytes(kTextFrameLimit)})
-                                       : i18n::Text("E2603", {Bytes(kTagLimit)}));
+                // The frame's own bound, or what the tag's frames may still take together.
+                Refuse(frameLimit == kTextFrameLimit && unpacked.made > kTextFrameLimit
+                           ? i18n::Text("E2602", {Bytes(kTextFrameLimit)})
+                           : i18n::Text("E2603", {Bytes(kTagLimit)}));
                 return 0;
             }
             fields = unpacked.made;
             needed = std::max(needed, headerSize_ + 4 + unpacked.taken);
         }
         if (!picture) {
-            outside_ += std::max(fields, size);
-            if (outside_ > kTagLimit) {
+            // At every level: TagLib parses a chapter frame's fields, and the frames in them.
+            costs_->outside += std::max(fields, size);
+            if (costs_->outside > kTagLimit) {
                 Refuse(i18n::Text("E2603", {Bytes(kTagLimit)}));
                 return 0;
             }
         }
-        if (picture) {
+        if (chapter) {
+            if (!compressed) {
+                const std::int64_t start = headerSize_ + (lengthGiven ? 4 : 0);
+                chapterFields = ownBytes ? FrameBytes(position, size, true)
+                                               .mid(static_cast<unsigned int>(start),
+                                                    static_cast<unsigned int>(fields))
+                                         : body_.Exactly(position + start, fields);
+            }
+            const std::int64_t start =
+                EmbeddedFramesStart(key == "CTOC", chapterFields, headerSize_);
+            if (start >= 0) {
+                MemoryBody inner(chapterFields);
+                FrameWalk(inner, *this).RunEmbedded(start);
+            }
+        } else if (picture && own) {
             ++result_.pictures;
             if (withCover_ && !frontFound_ && !encrypted) {
                 ReadPicture(FrameBytes(position, std::min(needed, rest), false));
             }
         } else if (wanted) {
-            ReadText(kind, position, size, std::min(needed, rest), header);
+            // A short plain frame, whose text a frame of the same bytes gives again.
+            const bool plain = !header.compression() && !header.encryption() &&
+                               !header.dataLengthIndicator() && !header.unsynchronisation() &&
+                               !header_.unsynchronisation() && (version_ != 4 || size <= 127);
+            ReadText(kind, position, size, std::min(needed, rest), plain);
         }
         return size;
     }
@@ -753,21 +1009,19 @@ private:
         }
     }
 
+    // The text of a frame of a kind wanted, needed bytes from position given to TagLib. A
+    // plain frame met before (the album's artist and album) is not parsed again.
     void ReadText(int kind, std::int64_t position, std::int64_t size, std::int64_t needed,
-                  const FrameHeader& header) {
-        // A short plain frame met before (the album's artist and album) is not parsed again.
-        const bool plain = !header.compression() && !header.encryption() &&
-                           !header.dataLengthIndicator() && !header.unsynchronisation() &&
-                           !header_.unsynchronisation() && (version_ != 4 || size <= 127);
-        const TagLib::ByteVector at = body_.At(position, headerSize_ + size);
-        const std::string_view atBytes(at.data(), at.size());
-        std::int64_t length = 0;
+                  bool plain) {
         std::string& text = TextOf(kind, result_);
         done_[static_cast<std::size_t>(kind)] = true;
         KnownTexts& known = Known();
+        const auto length = static_cast<std::size_t>(headerSize_ + size);
         if (plain) {
-            if (const std::string* kept = known.Find(kind, tagHeader_, atBytes, length);
-                kept != nullptr && length == headerSize_ + size) {
+            const std::string_view frame = body_.View(position, headerSize_ + size);
+            std::int64_t keptLength = 0;
+            if (const std::string* kept = known.Find(kind, tagHeader_, frame, keptLength);
+                kept != nullptr && keptLength == headerSize_ + size) {
                 text = *kept;
                 return;
             }
@@ -776,11 +1030,21 @@ private:
             TagLib::ID3v2::FrameFactory::instance()->createFrame(body_.Exactly(position, needed),
                                                                  &header_));
         text = frame == nullptr ? std::string() : Utf8(frame->toString());
-        if (plain && std::int64_t{at.size()} >= headerSize_ + size) {
-            known.Keep(kind, tagHeader_,
-                       atBytes.substr(0, static_cast<std::size_t>(headerSize_ + size)), text);
+        if (plain) {
+            const std::string_view bytes = body_.View(position, headerSize_ + size);
+            if (bytes.size() >= length) {
+                known.Keep(kind, tagHeader_, bytes.substr(0, length), text);
+            }
         }
     }
+
+    // What the frames met cost, at every level of chapters.
+    struct Costs {
+        std::int64_t outside = 0;    // the bytes of the frames outside the pictures
+        std::int64_t unpackWork = 0; // what the compressed frames took and made
+        std::int64_t passedOverSize = 0;
+        int frames = 0; // the frames a whole parse makes objects of
+    };
 
     Body& body_;
     const TagLib::ID3v2::Header& header_;
@@ -788,24 +1052,29 @@ private:
     int version_;
     std::int64_t headerSize_;
     bool withCover_;
-    bool pictureRefuses_;
+    bool wholeParse_;
     Id3v2Tag& result_;
+    bool frameUnsynchronised_; // TagLib decodes each frame on its own (a 2.4 tag's flag)
+    int depth_ = 0;            // the chapter frames this walk lies in
+    Costs ownCosts_;
+    Costs* costs_; // the tag's, shared by the walks of its chapters
     std::array<bool, kTextKinds> done_{};
-    std::int64_t outside_ = 0;    // the bytes of the frames outside the pictures
-    std::int64_t unpackWork_ = 0; // what the compressed frames took and made
-    std::int64_t passedOverSize_ = 0;
     bool coverChosen_ = false;
     bool frontFound_ = false;
 };
 
-// The tag read by the walk above, over the bytes TagLib would be given (PrepareForTagLib's).
-Id3v2Tag ReadTag(const Source& file, bool withCover, bool pictureRefuses) {
+// The tag read by the walk above, over the bytes TagLib is given: PrepareForTagLib's, or with
+// asGiven the tag's own bytes, as TagLib's parse of them reads them (the tag writer's).
+Id3v2Tag ReadTag(const Source& file, bool withCover, bool wholeParse, bool asGiven = false) {
     Span span;
     if (!FindTag(file, span)) {
         return {};
     }
     std::array<char, kHeaderSize> raw{};
-    if (!file.ReadAt(raw.data(), kHeaderSize, span.start)) {
+    const std::string_view head = file.Head();
+    if (span.start + kHeaderSize <= static_cast<std::int64_t>(head.size())) {
+        std::copy_n(head.data() + span.start, kHeaderSize, raw.data());
+    } else if (!file.ReadAt(raw.data(), kHeaderSize, span.start)) {
         return {};
     }
     const auto version = static_cast<int>(static_cast<unsigned char>(raw[3]));
@@ -832,7 +1101,7 @@ Id3v2Tag ReadTag(const Source& file, bool withCover, bool pictureRefuses) {
         if (!file.ReadAt(bytes.data(), span.size, span.start)) {
             return {};
         }
-        const TagLib::ByteVector tag = PrepareForTagLib(bytes, span.whole);
+        const TagLib::ByteVector tag = asGiven ? bytes : PrepareForTagLib(bytes, span.whole);
         const TagLib::ID3v2::Header header(tag.mid(0, kHeaderSize));
         TagLib::ByteVector data = tag.mid(kHeaderSize, header.tagSize());
         if (header.tagSize() == 0) {
@@ -851,7 +1120,7 @@ Id3v2Tag ReadTag(const Source& file, bool withCover, bool pictureRefuses) {
     } else {
         auto fileBody = std::make_unique<FileBody>(file, bodyStart, bodySize);
         unsigned char preparedFlags = flags;
-        if ((flags & 0x50) != 0) {
+        if ((flags & 0x50) != 0 && !asGiven) {
             preparedFlags &= ~0x10U;
             if (version >= 3 && (flags & 0x40) != 0 && bodySize >= 4) {
                 const std::int64_t length = ExtendedHeaderLength(version, fileBody->Exactly(0, 4));
@@ -868,17 +1137,19 @@ Id3v2Tag ReadTag(const Source& file, bool withCover, bool pictureRefuses) {
             position = length <= bodySize ? length : 0;
             skipped = position;
         }
-        prepared = TagLib::ByteVector(raw.data(), 5) +
-                   TagLib::ByteVector(1, static_cast<char>(preparedFlags)) +
-                   TagLib::ByteVector(raw.data() + 6, 4);
-        if (TagLib::ID3v2::Header(prepared).tagSize() == 0) {
-            return result;
-        }
+        raw[5] = static_cast<char>(preparedFlags);
+        prepared = TagLib::ByteVector(raw.data(), kHeaderSize);
         body = std::move(fileBody);
     }
     const TagLib::ID3v2::Header header(prepared);
+    if (header.tagSize() == 0) {
+        return result;
+    }
+    if (header.footerPresent() && kHeaderSize <= body->Size() - skipped) {
+        skipped += kHeaderSize; // TagLib leaves room for a footer in the bytes it parses
+    }
     FrameWalk(*body, header, std::string_view(prepared.data(), prepared.size()), withCover,
-              pictureRefuses, result)
+              wholeParse, result)
         .Run(position, origin, skipped);
     if (!result.refusal.empty()) {
         Id3v2Tag refused;
@@ -906,11 +1177,16 @@ Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover) {
 }
 
 std::optional<std::string> Id3v2Refusal(std::string_view tag) {
-    Id3v2Tag read = ReadTag(MemorySource(tag), false, true);
-    if (read.refusal.empty()) {
-        return std::nullopt;
+    // The frames as a read meets them, then as TagLib's parse of these very bytes does: the two
+    // differ after an extended header, which TagLib skips by its own reading of its size.
+    const MemorySource source(tag);
+    for (const bool asGiven : {false, true}) {
+        Id3v2Tag walked = ReadTag(source, false, true, asGiven);
+        if (!walked.refusal.empty()) {
+            return std::move(walked.refusal);
+        }
     }
-    return std::move(read.refusal);
+    return std::nullopt;
 }
 
 Id3v2Tag ParseWholeTag(std::string_view tag, bool withCover) {
@@ -920,7 +1196,19 @@ Id3v2Tag ParseWholeTag(std::string_view tag, bool withCover) {
         return {};
     }
     const TagLib::ByteVector bytes(tag.data() + span.start, static_cast<unsigned int>(span.size));
-    return ParseTag(bytes, span.whole, withCover);
+    return ParseTag(PrepareForTagLib(bytes, span.whole), withCover);
+}
+
+WholeParse ParseAsGiven(std::string_view tag) {
+    const MemorySource source(tag);
+    Span span;
+    WholeParse parse;
+    if (!FindTag(source, span)) {
+        return parse;
+    }
+    const TagLib::ByteVector bytes(tag.data() + span.start, static_cast<unsigned int>(span.size));
+    parse.tag = ParseTag(bytes, false, &parse.chapterNesting);
+    return parse;
 }
 
 } // namespace tags

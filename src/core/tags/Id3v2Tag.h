@@ -23,6 +23,12 @@ inline constexpr long long kTextFrameLimit = 1LL << 20;
 inline constexpr long long kTagLimit = 16LL << 20;
 inline constexpr long long kPictureLimit = 32LL << 20;
 inline constexpr long long kUnsynchronisedLimit = 64LL << 20;
+// The most chapter frames (CHAP, CTOC) that may lie one within another: TagLib's parse of the
+// whole tag nests as deep as they do.
+inline constexpr int kChapterNesting = 4;
+// The most frames a tag parsed whole may hold, at every level: TagLib makes an object of each,
+// and a tag of tiny frames would cost far more memory than its bytes.
+inline constexpr int kFrameCountLimit = 65536;
 
 struct Id3v2Tag {
     int version = 0;    // 2, 3 or 4 (ID3v2.2, 2.3, 2.4); 0 when the file has no ID3v2 tag
@@ -49,12 +55,25 @@ Id3v2Tag ReadId3v2(const std::string& path, bool withCover);
 Id3v2Tag ReadId3v2(mpgtools::AudioFileReader& file, bool withCover);
 
 // Why a whole ID3v2 tag (its header, body and footer, as bytes) would cost too much to hand to
-// TagLib, or nothing when it may be parsed. The same bounds as above; pictures larger than
-// kPictureLimit refuse the tag here, since a parse would read them.
+// TagLib, or nothing when it may be parsed. The same bounds as above, over the frames as
+// TagLib's parse of these bytes meets them and as a read meets them; pictures larger than
+// kPictureLimit refuse the tag here, since a parse would read them. The frames held in chapter
+// frames count as the tag's own (TagLib parses them too), and chapter frames nested more than
+// kChapterNesting deep refuse the tag.
 std::optional<std::string> Id3v2Refusal(std::string_view tag);
 
 // The tag as TagLib's ID3v2::Tag reads the whole tag's bytes at once, with no bound: what the
 // frame walk of ReadId3v2 must give for every tag it does not refuse. For tests and fuzzing.
 Id3v2Tag ParseWholeTag(std::string_view tag, bool withCover);
+
+// TagLib's parse of a whole tag as its bytes are given, as the tag writer parses it (an
+// extended header is skipped as TagLib skips it), with no bound: its texts and picture count,
+// and how deep its chapter frames lie one within another (0 without any). For tests and
+// fuzzing.
+struct WholeParse {
+    Id3v2Tag tag;
+    int chapterNesting = 0;
+};
+WholeParse ParseAsGiven(std::string_view tag);
 
 } // namespace tags
