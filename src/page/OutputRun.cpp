@@ -766,6 +766,24 @@ namespace page {
 // In place, a title's MP3 file takes its numbered name. A title of the album whose file has
 // that name now (a run over an earlier output of an album that grew at its front) takes its
 // own new name first, and so on down the chain, so no move ever has to replace a file.
+bool OutputRun::MoveTitlePicture(const std::string& picture, const std::string& target,
+                                 OutputUi& ui) {
+    if (!Move(picture, target)) {
+        ui.Failed(Message("D44", {picture, target}));
+        return false;
+    }
+    for (std::vector<TrackRecord>& album : albums_.Tracks) {
+        for (TrackRecord& other : album) {
+            for (std::string* path : {&other.CoverPath, &other.BackgroundPath}) {
+                if (*path == picture) {
+                    *path = target;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
                               const std::string& albumDir, output::Naming naming, int depth,
                               OutputUi& ui) {
@@ -795,30 +813,24 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
         movedAhead_.emplace(&record, record.FileName);
     }
     record.FileName = text::Utf8FromPath(text::PathFromUtf8(target).filename());
-    // The title's own background, found beside the file by the file's name, takes the new
-    // name with it, or the next load (a resume, the window) would draw the page without it.
-    // The title's cover "<name>.jpg" keeps its name: beside a numbered title that name is
-    // the page's own picture, which the run writes and a load never takes for a cover.
-    if (const std::string picture = record.BackgroundPath;
-        album::IsTitleBackground(picture, source)) {
-        // target is the numbered base with ".mp3"; the picture keeps its own extension.
-        const std::size_t slash = target.rfind('/') + 1;
-        const std::string pictureTarget = target.substr(0, slash) + "!" +
-                                          target.substr(slash, target.size() - slash - 4) +
-                                          picture.substr(picture.rfind('.'));
-        if (!Move(picture, pictureTarget)) {
-            ui.Failed(Message("D44", {picture, pictureTarget}));
-            return false;
-        }
-        for (std::vector<TrackRecord>& album : albums_.Tracks) {
-            for (TrackRecord& other : album) {
-                for (std::string* path : {&other.CoverPath, &other.BackgroundPath}) {
-                    if (*path == picture) {
-                        *path = pictureTarget;
-                    }
-                }
-            }
-        }
+    // The title's own pictures, found beside the file by the file's name, take the new name
+    // with it, or the next load (a resume, the window) would draw the page without them. The
+    // background "!<name>" becomes "!<number>"; the cover "<name>" becomes "<number>.cover",
+    // since "<number>.jpg" is the page's own picture, which the run writes and a load never
+    // takes for a cover. Each keeps its own extension.
+    const std::size_t slash = target.rfind('/') + 1;
+    const std::string folder = target.substr(0, slash);
+    const std::string base = target.substr(slash, target.size() - slash - 4);
+    const auto extensionOf = [](const std::string& path) { return path.substr(path.rfind('.')); };
+    const std::string background = record.BackgroundPath;
+    if (album::IsTitleBackground(background, source) &&
+        !MoveTitlePicture(background, folder + "!" + base + extensionOf(background), ui)) {
+        return false;
+    }
+    const std::string cover = record.CoverPath;
+    if (album::IsTitleCover(cover, source) &&
+        !MoveTitlePicture(cover, folder + base + ".cover" + extensionOf(cover), ui)) {
+        return false;
     }
     // A picture embedded in the file is now in the file of the new name.
     for (TrackRecord& moved : tracks) {

@@ -135,6 +135,9 @@ private:
                          const OutputOptions& options, OutputUi& ui);
     bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
                        const std::string& albumDir, output::Naming naming, int depth, OutputUi& ui);
+    // Moves a title's own picture to its new name, without replacing a file there, and has
+    // every record that showed it name it there; false, named, when the move failed.
+    bool MoveTitlePicture(const std::string& picture, const std::string& target, OutputUi& ui);
     // The file name a title had when the run began, also when it was moved ahead of its turn.
     const std::string& NameBeforeRun(const TrackRecord& record) const;
 

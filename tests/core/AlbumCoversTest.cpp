@@ -172,6 +172,34 @@ TEST_F(AlbumCoversTest, TheFirstOfTheUsualNamesOrTheClassicNamesGiveTheCover) {
     EXPECT_EQ(Pick("album7/", CollectionRules::Today, 0).CoverPath, "");
 }
 
+// Beside a title that an output numbered ("song.bin"), "song.jpg" is the page itself; the
+// title's own cover is then "song.cover.jpg", where the output in place moved it.
+TEST_F(AlbumCoversTest, ANumberedTitlesOwnCoverIsTheOneTheOutputMovedBesideIt) {
+    struct Case {
+        std::vector<std::string> files;
+        const char* today;   // the cover file with today's rules; "" for none
+        const char* classic; // with the classic rules
+    };
+    const Case cases[] = {
+        {{"song.bin", "song.jpg"}, "", ""},
+        {{"song.bin", "song.jpg", "song.cover.jpg"}, "song.cover.jpg", ""},
+        {{"song.bin", "song.bmp", "song.Cover.BMP", "ALBUM.JPG"}, "song.Cover.BMP", "ALBUM.JPG"},
+        {{"song.cover.jpg"}, "song.cover.jpg", ""}, // moved, killed before the page was written
+        {{"song.jpg"}, "song.jpg", "song.jpg"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = "numbered" + std::to_string(&c - cases) + "/";
+        for (const std::string& file : c.files) {
+            Make(folder + file);
+        }
+        for (const auto& [rules, cover] : {std::pair{CollectionRules::Today, c.today},
+                                           std::pair{CollectionRules::Classic, c.classic}}) {
+            const std::string expected = *cover != '\0' ? Root() + folder + cover : "";
+            EXPECT_EQ(Pick(folder, rules).CoverPath, expected) << c.files.back();
+        }
+    }
+}
+
 TEST_F(AlbumCoversTest, ADiscFolderTakesTheAlbumFoldersCoverUnlessItHasItsOwn) {
     Make("Album/folder.jpg");
     Make("Album/CD1/song.mp3");

@@ -476,7 +476,8 @@ TEST_F(TagWriter, ATagThatWouldCostTooMuchToParseIsRefused) {
         frame("TXXX", syncsafe(unpacked.size()) + packed, '\x09') + frame("TIT2", "\0Old", 0);
     const std::string longText = frame("TIT2", '\0' + std::string(3U << 20, 't'), 0);
     for (const std::string& frames : {bomb, longText}) {
-        const std::string bytes = Mp3Builder().Id3v2(frames + std::string(64, '\0')).Bytes() + Audio();
+        const std::string bytes =
+            Mp3Builder().Id3v2(frames + std::string(64, '\0')).Bytes() + Audio();
         const std::string path = dir.Write("bomb.mp3", bytes);
         tags::TagEdit edit;
         edit.title = "New";

@@ -1000,7 +1000,8 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
         return image;
     };
     // s1 to s3 in the root, t on the first disc of an album; s2 and t have backgrounds of
-    // their own, in the two formats and another case, and s1 a cover of its own. The tags
+    // their own, in the two formats and another case, and s1 a cover of its own, which takes
+    // the name "0001.cover.jpg": "0001.jpg" is the name of the page's own picture. The tags
     // give the texts, so that the pages do not depend on the folders' names.
     const auto make = [&](const std::string& root) {
         char filler = 'k';
@@ -1056,7 +1057,10 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
     EXPECT_EQ(ReadFileBytes(dir.File("one/!0002.jpg")), red);
     EXPECT_FALSE(Exists("one/!s2.jpg"));
     EXPECT_FALSE(Exists("one/0001/CD1")) << "the disc folder is left empty";
-    EXPECT_EQ(albums.Tracks[0][0].CoverPath, dir.File("one/s1.jpg"));
+    const std::string green = ReadFileBytes(dir.File("one/0001.cover.jpg"));
+    EXPECT_FALSE(green.empty());
+    EXPECT_FALSE(Exists("one/s1.jpg"));
+    EXPECT_EQ(albums.Tracks[0][0].CoverPath, dir.File("one/0001.cover.jpg"));
     // A project saved now names where the pictures are.
     std::string error;
     ASSERT_TRUE(album::SaveProject(albums, dir.File("one.lrp"), error)) << error;
@@ -1066,17 +1070,18 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
     ASSERT_TRUE(project) << error;
     albums = std::move(project->albums);
     EXPECT_EQ(backgrounds("one"), moved);
-    // Loaded again, each title has its own background again.
+    EXPECT_EQ(albums.Tracks[0][0].CoverPath, dir.File("one/0001.cover.jpg"));
+    // Loaded again, each title has its own pictures again.
     load("one");
     EXPECT_EQ(backgrounds("one"), moved);
+    EXPECT_EQ(albums.Tracks[0][0].CoverPath, dir.File("one/0001.cover.jpg"));
+    EXPECT_NE(albums.Tracks[0][0].Cover, nullptr);
 
     // Resumed after it was cancelled at each title, the run writes the pages one run writes.
-    // (Not title 1's: its own cover "s1.jpg" cannot take the name "0001.jpg" of the page's
-    // own picture, which a load never takes for a cover; it stays where it was.)
     const auto pages = [&](const std::string& root) {
         std::map<std::string, std::string> found;
         for (const auto& [name, bytes] : Contents(root)) {
-            if ((name.ends_with(".bmp") || name.ends_with(".bin")) && !name.starts_with("0001.")) {
+            if (name.ends_with(".bmp") || name.ends_with(".bin")) {
                 found[name] = bytes;
             }
         }

@@ -72,8 +72,17 @@ const std::string& AlbumFolder::UsualCover() const {
 
 namespace {
 
-std::array<std::string, 4> CoverCandidates(const AlbumFolder& folder, const std::string& baseName) {
+// The pictures an output wrote beside its title (with the title's ".bin") are the page itself;
+// with today's rules the title's own cover then has the name an output in place moved it to.
+std::array<std::string, 4> CoverCandidates(const AlbumFolder& folder, const std::string& baseName,
+                                           CollectionRules rules) {
     const bool ownOutput = !folder.Find(baseName + ".bin").empty();
+    if (rules == CollectionRules::Today) {
+        const auto [bmp, jpg] = MovedTitleCoverNames(baseName);
+        if (ownOutput || !folder.Find(bmp).empty() || !folder.Find(jpg).empty()) {
+            return {"ALBUM.BMP", "ALBUM.JPG", bmp, jpg};
+        }
+    }
     return {"ALBUM.BMP", "ALBUM.JPG", ownOutput ? std::string() : baseName + ".bmp",
             ownOutput ? std::string() : baseName + ".jpg"};
 }
@@ -81,7 +90,7 @@ std::array<std::string, 4> CoverCandidates(const AlbumFolder& folder, const std:
 // The cover file the title takes under the rules, as a full path; empty for none.
 std::string CoverFile(const TitlePlace& title, CollectionRules rules) {
     const std::string classic =
-        title.folder.LastFound(CoverCandidates(title.folder, title.baseName));
+        title.folder.LastFound(CoverCandidates(title.folder, title.baseName, rules));
     if (!classic.empty()) {
         return title.dir + classic;
     }
@@ -132,7 +141,12 @@ std::array<std::string, 2> TitleBackgroundNames(const std::string& baseName) {
     return {"!" + baseName + ".bmp", "!" + baseName + ".jpg"};
 }
 
-bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Path) {
+namespace {
+
+// True when the picture lies beside the MP3 file and has one of the names that the file's name
+// without ".mp3" gives, in any case.
+template <typename Names>
+bool IsOwnPicture(const std::string& picturePath, const std::string& mp3Path, Names names) {
     const std::size_t folderEnd = mp3Path.rfind('/') + 1;
     const std::string name = mp3Path.substr(folderEnd);
     if (!HasMp3Extension(name) || picturePath.size() <= folderEnd ||
@@ -142,12 +156,29 @@ bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Pat
     }
     const std::string picture = FoldedName(std::string_view(picturePath).substr(folderEnd));
     const std::string baseName = name.substr(0, name.size() - kMp3Extension.size());
-    for (const std::string& own : TitleBackgroundNames(baseName)) {
+    for (const std::string& own : names(baseName)) {
         if (FoldedName(own) == picture) {
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Path) {
+    return IsOwnPicture(picturePath, mp3Path, TitleBackgroundNames);
+}
+
+std::array<std::string, 2> MovedTitleCoverNames(const std::string& baseName) {
+    return {baseName + ".cover.bmp", baseName + ".cover.jpg"};
+}
+
+bool IsTitleCover(const std::string& picturePath, const std::string& mp3Path) {
+    return IsOwnPicture(picturePath, mp3Path, [](const std::string& baseName) {
+        const auto [bmp, jpg] = MovedTitleCoverNames(baseName);
+        return std::array<std::string, 4>{baseName + ".bmp", baseName + ".jpg", bmp, jpg};
+    });
 }
 
 void DecodePicturesNow(const AlbumList& albums) {

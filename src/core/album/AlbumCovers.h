@@ -75,6 +75,15 @@ std::array<std::string, 2> TitleBackgroundNames(const std::string& baseName);
 // TitleBackgroundNames) beside the MP3 file mp3Path, in any case.
 bool IsTitleBackground(const std::string& picturePath, const std::string& mp3Path);
 
+// The names a title's own cover takes beside its MP3 file once an output in place has given
+// the title its number: "<name>.cover.bmp" and "<name>.cover.jpg", since "<name>.bmp" and
+// "<name>.jpg" are then the page's own pictures. Today's rules take them for the title's cover.
+std::array<std::string, 2> MovedTitleCoverNames(const std::string& baseName);
+
+// True when the picture file is the title's own cover by its name ("<name>.bmp",
+// "<name>.jpg", or the moved names above) beside the MP3 file mp3Path, in any case.
+bool IsTitleCover(const std::string& picturePath, const std::string& mp3Path);
+
 // Decodes now every picture of the collection that waits to be decoded when first drawn. Such
 // a picture is read from the MP3 file it was found in, by that file's path: call this before
 // moving the files, or their titles show no cover after the move.

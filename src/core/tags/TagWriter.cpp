@@ -23,8 +23,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
