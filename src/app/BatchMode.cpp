@@ -135,18 +135,18 @@ const Option kOptions[] = {
          }
          return std::string();
      }},
-    {"--rules", "today|specified",
+    {"--rules", "today|classic",
      "read the collection as today's files (ID3v2 tags, covers beside and inside\n"
-     "the files, albums at every folder level) or as specified (ID3v1 tags, the\n"
-     "classic picture names, one folder level)\n"
+     "the files, albums at every folder level) or the classic way (ID3v1 tags,\n"
+     "the classic picture names, one folder level; \"specified\" is taken too)\n"
      "(default: the setting CollectionRules, 2: today)",
      [](BatchOptions& o, const QString& v) {
          if (v == QStringLiteral("today")) {
              o.rules = album::CollectionRules::Today;
-         } else if (v == QStringLiteral("specified")) {
+         } else if (v == QStringLiteral("classic") || v == QStringLiteral("specified")) {
              o.rules = album::CollectionRules::Classic;
          } else {
-             return std::string("--rules must be today or specified");
+             return std::string("--rules must be today or classic");
          }
          return std::string();
      }},

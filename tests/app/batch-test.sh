@@ -162,8 +162,8 @@ check "the progress line is redrawn in place up to the last title" \
   grep -qaE $'\r9 of 9 titles, [0-9.]+ titles/s, 0:00 left' "$work/tty.log"
 check "the summary follows on a line of its own" grep -qa '^Wrote 9 titles in' "$work/tty.log"
 
-# Albums at any depth: today's rules read a disc album as one album, the specified rules read
-# one folder level and name what they leave out.
+# Albums at any depth: today's rules read a disc album as one album, the classic rules read
+# one folder level and name what they leave out ("specified", their older name, is taken too).
 song="$sample/Abendlieder/02 Abendstern.mp3"
 mkdir -p "$work/deep/Artist/Album/CD1" "$work/deep/Artist/Album/CD2"
 cp "$song" "$work/deep/Artist/Album/CD2/a.mp3"
@@ -173,9 +173,9 @@ cp "$song" "$work/deep/Artist/Album/CD1/b.mp3"
 check "today's rules read the disc album" test $? -eq 0
 check "its titles in one album folder, in disc order" \
   test -f "$work/deep-out/0001/0001.mp3" -a -f "$work/deep-out/0001/0002.mp3"
-"$lumora" "$work/deep" --output "$work/deep-x" --settings "$work/lumora.ini" --rules specified \
+"$lumora" "$work/deep" --output "$work/deep-x" --settings "$work/lumora.ini" --rules classic \
   2>"$work/log"
-check "the specified rules find no album one level down" test $? -eq 1
+check "the classic rules find no album one level down" test $? -eq 1
 check "they name the folders they leave out" grep -q "$work/deep/Artist/Album/CD2/" "$work/log"
 mkdir -p "$work/deep/Top"
 cp "$song" "$work/deep/Top/c.mp3"
