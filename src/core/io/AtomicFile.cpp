@@ -1,6 +1,7 @@
 #include "core/io/AtomicFile.h"
 
 #include "core/i18n/Texts.h"
+#include "core/io/FileCalls.h"
 #include "core/io/TemporaryLock.h"
 #include "core/text/Utf8Path.h"
 
@@ -32,30 +33,13 @@ namespace fs = std::filesystem;
 long WriteSome(int fd, const void* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
 }
-int Sync(int fd) {
-    return ::_commit(fd);
-}
-int Close(int fd) {
-    return ::_close(fd);
-}
 void StartWriteBack(int, long long, long long) {}
 std::optional<int> ModeOf(const std::string&) {
     return std::nullopt;
 }
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 #else
 long WriteSome(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
-}
-int Sync(int fd) {
-    return ::fsync(fd);
-}
-int Close(int fd) {
-    return ::close(fd);
-}
-// A second descriptor of the same open file, which holds its lock while the first is closed.
-int Duplicate(int fd) {
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 // Starts writing bytes of a file to the device without waiting for them (length 0: to the
 // file's end). The flush that comes later finds most of them written while the program went
@@ -69,7 +53,6 @@ void StartWriteBack(int fd, long long offset, long long length) {
     static_cast<void>(length);
 #endif
 }
-constexpr int kNewFileMode = 0666;
 // The permissions of the file being replaced; none for a new file, which gets the usual
 // ones (narrowed by the umask).
 std::optional<int> ModeOf(const std::string& target) {
@@ -145,9 +128,9 @@ bool SyncFileSystem(const std::string& folder, std::string& error) {
 }
 
 bool SyncAndClose(int fd) {
-    const int synced = Sync(fd);
+    const int synced = SyncFile(fd);
     const int syncError = errno;
-    const int closed = Close(fd);
+    const int closed = CloseFile(fd);
     if (synced != 0) {
         errno = syncError;
         return false;
@@ -180,7 +163,7 @@ bool AtomicFile::Open() {
     errno = 0;
     fd_ = CreateLockedTemporary(destination_, O_WRONLY, mode.value_or(kNewFileMode), temporary_);
 #ifndef _WIN32
-    if (fd_ >= 0 && (lockFd_ = Duplicate(fd_)) < 0) {
+    if (fd_ >= 0 && (lockFd_ = DuplicateFile(fd_)) < 0) {
         const int error = errno;
         Cancel();
         errno = error;
@@ -242,7 +225,7 @@ bool AtomicFile::Commit() {
     if (flush_ == Flush::Later) {
         StartWriteBack(fd, handedOver_, 0);
     }
-    if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : Close(fd) != 0) {
+    if (flush_ == Flush::EachFile ? !SyncAndClose(fd) : CloseFile(fd) != 0) {
         Fail(i18n::Text("E704"));
         Cancel();
         return false;
@@ -263,14 +246,14 @@ bool AtomicFile::Commit() {
 
 void AtomicFile::ReleaseLock() {
     if (lockFd_ >= 0) {
-        Close(lockFd_);
+        CloseFile(lockFd_);
         lockFd_ = -1;
     }
 }
 
 void AtomicFile::Cancel() {
     if (fd_ >= 0) {
-        Close(fd_);
+        CloseFile(fd_);
         fd_ = -1;
     }
     if (!temporary_.empty()) {

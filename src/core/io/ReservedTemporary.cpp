@@ -1,6 +1,7 @@
 #include "core/io/ReservedTemporary.h"
 
 #include "core/i18n/Texts.h"
+#include "core/io/FileCalls.h"
 #include "core/io/TemporaryLock.h"
 #include "core/text/Utf8Path.h"
 
@@ -23,24 +24,6 @@ namespace io {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
-int Sync(int fd) {
-    return ::_commit(fd);
-}
-int CloseDescriptor(int fd) {
-    return ::_close(fd);
-}
-#else
-constexpr int kNewFileMode = 0666;
-int Sync(int fd) {
-    return ::fsync(fd);
-}
-int CloseDescriptor(int fd) {
-    return ::close(fd);
-}
-#endif
 
 std::string Reason(const std::string& step, int error) {
     return step + ": " + std::strerror(error != 0 ? error : EIO);
@@ -66,7 +49,7 @@ bool ReservedTemporary::Reserve() {
     errno = 0;
     fd_ = CreateLockedTemporary(target_, O_RDWR, kNewFileMode, path_);
 #ifndef _WIN32
-    if (fd_ >= 0 && (lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) < 0) {
+    if (fd_ >= 0 && (lockFd_ = DuplicateFile(fd_)) < 0) {
         const int error = errno;
         Remove();
         errno = error;
@@ -89,9 +72,9 @@ bool ReservedTemporary::Commit(bool sync) {
     // file at its close (NFS) is reported; its second descriptor holds the lock on.
     errno = 0;
     const int fd = std::exchange(fd_, -1);
-    const bool synced = !sync || Sync(fd) == 0;
+    const bool synced = !sync || SyncFile(fd) == 0;
     const int syncError = errno;
-    const bool closed = CloseDescriptor(fd) == 0;
+    const bool closed = CloseFile(fd) == 0;
     if (!synced || !closed) {
         error_ = Reason(i18n::Text("E704"), synced ? errno : syncError);
         Remove();
@@ -120,7 +103,7 @@ void ReservedTemporary::Remove() {
     Close(); // an open file cannot be removed here
 #else
     if (fd_ >= 0) {
-        CloseDescriptor(std::exchange(fd_, -1)); // the lock stays with the second descriptor
+        CloseFile(std::exchange(fd_, -1)); // the lock stays with the second descriptor
     }
 #endif
     if (!path_.empty()) {
@@ -134,7 +117,7 @@ void ReservedTemporary::Remove() {
 void ReservedTemporary::Close() {
     for (int* fd : {&fd_, &lockFd_}) {
         if (*fd >= 0) {
-            CloseDescriptor(*fd);
+            CloseFile(*fd);
             *fd = -1;
         }
     }
