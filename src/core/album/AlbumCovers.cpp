@@ -1,6 +1,8 @@
 #include "core/album/AlbumCovers.h"
 
 #include "core/album/CollectionFiles.h"
+#include "core/io/TemporaryLock.h"
+#include "core/tags/TagJournal.h"
 
 #include <filesystem>
 #include <utility>
@@ -14,6 +16,8 @@ AlbumFolder::AlbumFolder(const std::string& folder) {
     error_ = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
         if (IsMp3File(entry, name)) {
             mp3Files_.push_back(name);
+        } else if (io::IsTemporaryName(name) || tags::IsJournalName(name)) {
+            leftoverNames_ = true;
         }
         std::error_code error;
         if (entry.is_regular_file(error)) {

@@ -38,8 +38,13 @@ public:
     // the folder spells it; empty for none. Looked for once, for all the folder's titles.
     const std::string& UsualCover() const;
 
+    // True when the folder holds a name of Lumora's temporary files or tag-write journals,
+    // which a killed write may have left: only then need the load look at them.
+    bool HoldsLeftoverNames() const { return leftoverNames_; }
+
 private:
     std::error_code error_;
+    bool leftoverNames_ = false;
     mutable std::optional<std::string> usualCover_;
     std::vector<std::string> mp3Files_;
     std::unordered_set<std::string> files_;

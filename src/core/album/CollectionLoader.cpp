@@ -73,19 +73,21 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
     std::vector<Album> toLoad;
     int total = 0;
     const auto listed = [&](const std::string& dir) {
-        // Temporary files that killed writes left in the folder go, and are named.
-        for (const std::string& removed : io::RemoveLeftovers(dir)) {
-            if (callbacks.notice) {
-                callbacks.notice(removed);
-            }
-        }
-        // A tag write cut off by a kill or a crash is undone before the files are read.
-        for (const std::string& message : tags::RecoverTagJournals(dir)) {
-            if (callbacks.notice) {
-                callbacks.notice(message);
-            }
-        }
         AlbumFolder folder(dir);
+        if (folder.HoldsLeftoverNames()) {
+            // Temporary files that killed writes left in the folder go, and are named; a tag
+            // write cut off by a kill or a crash is undone before the files are read.
+            for (const std::string& removed : io::RemoveLeftovers(dir)) {
+                if (callbacks.notice) {
+                    callbacks.notice(removed);
+                }
+            }
+            for (const std::string& message : tags::RecoverTagJournals(dir)) {
+                if (callbacks.notice) {
+                    callbacks.notice(message);
+                }
+            }
+        }
         if (folder.Error() && callbacks.folderError) {
             callbacks.folderError(CannotRead(dir, folder.Error()));
         }
