@@ -9,7 +9,7 @@
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
 #include "core/output/OutputNaming.h"
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietUi : public page::OutputUi {
+class QuietUi : public output::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
-    bool Confirm(const page::OutputOptions&, const output::StaleOutput&) override { return true; }
+    bool Confirm(const output::OutputOptions&, const output::StaleOutput&) override { return true; }
     void Trashed(int, const std::string&) override {}
     void Started(int) override {}
     void AlbumStarted(int, int, const std::string&) override {}
@@ -98,20 +98,20 @@ int main(int argc, char* argv[]) {
 
     // One run with `jobs` workers into a folder of its own, removed afterwards; its titles per
     // second, or 0 when it failed.
-    page::OutputStepTimes steps;
+    output::OutputStepTimes steps;
     double total = 0;
     const auto run = [&](int jobs, output::VideoFiles video = output::VideoFiles::None) -> double {
         const fs::path out = fs::path(work.path().toStdString()) / ("out-" + std::to_string(jobs));
         fs::create_directories(out);
-        page::OutputOptions options;
+        output::OutputOptions options;
         options.outputRoot = out.string() + "/";
         options.programDir = QCoreApplication::applicationDirPath().toStdString();
         options.jobs = jobs;
         options.video = video;
         QuietUi ui;
-        page::OutputRun output(albums, view, content, model,
+        output::OutputRun output(albums, view, content, model,
                                [&model, &content] { page::ApplyContent(model, content); });
-        const bool done = output.Run(options, ui) == page::OutputRun::Result::Done;
+        const bool done = output.Run(options, ui) == output::OutputRun::Result::Done;
         fs::remove_all(out);
         if (!done || ui.failures != 0) {
             std::fputs("lumora-bench-output: the run failed\n", stderr);
@@ -127,7 +127,7 @@ int main(int argc, char* argv[]) {
     if (one == 0) {
         return 1;
     }
-    const page::OutputStepTimes oneSteps = steps;
+    const output::OutputStepTimes oneSteps = steps;
     const double oneTotal = total;
     const double all = run(cores);
     if (all == 0) {
@@ -156,7 +156,7 @@ int main(int argc, char* argv[]) {
     if (withVideo == 0) {
         return 1;
     }
-    const page::OutputStepTimes videoSteps = steps;
+    const output::OutputStepTimes videoSteps = steps;
     const double videoTotal = total;
     const double albumVideo = run(1, output::VideoFiles::Albums);
     if (albumVideo == 0) {

@@ -10,7 +10,7 @@
 #include "core/i18n/Texts.h"
 #include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
@@ -355,7 +355,7 @@ std::string Clock(double seconds) {
 // line redrawn in place on a terminal (standard error, or else standard output), and a line
 // per album on standard error when that is a log. An earlier output in the folder is moved
 // to the trash only when the command line says so.
-class ConsoleUi : public page::OutputUi {
+class ConsoleUi : public output::OutputUi {
 public:
     explicit ConsoleUi(bool clean)
         : clean_(clean)
@@ -378,7 +378,7 @@ public:
         Tell(std::string(kProgram) +
              ": the tools mklogo and c2bin were not found beside the program or on PATH");
     }
-    bool Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) override {
+    bool Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) override {
         // Leftovers of killed writes were removed whether or not the run goes on.
         for (const std::string& leftover : stale.leftovers) {
             Tell(std::string(kProgram) + ": " + leftover);
@@ -697,10 +697,10 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
                                                layout < 4 && settings.ReadBool(Setting::MP3Info)});
 
     // The run.
-    page::OutputOptions run;
+    output::OutputOptions run;
     run.inPlace = options.inPlace;
     run.outputRoot =
-        options.inPlace ? page::CollectionRoot(albums) : FolderPath(options.output).toStdString();
+        options.inPlace ? output::CollectionRoot(albums) : FolderPath(options.output).toStdString();
     run.wantBmp = !options.noBmp && settings.ReadBool(Setting::WantBMP);
     run.wantJpg = !options.noJpg && settings.ReadBool(Setting::WantJPG);
     run.jpgQuality = options.jpgQuality.value_or(settings.ReadInteger(Setting::JPGQuality));
@@ -731,13 +731,13 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     }
 
     ConsoleUi ui(options.clean);
-    page::OutputRun output(albums, view, content, model,
+    output::OutputRun output(albums, view, content, model,
                            [&model, &content] { page::ApplyContent(model, content); });
-    const page::OutputRun::Result result = output.Run(run, ui);
+    const output::OutputRun::Result result = output.Run(run, ui);
     // Qt's own pool threads (smooth scaling and conversions of large pictures) end before the
     // program does, so that none is still freeing its data when the program exits.
     QThreadPool::globalInstance()->waitForDone();
-    return result == page::OutputRun::Result::Done && ui.Failures() == 0 && !unreadInput ? 0 : 1;
+    return result == output::OutputRun::Result::Done && ui.Failures() == 0 && !unreadInput ? 0 : 1;
 }
 
 } // namespace batch

@@ -32,7 +32,7 @@
 #include "gui/pictures/ScannerLibrary.h"
 #include "gui/pictures/TFileDialogForm.h"
 #include "gui/project/ProjectCommands.h"
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageRenderer.h"
@@ -908,11 +908,11 @@ void TForm1::SaveBitmap1Click() {
     if (Albums.IsEmpty() || Loading) {
         return;
     }
-    page::OutputOptions options;
+    output::OutputOptions options;
     options.inPlace = Settings.ReadBool(Setting::OutMP3Path);
     // In place, the output goes into the folder the collection on screen was read from.
     options.outputRoot =
-        options.inPlace ? page::CollectionRoot(Albums) : Settings.ReadText(Setting::OutPath);
+        options.inPlace ? output::CollectionRoot(Albums) : Settings.ReadText(Setting::OutPath);
     options.wantBmp = Settings.ReadBool(Setting::WantBMP);
     options.wantJpg = Settings.ReadBool(Setting::WantJPG);
     options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
@@ -930,7 +930,7 @@ void TForm1::SaveBitmap1Click() {
     options.texts = [this](const std::string& key) { return GetLang(key).toStdString(); };
 
     WindowOutputUi ui(*this);
-    page::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
+    output::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
     run.Run(options, ui);
     RefreshPage();
 }

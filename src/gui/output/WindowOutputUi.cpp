@@ -29,7 +29,7 @@ std::string BelowRoot(const std::string& path, std::string root) {
 
 // The first title's path now and after the run in place, both below the collection root.
 std::pair<std::string, std::string> InPlaceExample(const AlbumList& albums,
-                                                   const page::OutputOptions& options) {
+                                                   const output::OutputOptions& options) {
     if (albums.IsEmpty() || albums.Tracks[0].empty()) {
         return {};
     }
@@ -65,7 +65,7 @@ void WindowOutputUi::ToolsMissing() {
         host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr + kCr + host_.GetLang("D33"), 0);
 }
 
-QString WindowOutputUi::VideoChoice(const page::OutputOptions& options) const {
+QString WindowOutputUi::VideoChoice(const output::OutputOptions& options) const {
     if (options.video == output::VideoFiles::None) {
         return host_.GetLang("D95");
     }
@@ -75,7 +75,7 @@ QString WindowOutputUi::VideoChoice(const page::OutputOptions& options) const {
                             : files;
 }
 
-bool WindowOutputUi::Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) {
+bool WindowOutputUi::Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) {
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(host_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;

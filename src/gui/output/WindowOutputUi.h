@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/app/CommandHost.h"
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 
 #include <QString>
 
@@ -9,13 +9,13 @@
 
 // How an output run started from the window talks to the user: the message box, the
 // folder chooser and the progress window, with the texts of the chosen language.
-class WindowOutputUi : public page::OutputUi {
+class WindowOutputUi : public output::OutputUi {
 public:
     explicit WindowOutputUi(CommandHost& host);
 
     std::optional<std::string> ChooseWorkFolder() override;
     void ToolsMissing() override;
-    bool Confirm(const page::OutputOptions& options, const output::StaleOutput& stale) override;
+    bool Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) override;
     void Trashed(int entries, const std::string& trashFolder) override;
     void Started(int titles) override;
     void AlbumStarted(int album, int albums, const std::string& outputDir) override;
@@ -28,7 +28,7 @@ public:
 
 private:
     // "No", or the video files the run writes and their audio.
-    QString VideoChoice(const page::OutputOptions& options) const;
+    QString VideoChoice(const output::OutputOptions& options) const;
     void EndBusy();
 
     CommandHost& host_;

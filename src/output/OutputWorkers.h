@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 
 #include <QImage>
 
@@ -15,7 +15,7 @@
 
 class QThread;
 
-namespace page {
+namespace output {
 
 // One title as the thread that renders the pages hands it on.
 struct TitleJob {
@@ -88,4 +88,4 @@ private:
     std::vector<std::unique_ptr<QThread>> threads_;
 };
 
-} // namespace page
+} // namespace output

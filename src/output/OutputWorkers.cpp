@@ -1,4 +1,4 @@
-#include "page/OutputWorkers.h"
+#include "output/OutputWorkers.h"
 
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace page {
+namespace output {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -161,7 +161,7 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles
         step = Clock::now();
         std::string error;
         const std::string jpg = job.base + ".jpg";
-        const bool ok = WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
+        const bool ok = page::WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
                                   io::AtomicFile::Flush::Later);
         check(ok, ok, jpg, error);
         times.jpeg += SecondsSince(step);
@@ -255,7 +255,7 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
         step = Clock::now();
         const std::string bmp = job.base + ".bmp";
         std::string error;
-        check(WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
+        check(page::WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
         times.bmp += SecondsSince(step);
     }
     WriteTitleRest(job, writing, files, picture ? &logo : nullptr);
@@ -276,7 +276,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     std::string bmpError;
     // The run flushes the output's file system once at its end; the working folder is scratch.
     const bool captured =
-        WriteBmp(job.page, bmp, bmpBuffer, bmpError, io::AtomicFile::Flush::Later);
+        page::WriteBmp(job.page, bmp, bmpBuffer, bmpError, io::AtomicFile::Flush::Later);
     times.bmp += SecondsSince(step);
 
     step = Clock::now();
@@ -393,4 +393,4 @@ void OutputWorkers::Work(const std::string& workName) {
     }
 }
 
-} // namespace page
+} // namespace output

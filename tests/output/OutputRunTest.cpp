@@ -1,7 +1,7 @@
 // The output run over a small collection, with the two tools as built: the tree it writes,
 // the settings it follows, cancel, and the in-place moves with the collection afterwards.
 
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
 #include "core/album/ProjectFile.h"
@@ -38,11 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers without asking; cancels once a number of titles are done.
-class ScriptedUi : public page::OutputUi {
+class ScriptedUi : public output::OutputUi {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
     void ToolsMissing() override { events.push_back("tools missing"); }
-    bool Confirm(const page::OutputOptions&, const output::StaleOutput& found) override {
+    bool Confirm(const output::OutputOptions&, const output::StaleOutput& found) override {
         stale = static_cast<int>(found.entries.size());
         strangers = found.strangers;
         return confirm;
@@ -147,8 +147,8 @@ protected:
         page::ApplyContent(model, content);
     }
 
-    page::OutputRun::Result Run() {
-        page::OutputRun run(albums, view, content, model,
+    output::OutputRun::Result Run() {
+        output::OutputRun run(albums, view, content, model,
                             [this] { page::ApplyContent(model, content); });
         if (failMoveOf) {
             run.Move = [this, next = run.Move](const std::string& from, const std::string& to) {
@@ -220,7 +220,7 @@ protected:
     // it, then the collection without r2.mp3 and album A: r1 is 0001, B's titles are
     // 0001/0002 and 0001/0003.
     void RunThenShrink() {
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done);
         dir.Write("out/notes.txt", "mine");
         dir.Write("out/2023-report.jpg", "mine");
         fs::create_directory(dir.Path() / "out/2024-Photos");
@@ -249,7 +249,7 @@ protected:
     PageContent content;
     page::PageModel model;
     PageView view{albums, content, {[] { return 3; }, [] { return true; }}};
-    page::OutputOptions options;
+    output::OutputOptions options;
     ScriptedUi ui;
     std::map<std::string, std::string> songs;
     const char* failMoveOf = nullptr;
@@ -262,7 +262,7 @@ protected:
 };
 
 TEST_F(OutputRunTest, WritesTheNumberedTree) {
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
     EXPECT_EQ(ui.stale, 0);
     EXPECT_EQ(Files("out", ""), Planned());
@@ -303,7 +303,7 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
         return bytes.size() > 8 && bytes.substr(4, 4) == "ftyp";
     };
     options.video = output::VideoFiles::Titles;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
     EXPECT_EQ(Files("out", ""), Planned());
     for (const auto& [song, base] : kNumberedBase) {
@@ -319,7 +319,7 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
 
     options.video = output::VideoFiles::Albums;
     ui.events.clear();
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.stale, 7) << "the titles' videos";
     EXPECT_EQ(Files("out", ""), Planned());
     EXPECT_EQ(Files("out", ".mp4"),
@@ -334,7 +334,7 @@ TEST_F(OutputRunTest, NamesAndNoPicturesButTheLogo) {
     options.naming = output::Naming::NumberName;
     options.wantBmp = false;
     options.wantJpg = false;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_TRUE(Exists("out/0001-A/0003-Intro.bin"));
     EXPECT_TRUE(Exists("out/0001-A/0003-Intro.mp3"));
     EXPECT_FALSE(Exists("out/0001-A/0003-Intro.bmp"));
@@ -355,7 +355,7 @@ TEST_F(OutputRunTest, NamesInAnotherEncodingKeepTheirBytes) {
     Load();
     options.naming = output::Naming::NumberName;
     options.wantJpg = false;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 8", "finished"}));
     EXPECT_EQ(Files("out", ""), Planned());
     const std::string albumOut = "out/0003-Gr\xFC\xDF"
@@ -372,7 +372,7 @@ TEST_F(OutputRunTest, NamesInAnotherEncodingKeepTheirBytes) {
 TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten) {
     options.programDir = dir.File("nowhere");
     options.searchPath = "";
-    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_EQ(Run(), output::OutputRun::Result::NotStarted);
     EXPECT_EQ(ui.events, std::vector<std::string>{"tools missing"});
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
@@ -380,7 +380,7 @@ TEST_F(OutputRunTest, WithoutBothToolsNothingIsWritten) {
 
 TEST_F(OutputRunTest, DecliningTheQuestionWritesNothing) {
     ui.confirm = false;
-    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_EQ(Run(), output::OutputRun::Result::NotStarted);
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
 }
 
@@ -398,7 +398,7 @@ std::set<std::string> TitleFiles(const std::vector<std::string>& bases,
 
 TEST_F(OutputRunTest, TheEarlierOutputOfALargerCollectionGoesToTheTrash) {
     RunThenShrink();
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.stale, 13);
     EXPECT_EQ(ui.trashes, std::vector<std::string>{dir.File("share/Trash")});
     EXPECT_EQ(Files("out", ""), TitleFiles({"0001", "0001/0002", "0001/0003"},
@@ -418,7 +418,7 @@ TEST_F(OutputRunTest, DecliningOrAFailedTrashWritesNothing) {
     std::map<std::string, fs::file_time_type> files = FileTimes("out");
 
     ui.confirm = false;
-    EXPECT_EQ(Run(), page::OutputRun::Result::NotStarted);
+    EXPECT_EQ(Run(), output::OutputRun::Result::NotStarted);
     EXPECT_EQ(ui.stale, 13);
     EXPECT_EQ(FileTimes("out"), files);
     EXPECT_FALSE(Exists("share/Trash"));
@@ -426,7 +426,7 @@ TEST_F(OutputRunTest, DecliningOrAFailedTrashWritesNothing) {
     // What comes before the failing entry is in the trash; the run goes no further.
     ui.confirm = true;
     failTrashOf = "/out/0002";
-    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_TRUE(ui.events[0].starts_with("failed: ")) << ui.events[0];
     EXPECT_NE(ui.events[0].find(dir.File("out/0002") + " "), std::string::npos) << ui.events[0];
@@ -441,11 +441,11 @@ TEST_F(OutputRunTest, DecliningOrAFailedTrashWritesNothing) {
 TEST_F(OutputRunTest, TheCollectionsOwnFilesNeverGoToTheTrash) {
     // Read back from an earlier output without its title 0004, the titles after it take the
     // numbers before them: 0001/0005.mp3 is written as 0001/0004.mp3, and so on.
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     fs::remove(dir.Path() / "out/0001/0004.mp3");
     Load("out");
     ui.events.clear();
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 6", "finished"}));
     EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0004.mp3")), songs["A/Zugabe.mp3"]);
     EXPECT_EQ(ReadFileBytes(dir.File("out/0002/0006.mp3")), songs["B/y.mp3"]);
@@ -461,11 +461,11 @@ TEST_F(OutputRunTest, TitlesReadFromTheOutputAreReadBeforeTheirFilesAreReplaced)
     Load();
     options.wantBmp = false;
     options.wantJpg = false;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     fs::remove(dir.Path() / "out/0003/0008.mp3"); // album C's first title
     Load("out");
     options.jobs = 4;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     for (int title = 8; title <= 18; ++title) {
         EXPECT_TRUE(ReadFileBytes(
                         dir.File("out/0003/" + std::to_string(10000 + title).substr(1) + ".mp3")) ==
@@ -476,7 +476,7 @@ TEST_F(OutputRunTest, TitlesReadFromTheOutputAreReadBeforeTheirFilesAreReplaced)
 
 TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
     options.outputRoot = dir.File("new/deeper/out") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
     EXPECT_TRUE(Exists("new/deeper/out/0001.mp3"));
     EXPECT_TRUE(Exists("new/deeper/out/0002/0007.bin"));
@@ -485,7 +485,7 @@ TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
     dir.Write("file", "text");
     options.outputRoot = dir.File("file/out") + "/";
     ui.events.clear();
-    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     ASSERT_EQ(ui.events.size(), 1u);
     EXPECT_TRUE(ui.events[0].starts_with("failed: ")) << ui.events[0];
     EXPECT_NE(ui.events[0].find(dir.File("file/out")), std::string::npos) << ui.events[0];
@@ -496,7 +496,7 @@ TEST_F(OutputRunTest, CreatesAMissingOutputFolderOrStopsWithoutWriting) {
 TEST_F(OutputRunTest, CancelAfterTheFifthTitleKeepsFiveCompleteTitles) {
     options.jobs = 1; // one title in hand at a time
     ui.cancelAfter = 5;
-    EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Cancelled);
     EXPECT_EQ(ui.events.back(), "cancelled");
     EXPECT_EQ(ui.cancelledWith, 5);
     for (const char* base :
@@ -520,7 +520,7 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
         // their place.
         fs::create_directories(dir.Path() / (out + "0001/0004.jpg"));
         fs::create_directories(dir.Path() / (out + "0002/0006.bmp"));
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done);
         EXPECT_EQ(ui.events,
                   (std::vector<std::string>{"started 7", "copy failures 2", "finished 5 of 7"}));
         // Each failed file with the reason why.
@@ -564,7 +564,7 @@ TEST_F(OutputRunTest, AFailedToolNeverGivesATitleTheLogoOfAnother) {
     fs::permissions(tools / "mklogo", fs::perms::owner_all);
     options.programDir = tools.string();
     options.jobs = 1;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.events,
               (std::vector<std::string>{"started 7", "copy failures 6", "finished 1 of 7"}));
     EXPECT_TRUE(Exists("out/0001.bin"));
@@ -590,14 +590,14 @@ TEST_F(OutputRunTest, TheToolsConversionInTheWorkersAndTheProgramsWriteTheSameBy
         fs::permissions(dir.Path() / "other" / tool, fs::perms::owner_all);
     }
     options.keepLogoSource = true;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_FALSE(Exists("other/ran")) << "the program's own tools run in the workers";
     EXPECT_TRUE(Exists("out/0001/0003.c"));
 
     options.programDir = dir.File("other");
     options.outputRoot = dir.File("programs") + "/";
     fs::create_directory(dir.Path() / "programs");
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_TRUE(Exists("other/ran")) << "tools of another make run as programs";
     const std::map<std::string, std::string> inWorkers = Contents("out");
     const std::map<std::string, std::string> programs = Contents("programs");
@@ -635,7 +635,7 @@ TEST_F(OutputRunTest, EveryNumberOfWorkersWritesTheSameBytes) {
             options.outputRoot = dir.File(out) + "/";
             options.jobs = jobs;
             ui = ScriptedUi{};
-            ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+            ASSERT_EQ(Run(), output::OutputRun::Result::Done);
             EXPECT_EQ(ui.events, (std::vector<std::string>{"started 19", "finished"}));
             EXPECT_EQ(ui.remainingSeen, countdown);
 
@@ -668,7 +668,7 @@ TEST_F(OutputRunTest, CancelWithSeveralWorkersKeepsOnlyCompleteTitles) {
         options.jobs = jobs;
         ui = ScriptedUi{};
         ui.cancelAfter = 5;
-        EXPECT_EQ(Run(), page::OutputRun::Result::Cancelled);
+        EXPECT_EQ(Run(), output::OutputRun::Result::Cancelled);
         EXPECT_EQ(ui.events.back(), "cancelled");
         EXPECT_GE(ui.done, 5);
         EXPECT_LE(ui.done, 4 + 2 * jobs) << "no more than the titles in hand";
@@ -716,7 +716,7 @@ TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {
     fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::minutes(5));
     const std::string fresh = folder("Fresh");
 
-    EXPECT_EQ(Run(), page::OutputRun::Result::Done);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(running));
@@ -733,7 +733,7 @@ TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     dir.Write("music/A/album.jpg", "picture bytes");
     albums.Tracks[1][0].CoverPath = albums.Tracks[1][0].AlbumDir + "album.jpg";
     albums.Tracks[1][1].CoverPath = albums.Tracks[1][1].AlbumDir + albums.Tracks[1][1].FileName;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(albums.Tracks[1][0].CoverPath, dir.File("music") + "/0001/album.jpg")
         << "the picture moved with its folder";
     EXPECT_EQ(albums.Tracks[1][1].CoverPath,
@@ -760,7 +760,7 @@ TEST_F(OutputRunTest, ADeepAlbumOnDiscsIsOneOutputFolderNamedOneLevelDeep) {
     options.naming = output::Naming::NumberName;
     options.wantBmp = false;
     options.wantJpg = false;
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(Files("out", ".mp3"), (std::set<std::string>{"0001-Artist - Album/0001-a.mp3",
                                                            "0001-Artist - Album/0002-b.mp3",
                                                            "0001-Artist - Album/0003-c.mp3",
@@ -777,7 +777,7 @@ TEST_F(OutputRunTest, InPlaceADiscAlbumEndsInOneNumberedFolder) {
     dir.Write("music/Artist/Album/CD2/notes.txt", "mine");
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(Files("music", ".mp3"), (std::set<std::string>{"0001/0001.mp3", "0001/0002.mp3",
                                                              "0001/0003.mp3", "0002/0004.mp3"}));
     const std::map<std::string, std::string> moved = {{"Artist/Album/CD1/a.mp3", "0001/0001"},
@@ -815,7 +815,7 @@ TEST_F(OutputRunTest, InPlaceAnAlbumInsideAnotherFollowsItsMove) {
     Load("music", album::CollectionRules::Today);
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(Files("music", ".mp3"),
               (std::set<std::string>{"0001/0001.mp3", "0002/0002.mp3", "0002/0003.mp3",
                                      "0002/0004.mp3", "0003/0005.mp3"}));
@@ -830,14 +830,14 @@ TEST_F(OutputRunTest, InPlaceAnAlbumInsideAnotherFollowsItsMove) {
 TEST_F(OutputRunTest, InPlaceRunsAgainOverItsOwnOutput) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     // Once on the collection the run left in memory, once as read again from the folder.
     for (const bool reload : {false, true}) {
         if (reload) {
             Load();
         }
         ui.events.clear();
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << "reload " << reload;
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done) << "reload " << reload;
         EXPECT_EQ(ui.events, (std::vector<std::string>{"started 7", "finished"}));
         EXPECT_EQ(ui.stale, 0); // in place nothing goes to the trash
         for (const auto& [song, base] : kNumberedBase) {
@@ -854,7 +854,7 @@ TEST_F(OutputRunTest, AFailedMoveStopsTheRunAndLosesNothing) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
     failMoveOf = "0001/Song.mp3"; // the folder A has its new name by then
-    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     ASSERT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
     EXPECT_NE(ui.events.back().find("Song.mp3"), std::string::npos);
     // Every song is somewhere, and the collection names where.
@@ -915,7 +915,7 @@ TEST_F(OutputRunTest, OutputNeverWritesOverASourceItHasNotRead) {
         options.wantBmp = false;
         options.wantJpg = false;
         ui = ScriptedUi{};
-        EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+        EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
         ASSERT_FALSE(ui.events.empty());
         EXPECT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
         EXPECT_NE(ui.events.back().find(dir.File(root + "0001/0001.mp3")), std::string::npos)
@@ -928,7 +928,7 @@ TEST_F(OutputRunTest, OutputNeverWritesOverASourceItHasNotRead) {
     options.inPlace = true;
     options.outputRoot = dir.File("own1/");
     ui = ScriptedUi{};
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
     const std::map<std::string, std::string> songs1 =
         WriteSongs(dir, "check/", {"0001/0000.mp3", "0001/0001.mp3", "0001/0002.mp3"});
     EXPECT_EQ(ReadFileBytes(dir.File("own1/0001/0001.mp3")), songs1.at("0001/0000.mp3"));
@@ -964,7 +964,7 @@ TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
         Load("ref-" + tag);
         options.outputRoot = dir.File("ref-" + tag) + "/";
         ui = ScriptedUi{};
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done);
         const std::map<std::string, std::string> expected = songsIn("ref-" + tag);
         ASSERT_EQ(expected.size(), files.size());
 
@@ -976,10 +976,10 @@ TEST_F(OutputRunTest, AnInterruptedRunInPlaceResumesToWhatOneRunGives) {
             options.outputRoot = dir.File(root) + "/";
             ui = ScriptedUi{};
             ui.cancelAfter = cancelAfter;
-            ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
+            ASSERT_EQ(Run(), output::OutputRun::Result::Cancelled);
             Load(root);
             ui = ScriptedUi{};
-            ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+            ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
             const std::map<std::string, std::string> resumed = songsIn(root);
             EXPECT_EQ(resumed, expected);
             for (const auto& [name, bytes] : resumed) {
@@ -1052,7 +1052,7 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
     const std::string red = ReadFileBytes(dir.File("one/!s2.jpg"));
     load("one");
     options.outputRoot = dir.File("one") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
     EXPECT_EQ(backgrounds("one"), moved);
     EXPECT_EQ(ReadFileBytes(dir.File("one/!0002.jpg")), red);
     EXPECT_FALSE(Exists("one/!s2.jpg"));
@@ -1095,10 +1095,10 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
         options.outputRoot = dir.File(root) + "/";
         ui = ScriptedUi{};
         ui.cancelAfter = cancelAfter;
-        ASSERT_EQ(Run(), page::OutputRun::Result::Cancelled);
+        ASSERT_EQ(Run(), output::OutputRun::Result::Cancelled);
         load(root);
         ui = ScriptedUi{};
-        ASSERT_EQ(Run(), page::OutputRun::Result::Done) << ui.events.back();
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
         EXPECT_EQ(backgrounds(root), moved);
         const std::map<std::string, std::string> written = pages(root);
         const std::map<std::string, std::string> once = pages("one");
@@ -1120,7 +1120,7 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
     options.outputRoot = dir.File("failed") + "/";
     ui = ScriptedUi{};
     failMoveOf = "!s2.jpg";
-    EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+    EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     EXPECT_NE(ui.events.back().find("!s2.jpg"), std::string::npos) << ui.events.back();
     EXPECT_EQ(backgrounds("failed"),
               (std::map<std::string, std::string>{{"0001.mp3", ""},
@@ -1135,7 +1135,7 @@ TEST_F(OutputRunTest, InPlaceATitlesOwnPicturesMoveWithIt) {
 TEST_F(OutputRunTest, TheOutputsOwnFilesAreNotReadAsCoversOrAlbums) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     ASSERT_TRUE(Exists("music/0001/0003.jpg"));
     Load();
     for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
@@ -1147,7 +1147,7 @@ TEST_F(OutputRunTest, TheOutputsOwnFilesAreNotReadAsCoversOrAlbums) {
     options.inPlace = false;
     options.outputRoot = dir.File("music/TV") + "/";
     Load();
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     ASSERT_TRUE(Exists("music/TV/0001.mp3"));
     Load();
     EXPECT_EQ(albums.AlbumCount(), 3);
@@ -1159,7 +1159,7 @@ TEST_F(OutputRunTest, TheOutputsOwnFilesAreNotReadAsCoversOrAlbums) {
 TEST_F(OutputRunTest, AStrangerInAnEarlierAlbumFolderIsNamedAndStays) {
     RunThenShrink();
     dir.Write("out/0002/Thumbs.db", "thumbnails");
-    ASSERT_EQ(Run(), page::OutputRun::Result::Done);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.strangers, std::vector<std::string>{dir.File("out/0002/Thumbs.db")});
     EXPECT_EQ(Files("out/0002", ""), std::set<std::string>{"Thumbs.db"});
     EXPECT_TRUE(Exists("share/Trash/files/0007.mp3"));
@@ -1195,7 +1195,7 @@ TEST_F(OutputRunTest, InPlaceMovesNothingOutsideTheCollectionsFolder) {
         c.damage(albums);
         ui = ScriptedUi{};
         const std::map<std::string, std::string> before = Contents("");
-        EXPECT_EQ(Run(), page::OutputRun::Result::Failed);
+        EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
         ASSERT_FALSE(ui.events.empty());
         EXPECT_TRUE(ui.events.back().starts_with("failed: ")) << ui.events.back();
         EXPECT_EQ(Contents(""), before);

@@ -1,4 +1,4 @@
-#include "page/OutputRun.h"
+#include "output/OutputRun.h"
 
 #include "core/album/AlbumCovers.h"
 #include "core/io/AtomicFile.h"
@@ -8,7 +8,7 @@
 #include "core/output/OutputTree.h"
 #include "core/output/StaleOutput.h"
 #include "core/text/Utf8Path.h"
-#include "page/OutputWorkers.h"
+#include "output/OutputWorkers.h"
 #include "page/PageModel.h"
 #include "page/PageRenderer.h"
 #include "picturetools/PictureTools.h"
@@ -35,7 +35,7 @@
 
 namespace fs = std::filesystem;
 
-namespace page {
+namespace output {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -309,7 +309,7 @@ std::string CollectionRoot(const AlbumList& albums) {
     return dir.substr(0, dir.size() - std::min(dir.size(), subDir.size()));
 }
 
-OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
+OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content, page::PageModel& model,
                      std::function<void()> refreshPage)
     : Move(MoveWithoutReplacing)
     , Trash(MoveToTrash)
@@ -523,7 +523,7 @@ OutputRun::Result OutputRun::Run(const OutputOptions& options, OutputUi& ui) {
                 job.page = std::move(sparePages.back());
                 sparePages.pop_back();
             }
-            RenderPage(model_, job.page);
+            page::RenderPage(model_, job.page);
             times_.render += SecondsSince(step);
 
             const auto selected = static_cast<std::size_t>(std::max(0, view_.SelectedTrack()));
@@ -759,9 +759,9 @@ bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
     return true;
 }
 
-} // namespace page
+} // namespace output
 
-namespace page {
+namespace output {
 
 // In place, a title's MP3 file takes its numbered name. A title of the album whose file has
 // that name now (a run over an earlier output of an album that grew at its front) takes its
@@ -857,4 +857,4 @@ const std::string& OutputRun::NameBeforeRun(const TrackRecord& record) const {
     return ahead != movedAhead_.end() ? ahead->second : record.FileName;
 }
 
-} // namespace page
+} // namespace output

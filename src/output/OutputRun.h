@@ -15,8 +15,10 @@
 #include <vector>
 
 namespace page {
-
 class PageModel;
+}
+
+namespace output {
 
 struct OutputOptions {
     std::string outputRoot; // the separate output folder; in place the collection's own root
@@ -105,7 +107,7 @@ class OutputRun {
 public:
     enum class Result { NotStarted, Done, Cancelled, Failed };
 
-    OutputRun(AlbumList& albums, PageView& view, PageContent& content, PageModel& model,
+    OutputRun(AlbumList& albums, PageView& view, PageContent& content, page::PageModel& model,
               std::function<void()> refreshPage);
 
     Result Run(const OutputOptions& options, OutputUi& ui);
@@ -144,7 +146,7 @@ private:
     AlbumList& albums_;
     PageView& view_;
     PageContent& content_;
-    PageModel& model_;
+    page::PageModel& model_;
     std::function<void()> refreshPage_;
     OutputStepTimes times_;
     std::vector<std::string> copyFailures_;
@@ -156,4 +158,4 @@ private:
 // The folder the collection was read from, ending in "/".
 std::string CollectionRoot(const AlbumList& albums);
 
-} // namespace page
+} // namespace output
