@@ -1,8 +1,9 @@
 // lumora-bench-output [TITLES]
 // Makes a collection of TITLES titles (500 by default) from the sample collection's files,
-// runs the output into a temporary folder with BMP and JPEG on, once with one worker and once
-// with one worker for each core, and prints titles per second of both, their ratio and the
-// time of each step. Then, with one worker, once with a video for every title and once with a
+// runs the output with BMP and JPEG on into a RAM-backed folder (/dev/shm) with 1, 2, 4, 8
+// workers and one per core, and prints titles per second, the speed-up over one worker and
+// the time of each step; then once onto the disk, with the bytes written per second against
+// a plain flushed write of as many bytes. Then, with one worker, once with a video for every title and once with a
 // video for every album: the video step per title, the cost of a title with its video against
 // one without, and how much faster than real time the albums' videos are written.
 
@@ -22,34 +23,72 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietUi : public output::OutputUi {
+class QuietUi : public output::OutputQuestions, public output::OutputEvents {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
-    void ToolsMissing() override { std::fputs("the tools were not found\n", stderr); }
-    bool Confirm(const output::OutputOptions&, const output::StaleOutput&) override { return true; }
-    void Trashed(int, const std::string&) override {}
-    void Started(int) override {}
-    void AlbumStarted(int, int, const std::string&) override {}
+    bool Confirm(const output::OutputPlan&) override { return true; }
     bool CancelRequested() override { return false; }
-    void TitleDone(int, double, double) override {}
-    void Cancelled(int, const std::string&) override {}
-    void Failed(const std::string& message) override {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    void Report(const output::OutputEvent& event) override {
+        if (const auto* refused = std::get_if<output::event::Refused>(&event)) {
+            std::fprintf(stderr, "refused: %s\n", refused->refusal.message.c_str());
+        } else if (const auto* failed = std::get_if<output::event::Failed>(&event)) {
+            std::fprintf(stderr, "%s\n", failed->message.c_str());
+        } else if (const auto* finished = std::get_if<output::event::Finished>(&event)) {
+            total = finished->seconds;
+            failures += finished->failures.size();
+        }
     }
-    void CopyFailures(const std::vector<std::string>& files) override { failures += files.size(); }
-    void Finished(double seconds, int, int) override { total = seconds; }
 
     double total = 0;
     std::size_t failures = 0;
 };
+
+// The bytes of every file below a folder.
+std::uintmax_t TreeBytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            bytes += entry.file_size();
+        }
+    }
+    return bytes;
+}
+
+// What the disk takes with a plain write: `bytes` in 8 MiB blocks into one file, flushed to
+// the device, in bytes per second.
+double PlainWriteRate(const fs::path& folder, std::uintmax_t bytes) {
+    const fs::path file = folder / "plain-write";
+    const std::vector<char> block(8 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return 0;
+    }
+    for (std::uintmax_t written = 0; written < bytes; written += block.size()) {
+        std::fwrite(block.data(), 1, block.size(), out);
+    }
+    std::fflush(out);
+    ::fsync(::fileno(out));
+    std::fclose(out);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(file);
+    const std::uintmax_t blocks = (bytes + block.size() - 1) / block.size();
+    return seconds > 0 ? static_cast<double>(blocks * block.size()) / seconds : 0;
+}
 
 } // namespace
 
@@ -96,12 +135,21 @@ int main(int argc, char* argv[]) {
     page::ApplyContent(model, content);
     content.TitlesPerPage = page::ApplyLayout(model, 1, {true, true, true});
 
-    // One run with `jobs` workers into a folder of its own, removed afterwards; its titles per
-    // second, or 0 when it failed.
+    // The output goes into a RAM-backed folder, so that the disk does not decide, and then
+    // once onto the disk beside the collection.
+    const fs::path ram = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    QTemporaryDir ramDir(QString::fromStdString((ram / "lumora-bench-XXXXXX").string()));
+    const fs::path disk = fs::path(work.path().toStdString());
+
+    // One run with `jobs` workers into a folder of its own below `where`, removed afterwards;
+    // its titles per second, or 0 when it failed.
     output::OutputStepTimes steps;
     double total = 0;
-    const auto run = [&](int jobs, output::VideoFiles video = output::VideoFiles::None) -> double {
-        const fs::path out = fs::path(work.path().toStdString()) / ("out-" + std::to_string(jobs));
+    std::uintmax_t written = 0;
+    const auto run = [&](int jobs, output::VideoFiles video = output::VideoFiles::None,
+                         const fs::path& where = fs::path()) -> double {
+        const fs::path base = where.empty() ? fs::path(ramDir.path().toStdString()) : where;
+        const fs::path out = base / ("out-" + std::to_string(jobs));
         fs::create_directories(out);
         output::OutputOptions options;
         options.outputRoot = out.string() + "/";
@@ -110,8 +158,9 @@ int main(int argc, char* argv[]) {
         options.video = video;
         QuietUi ui;
         output::OutputRun output(albums, view, content, model,
-                               [&model, &content] { page::ApplyContent(model, content); });
-        const bool done = output.Run(options, ui) == output::OutputRun::Result::Done;
+                                 [&model, &content] { page::ApplyContent(model, content); });
+        const bool done = output.Run(options, ui, ui) == output::OutputRun::Result::Done;
+        written = TreeBytes(out);
         fs::remove_all(out);
         if (!done || ui.failures != 0) {
             std::fputs("lumora-bench-output: the run failed\n", stderr);
@@ -123,33 +172,52 @@ int main(int argc, char* argv[]) {
     };
 
     const int cores = QThread::idealThreadCount();
-    const double one = run(1);
-    if (one == 0) {
-        return 1;
+    std::vector<int> counts{1, 2, 4, 8};
+    if (std::find(counts.begin(), counts.end(), cores) == counts.end()) {
+        counts.push_back(cores);
     }
-    const output::OutputStepTimes oneSteps = steps;
-    const double oneTotal = total;
-    const double all = run(cores);
-    if (all == 0) {
-        return 1;
+    std::sort(counts.begin(), counts.end());
+    std::printf("titles:              %d (BMP and JPEG on), output in %s, %d cores\n", titles,
+                ram.c_str(), cores);
+    double one = 0;
+    output::OutputStepTimes oneSteps;
+    double oneTotal = 0;
+    for (const int jobs : counts) {
+        const double rate = run(jobs);
+        if (rate == 0) {
+            return 1;
+        }
+        if (jobs == 1) {
+            one = rate;
+            oneSteps = steps;
+            oneTotal = total;
+        }
+        const double goal = 0.7 * std::min(jobs, 8);
+        std::printf("%2d worker%s %8.1f titles/s, speed-up %5.2f x (goal >= %.1f%s)\n", jobs,
+                    jobs == 1 ? ": " : "s:", rate, rate / one, goal,
+                    jobs > cores ? ", more workers than cores" : "");
     }
-    const double sum =
-        oneSteps.render + oneSteps.bmp + oneSteps.tools + oneSteps.jpeg + oneSteps.mp3;
     const auto perTitle = [titles](double seconds) { return seconds * 1000.0 / titles; };
-    std::printf("titles:              %d (BMP and JPEG on)\n", titles);
-    std::printf("titles per second:   %.1f with 1 worker, %.1f with %d workers (one per core)\n",
-                one, all, cores);
-    std::printf("speed-up:            %.2f x (goal >= 1.7 on 2 cores)\n", all / one);
     std::printf("per title, 1 worker: render %.2f ms, BMP %.2f, tools %.2f, JPEG %.2f, MP3 %.2f\n",
                 perTitle(oneSteps.render), perTitle(oneSteps.bmp), perTitle(oneSteps.tools),
                 perTitle(oneSteps.jpeg), perTitle(oneSteps.mp3));
-    std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5); the output's flush at "
-                "the end %.2f ms per title\n",
-                oneTotal / sum, perTitle(oneSteps.flush));
-    const double ownSteps = oneSteps.render + oneSteps.bmp + oneSteps.jpeg + oneSteps.mp3;
-    std::printf("1 worker, a title / its render, BMP, JPEG and MP3 steps: %.2f (goal <= 1.5), "
-                "%.2f without the output's flush at the end\n",
-                oneTotal / ownSteps, (oneTotal - oneSteps.flush) / ownSteps);
+    const double sum =
+        oneSteps.render + oneSteps.bmp + oneSteps.tools + oneSteps.jpeg + oneSteps.mp3;
+    std::printf("1 worker, whole run / sum of steps: %.2f (goal <= 1.5)\n", oneTotal / sum);
+
+    // On the disk: the bytes the run writes per second against a plain flushed write of as
+    // many bytes.
+    const double onDisk = run(cores, output::VideoFiles::None, disk);
+    if (onDisk == 0) {
+        return 1;
+    }
+    const double outputRate = static_cast<double>(written) / total;
+    const double diskRate = PlainWriteRate(disk, written);
+    std::printf("on the disk, %d workers: %.1f titles/s, %.0f MB/s written; a plain flushed "
+                "write of %.0f MB: %.0f MB/s (%.2f x the output's; goal <= 1.2 when the disk "
+                "is the bound)\n",
+                cores, onDisk, outputRate / 1e6, static_cast<double>(written) / 1e6,
+                diskRate / 1e6, outputRate > 0 ? diskRate / outputRate : 0.0);
 
     // The videos, with one worker.
     const double withVideo = run(1, output::VideoFiles::Titles);

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <variant>
 #include <string>
 #include <system_error>
 
@@ -355,7 +356,7 @@ std::string Clock(double seconds) {
 // line redrawn in place on a terminal (standard error, or else standard output), and a line
 // per album on standard error when that is a log. An earlier output in the folder is moved
 // to the trash only when the command line says so.
-class ConsoleUi : public output::OutputUi {
+class ConsoleUi : public output::OutputQuestions, public output::OutputEvents {
 public:
     explicit ConsoleUi(bool clean)
         : clean_(clean)
@@ -374,11 +375,9 @@ public:
         Tell(std::string(kProgram) + ": the temporary folder cannot hold a working folder");
         return std::nullopt;
     }
-    void ToolsMissing() override {
-        Tell(std::string(kProgram) +
-             ": the tools mklogo and c2bin were not found beside the program or on PATH");
-    }
-    bool Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) override {
+    bool Confirm(const output::OutputPlan& plan) override {
+        const output::OutputOptions& options = plan.options;
+        const output::StaleOutput& stale = plan.stale;
         // Leftovers of killed writes were removed whether or not the run goes on.
         for (const std::string& leftover : stale.leftovers) {
             Tell(std::string(kProgram) + ": " + leftover);
@@ -412,51 +411,69 @@ public:
                                                                             : ""));
         return true;
     }
-    void Started(int titles) override {
-        titles_ = titles;
-        ShowProgress(titles, 0);
-    }
-    void AlbumStarted(int album, int albums, const std::string& outputDir) override {
-        if (live_ != stderr) {
-            Tell("Album " + std::to_string(album + 1) + " of " + std::to_string(albums) + ": " +
-                 outputDir);
-        }
-    }
     bool CancelRequested() override { return false; }
-    void TitleDone(int remaining, double elapsedSeconds, double) override {
+    void Report(const output::OutputEvent& event) override {
+        std::visit([this](const auto& told) { On(told); }, event);
+    }
+
+    std::size_t Failures() const { return failures_; }
+
+private:
+    void On(const output::event::Refused& refused) {
+        if (refused.refusal.kind == output::OutputRefusal::Kind::ToolsMissing) {
+            Tell(std::string(kProgram) +
+                 ": the tools mklogo and c2bin were not found beside the program or on PATH");
+        } else {
+            Tell(std::string(kProgram) + ": " + refused.refusal.message);
+        }
+    }
+    void On(const output::event::Started& started) {
+        titles_ = started.titles;
+        ShowProgress(started.titles, 0);
+    }
+    void On(const output::event::AlbumStarted& album) {
+        if (live_ != stderr) {
+            Tell("Album " + std::to_string(album.album + 1) + " of " +
+                 std::to_string(album.albums) + ": " + album.outputDir);
+        }
+    }
+    void On(const output::event::TitleDone& done) {
         // A terminal redraws the line at most ten times a second, and for the last title.
-        if (remaining == 0 || elapsedSeconds - drawnAt_ >= 0.1) {
-            drawnAt_ = elapsedSeconds;
-            ShowProgress(remaining, elapsedSeconds);
+        if (done.Remaining() == 0 || done.elapsedSeconds - drawnAt_ >= 0.1) {
+            drawnAt_ = done.elapsedSeconds;
+            ShowProgress(done.Remaining(), done.elapsedSeconds);
         }
     }
-    void Cancelled(int written, const std::string& outputRoot) override {
-        Tell(std::string(kProgram) + ": the output was cancelled; " + std::to_string(written) +
-             " titles were written to " + outputRoot);
+    void On(const output::event::Cancelled& cancelled) {
+        Tell(std::string(kProgram) + ": the output was cancelled; " +
+             std::to_string(cancelled.written) + " titles were written to " +
+             cancelled.outputRoot);
     }
-    void Failed(const std::string& message) override {
-        Tell(std::string(kProgram) + ": " + message);
-    }
-    void CopyFailures(const std::vector<std::string>& files) override {
-        failures_ = files.size();
-        Tell(std::string(kProgram) + ": " + i18n::Text("E802", {std::to_string(files.size())}));
-        for (const std::string& file : files) {
-            Tell("  " + file);
-        }
-    }
-    void Trashed(int entries, const std::string& trashFolder) override {
+    void On(const output::event::Failed& failed) { Tell(std::string(kProgram) + ": " + failed.message); }
+    void On(const output::event::Trashed& trashed) {
         const std::string home =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
             "/Trash";
-        std::string line = "Moved " + std::to_string(entries) +
-                           " entries of the earlier output to the trash " + trashFolder;
-        if (trashFolder != home) {
+        std::string line = "Moved " + std::to_string(trashed.entries) +
+                           " entries of the earlier output to the trash " + trashed.trashFolder;
+        if (trashed.trashFolder != home) {
             line += " (the output folder's own medium: that frees no space on it; empty that "
                     "trash to free it)";
         }
         Tell(line);
     }
-    void Finished(double seconds, int written, int titles) override {
+    void On(const output::event::Finished& finished) {
+        if (!finished.failures.empty()) {
+            failures_ = finished.failures.size();
+            Tell(std::string(kProgram) + ": " +
+                 i18n::Text("E802", {std::to_string(finished.failures.size())}));
+            for (const std::string& file : finished.failures) {
+                Tell("  " + file);
+            }
+        }
+        const double seconds = finished.seconds;
+        const int written = finished.written;
+        const int titles = finished.titles;
         if (lineWidth_ > 0) {
             std::fputc('\n', live_); // the last progress line stays
             lineWidth_ = 0;
@@ -471,9 +488,6 @@ public:
         }
     }
 
-    std::size_t Failures() const { return failures_; }
-
-private:
     // A message line on standard error; a progress line on the same terminal makes way.
     void Tell(const std::string& line) {
         if (live_ == stderr && lineWidth_ > 0) {
@@ -732,8 +746,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
 
     ConsoleUi ui(options.clean);
     output::OutputRun output(albums, view, content, model,
-                           [&model, &content] { page::ApplyContent(model, content); });
-    const output::OutputRun::Result result = output.Run(run, ui);
+                             [&model, &content] { page::ApplyContent(model, content); });
+    const output::OutputRun::Result result = output.Run(run, ui, ui);
     // Qt's own pool threads (smooth scaling and conversions of large pictures) end before the
     // program does, so that none is still freeing its data when the program exits.
     QThreadPool::globalInstance()->waitForDone();

@@ -149,7 +149,8 @@ struct TitleFiles {
 // half-written title reaches the player.
 // `logo` holds the title's logo bytes when they were made in memory; else the video reads them
 // from the logo written.
-void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles& files,
+void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& title,
+                    const TitleWriting& writing, TitleFiles& files,
                     const std::vector<unsigned char>* logo) {
     OutputStepTimes& times = files.result.times;
     Clock::time_point step;
@@ -161,7 +162,7 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles
         step = Clock::now();
         std::string error;
         const std::string jpg = job.base + ".jpg";
-        const bool ok = page::WriteJpeg(job.page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
+        const bool ok = page::WriteJpeg(page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
                                   io::AtomicFile::Flush::Later);
         check(ok, ok, jpg, error);
         times.jpeg += SecondsSince(step);
@@ -181,7 +182,7 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles
         step = Clock::now();
         const std::string mp4 = job.base + ".mp4";
         std::string error;
-        std::optional<std::string> page =
+        std::optional<std::string> logoBytes =
             logo != nullptr
                 ? std::optional<std::string>(std::in_place, logo->begin(), logo->end())
                 : io::ReadRegularFile(job.base + ".bin",
@@ -190,8 +191,8 @@ void WriteTitleRest(const TitleJob& job, const TitleWriting& writing, TitleFiles
         options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
         options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
         const bool ok =
-            page && video::WriteVideo(mp4, {{std::move(*page), job.base + ".mp3", job.title}},
-                                      options, error);
+            logoBytes && video::WriteVideo(mp4, {{std::move(*logoBytes), job.base + ".mp3", title}},
+                                           options, error);
         check(ok, ok, mp4, error);
         times.video += SecondsSince(step);
     }
@@ -216,7 +217,8 @@ bool WriteOutputFile(const std::string& path, const void* bytes, std::size_t siz
 
 // A title's files when the tools are the program's own: the logo converted from the page in
 // memory, the BMP written straight to its place. The same files as with the tools.
-TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& writing,
+TitleResult WriteTitleFilesInProcess(const TitleJob& job, const QImage& rendered,
+                                     const std::string& title, const TitleWriting& writing,
                                      std::vector<unsigned char>& bmpBuffer,
                                      std::vector<unsigned char>& logo) {
     TitleResult result;
@@ -228,9 +230,9 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
     };
 
     Clock::time_point step = Clock::now();
-    const QImage page = job.page.format() == QImage::Format_RGB32
-                            ? job.page
-                            : job.page.convertToFormat(QImage::Format_RGB32);
+    const QImage page = rendered.format() == QImage::Format_RGB32
+                            ? rendered
+                            : rendered.convertToFormat(QImage::Format_RGB32);
     logo.resize(picturetools::kPictureSize);
     std::string reason;
     const bool picture =
@@ -255,15 +257,17 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const TitleWriting& wr
         step = Clock::now();
         const std::string bmp = job.base + ".bmp";
         std::string error;
-        check(page::WriteBmp(job.page, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp, error);
+        check(page::WriteBmp(rendered, bmp, bmpBuffer, error, io::AtomicFile::Flush::Later), bmp,
+              error);
         times.bmp += SecondsSince(step);
     }
-    WriteTitleRest(job, writing, files, picture ? &logo : nullptr);
+    WriteTitleRest(job, rendered, title, writing, files, picture ? &logo : nullptr);
     return result;
 }
 
-TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
-                            const std::string& workName, std::vector<unsigned char>& bmpBuffer) {
+TitleResult WriteTitleFiles(const TitleJob& job, const QImage& page, const std::string& title,
+                            const TitleWriting& writing, const std::string& workName,
+                            std::vector<unsigned char>& bmpBuffer) {
     TitleResult result;
     result.index = job.index;
     OutputStepTimes& times = result.times;
@@ -276,7 +280,7 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     std::string bmpError;
     // The run flushes the output's file system once at its end; the working folder is scratch.
     const bool captured =
-        page::WriteBmp(job.page, bmp, bmpBuffer, bmpError, io::AtomicFile::Flush::Later);
+        page::WriteBmp(page, bmp, bmpBuffer, bmpError, io::AtomicFile::Flush::Later);
     times.bmp += SecondsSince(step);
 
     step = Clock::now();
@@ -316,14 +320,16 @@ TitleResult WriteTitleFiles(const TitleJob& job, const TitleWriting& writing,
     }
     times.bmp += SecondsSince(step);
 
-    WriteTitleRest(job, writing, files, nullptr);
+    WriteTitleRest(job, page, title, writing, files, nullptr);
     return result;
 }
 
 } // namespace
 
-OutputWorkers::OutputWorkers(const std::vector<std::string>& workNames, TitleWriting writing)
-    : writing_(std::move(writing)) {
+OutputWorkers::OutputWorkers(const std::vector<std::string>& workNames, TitleWriting writing,
+                             std::shared_ptr<const PageSnapshot> snapshot)
+    : writing_(std::move(writing))
+    , snapshot_(std::move(snapshot)) {
     for (const std::string& workName : workNames) {
         threads_.emplace_back(QThread::create([this, workName] { Work(workName); }));
         threads_.back()->start();
@@ -370,6 +376,7 @@ int OutputWorkers::InFlight() const {
 void OutputWorkers::Work(const std::string& workName) {
     std::vector<unsigned char> bmpBuffer; // the BMP file of each title is made in it
     std::vector<unsigned char> logo;      // and the logo, when it is made here
+    TitlePage page(snapshot_);            // and the page of each title is painted in it
     for (;;) {
         TitleJob job;
         {
@@ -381,10 +388,17 @@ void OutputWorkers::Work(const std::string& workName) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        TitleResult result = writing_.toolsInProcess
-                                 ? WriteTitleFilesInProcess(job, writing_, bmpBuffer, logo)
-                                 : WriteTitleFiles(job, writing_, workName, bmpBuffer);
-        result.page = std::move(job.page);
+        const Clock::time_point start = Clock::now();
+        const QImage& picture = page.Render(job.album, job.title);
+        const double render = SecondsSince(start);
+        const std::string& title = page.TitleText();
+        TitleResult result =
+            writing_.toolsInProcess
+                ? WriteTitleFilesInProcess(job, picture, title, writing_, bmpBuffer, logo)
+                : WriteTitleFiles(job, picture, title, writing_, workName, bmpBuffer);
+        result.times.render += render;
+        result.title = title;
+        result.album = job.album;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             results_.push_back(std::move(result));

@@ -32,42 +32,24 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <variant>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Answers without asking; cancels once a number of titles are done.
-class ScriptedUi : public output::OutputUi {
+class ScriptedUi : public output::OutputQuestions, public output::OutputEvents {
 public:
     std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
-    void ToolsMissing() override { events.push_back("tools missing"); }
-    bool Confirm(const output::OutputOptions&, const output::StaleOutput& found) override {
-        stale = static_cast<int>(found.entries.size());
-        strangers = found.strangers;
+    bool Confirm(const output::OutputPlan& plan) override {
+        stale = static_cast<int>(plan.stale.entries.size());
+        strangers = plan.stale.strangers;
         return confirm;
     }
-    void Trashed(int, const std::string& trashFolder) override { trashes.push_back(trashFolder); }
-    void Started(int titles) override { events.push_back("started " + std::to_string(titles)); }
-    void AlbumStarted(int, int, const std::string&) override {}
     bool CancelRequested() override { return cancelAfter >= 0 && done >= cancelAfter; }
-    void TitleDone(int remaining, double, double) override {
-        ++done;
-        remainingSeen.push_back(remaining);
-    }
-    void Cancelled(int written, const std::string&) override {
-        events.push_back("cancelled");
-        cancelledWith = written;
-    }
-    void Failed(const std::string& message) override { events.push_back("failed: " + message); }
-    void CopyFailures(const std::vector<std::string>& files) override {
-        events.push_back("copy failures " + std::to_string(files.size()));
-        failures = files;
-    }
-    void Finished(double, int written, int titles) override {
-        events.push_back(written == titles ? "finished"
-                                           : "finished " + std::to_string(written) + " of " +
-                                                 std::to_string(titles));
+    void Report(const output::OutputEvent& event) override {
+        std::visit([this](const auto& told) { On(told); }, event);
     }
 
     bool confirm = true;
@@ -80,6 +62,37 @@ public:
     std::vector<std::string> strangers; // as the question named them
     std::vector<std::string> trashes;   // where the earlier output went
     int cancelledWith = -1;             // titles written, as the cancel said
+
+private:
+    void On(const output::event::Refused& refused) {
+        events.push_back(refused.refusal.kind == output::OutputRefusal::Kind::ToolsMissing
+                             ? "tools missing"
+                             : "failed: " + refused.refusal.message);
+    }
+    void On(const output::event::Trashed& trashed) { trashes.push_back(trashed.trashFolder); }
+    void On(const output::event::Started& started) {
+        events.push_back("started " + std::to_string(started.titles));
+    }
+    void On(const output::event::AlbumStarted&) {}
+    void On(const output::event::TitleDone& title) {
+        ++done;
+        remainingSeen.push_back(title.Remaining());
+    }
+    void On(const output::event::Cancelled& cancelled) {
+        events.push_back("cancelled");
+        cancelledWith = cancelled.written;
+    }
+    void On(const output::event::Failed& failed) { events.push_back("failed: " + failed.message); }
+    void On(const output::event::Finished& finished) {
+        if (!finished.failures.empty()) {
+            events.push_back("copy failures " + std::to_string(finished.failures.size()));
+            failures = finished.failures;
+        }
+        events.push_back(finished.written == finished.titles
+                             ? "finished"
+                             : "finished " + std::to_string(finished.written) + " of " +
+                                   std::to_string(finished.titles));
+    }
 };
 
 // What the temporary folder holds: the run's working files, while it runs.
@@ -160,7 +173,7 @@ protected:
                 return path.find(failTrashOf) == std::string::npos && next(path, where);
             };
         }
-        return run.Run(options, ui);
+        return run.Run(options, ui, ui);
     }
 
     bool Exists(const std::string& relative) const { return fs::exists(dir.Path() / relative); }

@@ -17,6 +17,8 @@ public:
 
     PageView(AlbumList& albums, PageContent& content, Options options);
 
+    const Options& ViewOptions() const { return options_; }
+
     void ClearPage();
     // Shows tracks first ... last of the current album on rows 1 ... with row 1 selected.
     void ShowTracks(int first, int last);

@@ -931,7 +931,7 @@ void TForm1::SaveBitmap1Click() {
 
     WindowOutputUi ui(*this);
     output::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
-    run.Run(options, ui);
+    run.Run(options, ui, ui);
     RefreshPage();
 }
 

@@ -15,33 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <variant>
+
 namespace {
 
 const QString kCr = QStringLiteral("\r");
-
-// A path below the root as the user knows it in the collection; others stay whole.
-std::string BelowRoot(const std::string& path, std::string root) {
-    if (root.empty() || root.back() != '/') {
-        root += '/';
-    }
-    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
-}
-
-// The first title's path now and after the run in place, both below the collection root.
-std::pair<std::string, std::string> InPlaceExample(const AlbumList& albums,
-                                                   const output::OutputOptions& options) {
-    if (albums.IsEmpty() || albums.Tracks[0].empty()) {
-        return {};
-    }
-    const TrackRecord& first = albums.Tracks[0][0];
-    const std::vector<std::string> dirs =
-        output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming);
-    const std::string moved =
-        output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName, options.naming) +
-        ".mp3";
-    return {BelowRoot(first.AlbumDir + first.FileName, options.outputRoot),
-            BelowRoot(moved, options.outputRoot)};
-}
 
 } // namespace
 
@@ -60,9 +38,18 @@ std::optional<std::string> WindowOutputUi::ChooseWorkFolder() {
     return host_.FolderDialog().ChosenDir.toStdString();
 }
 
-void WindowOutputUi::ToolsMissing() {
-    host_.MessageDialog().Execute(
-        host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr + kCr + host_.GetLang("D33"), 0);
+void WindowOutputUi::Report(const output::OutputEvent& event) {
+    std::visit([this](const auto& told) { On(told); }, event);
+}
+
+void WindowOutputUi::On(const output::event::Refused& refused) {
+    if (refused.refusal.kind == output::OutputRefusal::Kind::ToolsMissing) {
+        host_.MessageDialog().Execute(host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr +
+                                          kCr + host_.GetLang("D33"),
+                                      0);
+    } else {
+        host_.MessageDialog().Execute(QString::fromStdString(refused.refusal.message), 0);
+    }
 }
 
 QString WindowOutputUi::VideoChoice(const output::OutputOptions& options) const {
@@ -75,7 +62,9 @@ QString WindowOutputUi::VideoChoice(const output::OutputOptions& options) const 
                             : files;
 }
 
-bool WindowOutputUi::Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) {
+bool WindowOutputUi::Confirm(const output::OutputPlan& plan) {
+    const output::OutputOptions& options = plan.options;
+    const output::StaleOutput& stale = plan.stale;
     const auto line = [this](const char* label, const QString& value) {
         return QString::fromStdString(i18n::PadLabel(host_.GetLang(label).toStdString())) +
                QLatin1Char('\t') + value + kCr;
@@ -89,9 +78,9 @@ bool WindowOutputUi::Confirm(const output::OutputOptions& options, const output:
         line("E2351", VideoChoice(options));
     if (options.inPlace) {
         text += kCr + host_.GetLang("E2410");
-        const auto [before, after] = InPlaceExample(window_.albums, options);
-        if (!before.empty()) {
-            text += kCr + QString::fromStdString(i18n::Text("E2411", {before, after}));
+        if (!plan.firstTitleNow.empty()) {
+            text += kCr + QString::fromStdString(
+                              i18n::Text("E2411", {plan.firstTitleNow, plan.firstTitleAfter}));
         }
     }
     if (!stale.entries.empty()) {
@@ -121,7 +110,8 @@ bool WindowOutputUi::Confirm(const output::OutputOptions& options, const output:
                            : host_.MessageDialog().Execute(text, 1, details);
 }
 
-void WindowOutputUi::Started(int titles) {
+void WindowOutputUi::On(const output::event::Started& started) {
+    const int titles = started.titles;
     host_.StopPlayback();
     window_.ready = false;
     window_.cancelRequested = false;
@@ -138,18 +128,18 @@ void WindowOutputUi::Started(int titles) {
     busy_ = true;
 }
 
-void WindowOutputUi::AlbumStarted(int /*album*/, int /*albums*/, const std::string& /*dir*/) {}
+void WindowOutputUi::On(const output::event::AlbumStarted& /*album*/) {}
 
 bool WindowOutputUi::CancelRequested() {
     QCoreApplication::processEvents();
     return window_.cancelRequested;
 }
 
-void WindowOutputUi::TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) {
+void WindowOutputUi::On(const output::event::TitleDone& done) {
     TForm3& progress = host_.ProgressWindow();
     progress.ProgressBar1->setValue(progress.ProgressBar1->value() + 1);
-    progress.SetStatus(QString::fromStdString(
-        output::ProgressLine(labels_, elapsedSeconds, remaining * lastTitleSeconds)));
+    progress.SetStatus(QString::fromStdString(output::ProgressLine(
+        labels_, done.elapsedSeconds, done.Remaining() * done.lastTitleSeconds)));
 }
 
 void WindowOutputUi::EndBusy() {
@@ -160,32 +150,34 @@ void WindowOutputUi::EndBusy() {
     window_.ready = true;
 }
 
-void WindowOutputUi::Cancelled(int written, const std::string& outputRoot) {
-    host_.MessageDialog().Execute(
-        host_.GetLang("D41") + kCr +
-            host_.GetLang("D43").arg(written).arg(QString::fromStdString(outputRoot)),
-        0);
+void WindowOutputUi::On(const output::event::Cancelled& cancelled) {
+    host_.MessageDialog().Execute(host_.GetLang("D41") + kCr +
+                                      host_.GetLang("D43").arg(cancelled.written).arg(
+                                          QString::fromStdString(cancelled.outputRoot)),
+                                  0);
     window_.cancelRequested = false;
     EndBusy();
 }
 
-void WindowOutputUi::Failed(const std::string& message) {
+void WindowOutputUi::On(const output::event::Failed& failed) {
     host_.ProgressWindow().close();
     EndBusy();
-    host_.MessageDialog().Execute(QString::fromStdString(message), 0);
+    host_.MessageDialog().Execute(QString::fromStdString(failed.message), 0);
 }
 
-void WindowOutputUi::CopyFailures(const std::vector<std::string>& files) {
-    QStringList details;
-    for (const std::string& file : files) {
-        details << QString::fromStdString(file);
+void WindowOutputUi::On(const output::event::Trashed& /*trashed*/) {}
+
+void WindowOutputUi::On(const output::event::Finished& finished) {
+    if (!finished.failures.empty()) {
+        QStringList details;
+        for (const std::string& file : finished.failures) {
+            details << QString::fromStdString(file);
+        }
+        host_.MessageDialog().Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
     }
-    host_.MessageDialog().Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
-}
-
-void WindowOutputUi::Trashed(int /*entries*/, const std::string& /*trashFolder*/) {}
-
-void WindowOutputUi::Finished(double seconds, int written, int titles) {
+    const double seconds = finished.seconds;
+    const int written = finished.written;
+    const int titles = finished.titles;
     EndBusy();
     TForm3& progress = host_.ProgressWindow();
     // A run in which titles failed does not call itself finished.

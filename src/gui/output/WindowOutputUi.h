@@ -1,32 +1,33 @@
 #pragma once
 
 #include "gui/app/CommandHost.h"
-#include "output/OutputRun.h"
+#include "output/OutputEvents.h"
 
 #include <QString>
 
 #include <array>
 
-// How an output run started from the window talks to the user: the message box, the
-// folder chooser and the progress window, with the texts of the chosen language.
-class WindowOutputUi : public output::OutputUi {
+// How an output run started from the window talks to the user: the questions in the message
+// box and the folder chooser, the run's events in the progress window and the message box,
+// with the texts of the chosen language.
+class WindowOutputUi : public output::OutputQuestions, public output::OutputEvents {
 public:
     explicit WindowOutputUi(CommandHost& host);
 
     std::optional<std::string> ChooseWorkFolder() override;
-    void ToolsMissing() override;
-    bool Confirm(const output::OutputOptions& options, const output::StaleOutput& stale) override;
-    void Trashed(int entries, const std::string& trashFolder) override;
-    void Started(int titles) override;
-    void AlbumStarted(int album, int albums, const std::string& outputDir) override;
+    bool Confirm(const output::OutputPlan& plan) override;
     bool CancelRequested() override;
-    void TitleDone(int remaining, double elapsedSeconds, double lastTitleSeconds) override;
-    void Cancelled(int written, const std::string& outputRoot) override;
-    void Failed(const std::string& message) override;
-    void CopyFailures(const std::vector<std::string>& files) override;
-    void Finished(double seconds, int written, int titles) override;
+    void Report(const output::OutputEvent& event) override;
 
 private:
+    void On(const output::event::Refused& refused);
+    void On(const output::event::Trashed& trashed);
+    void On(const output::event::Started& started);
+    void On(const output::event::AlbumStarted& album);
+    void On(const output::event::TitleDone& done);
+    void On(const output::event::Cancelled& cancelled);
+    void On(const output::event::Failed& failed);
+    void On(const output::event::Finished& finished);
     // "No", or the video files the run writes and their audio.
     QString VideoChoice(const output::OutputOptions& options) const;
     void EndBusy();

@@ -1,0 +1,321 @@
+#include "output/OutputPlan.h"
+
+#include "core/i18n/Texts.h"
+#include "core/output/InPlaceOrder.h"
+#include "core/output/OutputTree.h"
+#include "core/text/Utf8Path.h"
+#include "picturetools/PictureTools.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace fs = std::filesystem;
+
+namespace output {
+namespace {
+
+// A page as the uncompressed 24-bit BMP the run writes: 54 bytes of headers, then 576 rows of
+// 704 pixels, whose 2112 bytes need no padding.
+constexpr std::uint64_t kBmpBytes = 54 + std::uint64_t{704} * 3 * 576;
+
+std::string WithoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// Whether the program at path is the tool of this build, by what it says to "--version";
+// a program that does not answer within a few seconds is not.
+bool IsOwnTool(const char* tool, const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QString::fromStdString(path), {QStringLiteral("--version")}, QIODevice::ReadOnly);
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(1000);
+        return false;
+    }
+    const QByteArray printed = program.readAllStandardOutput();
+    return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 &&
+           picturetools::IsOwnTool(
+               tool,
+               std::string_view(printed.constData(), static_cast<std::size_t>(printed.size())));
+}
+
+// What makes two paths the same file: its device and inode, so that links and a file system
+// that ignores case (a USB stick) are seen through. Empty when the file does not exist.
+std::string FileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(text::PathFromUtf8(path).c_str(), &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// The size of the regular file at path; 0 when there is none.
+std::uint64_t FileBytes(const std::string& path) {
+    struct stat info {};
+    if (::stat(text::PathFromUtf8(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Into a separate output folder, titles are read and written in their order: a title whose
+// MP3 file would be written over the file that a title after it is read from would lose that
+// title's song. These are the sources that would be overwritten so, in title order.
+std::vector<std::string> SourcesOverwrittenBeforeRead(const AlbumList& albums,
+                                                      const OutputOptions& options) {
+    if (options.inPlace) {
+        return {};
+    }
+    std::map<std::string, int> sources; // identity, title index
+    int index = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            const std::string identity = FileIdentity(record.AlbumDir + record.FileName);
+            if (!identity.empty()) {
+                sources.emplace(identity, index);
+            }
+            ++index;
+        }
+    }
+    const std::vector<std::string> dirs =
+        output::AlbumOutputDirs(albums, options.outputRoot, options.naming);
+    std::set<int> overwritten;
+    index = 0;
+    for (std::size_t album = 0; album < dirs.size(); ++album) {
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            const std::string identity =
+                FileIdentity(output::TitleBasePath(dirs[album], record.RunningNumber,
+                                                   record.FileName, options.naming) +
+                             ".mp3");
+            const auto source = identity.empty() ? sources.end() : sources.find(identity);
+            if (source != sources.end() && source->second > index) {
+                overwritten.insert(source->second);
+            }
+            ++index;
+        }
+    }
+    std::vector<std::string> paths;
+    index = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            if (overwritten.count(index++) != 0) {
+                paths.push_back(record.AlbumDir + record.FileName);
+            }
+        }
+    }
+    return paths;
+}
+
+// In place, the run moves folders and files: the first path of the collection that does not
+// lie below the root its question names (a ".." step, a folder elsewhere, a "/" in a file
+// name); empty when every one does.
+std::string PathOutsideRoot(const AlbumList& albums, const std::string& root) {
+    const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
+    const auto below = [&](const std::string& path) {
+        if (!text::PathFromUtf8(base).is_absolute() || !path.starts_with(base)) {
+            return false;
+        }
+        const fs::path relative = text::PathFromUtf8(path.substr(base.size()));
+        for (const fs::path& part : relative) {
+            if (part == ".." || part == ".") {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
+        if (!below(albums.AlbumDirs[album])) {
+            return albums.AlbumDirs[album];
+        }
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            // A title lies in its album's folder or in a disc folder directly below it.
+            const bool inAlbum =
+                WithoutSlash(record.AlbumDir) == WithoutSlash(albums.AlbumDirs[album]) ||
+                !DiscFolderOf(record, albums.AlbumDirs[album]).empty();
+            if (!below(record.AlbumDir) || !inAlbum || record.FileName.empty() ||
+                record.FileName.find('/') != std::string::npos || record.FileName == "." ||
+                record.FileName == "..") {
+                return record.AlbumDir + record.FileName;
+            }
+        }
+    }
+    return {};
+}
+
+// A path below the root as the user knows it in the collection; others stay whole.
+std::string BelowRoot(const std::string& path, std::string root) {
+    if (root.empty() || root.back() != '/') {
+        root += '/';
+    }
+    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+}
+
+// The least the output's medium must take: each file of known size the run writes, less the
+// file of that name it replaces.
+std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options) {
+    const std::vector<std::string> dirs =
+        options.inPlace ? output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming)
+                        : output::AlbumOutputDirs(albums, options.outputRoot, options.naming);
+    const auto titleBase = options.inPlace ? output::InPlaceTitleBase : output::TitleBasePath;
+    std::uint64_t needed = 0;
+    const auto add = [&needed](const std::string& target, std::uint64_t bytes) {
+        const std::uint64_t replaced = FileBytes(target);
+        needed += bytes > replaced ? bytes - replaced : 0;
+    };
+    for (std::size_t album = 0; album < dirs.size(); ++album) {
+        for (const TrackRecord& record : albums.Tracks[album]) {
+            const std::string base =
+                titleBase(dirs[album], record.RunningNumber, record.FileName, options.naming);
+            add(base + ".bin", picturetools::kPictureSize);
+            if (options.wantBmp) {
+                add(base + ".bmp", kBmpBytes);
+            }
+            // In place the MP3 file moves; into a separate folder it is copied, unless it is
+            // the file already there (a run over its own output).
+            const std::string source = record.AlbumDir + record.FileName;
+            const std::string target = base + ".mp3";
+            if (!options.inPlace && FileIdentity(source) != FileIdentity(target)) {
+                add(target, FileBytes(source));
+            }
+        }
+    }
+    return needed;
+}
+
+} // namespace
+
+std::string MessageText(const i18n::Translator& texts, const std::string& key,
+                        const std::vector<std::string>& names) {
+    if (texts) {
+        return i18n::Fill(texts(key), names);
+    }
+    std::string text = key;
+    for (const std::string& name : names) {
+        text += " " + name;
+    }
+    return text;
+}
+
+std::optional<std::uint64_t> FreeSpaceAt(const std::string& path) {
+    fs::path folder = text::PathFromUtf8(WithoutSlash(path));
+    std::error_code error;
+    while (!folder.empty() && !fs::exists(folder, error) && folder.has_parent_path() &&
+           folder.parent_path() != folder) {
+        folder = folder.parent_path();
+    }
+    struct statvfs info {};
+    if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
+                    const std::function<std::optional<std::uint64_t>(const std::string&)>& freeSpace) {
+    using Kind = OutputRefusal::Kind;
+    OutputPlan plan;
+    plan.options = options;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        plan.titles += static_cast<int>(tracks.size());
+    }
+    plan.albums = albums.AlbumCount();
+    if (albums.IsEmpty()) {
+        return PlanResult::Failure({Kind::NoTitles, {}});
+    }
+
+    // The working folder: private, in the system's temporary folder or one the user names.
+    plan.workers = std::clamp(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(), 1,
+                              std::max(1, plan.titles));
+    plan.workFolder = WorkFolder::Make(
+        options.workParent.empty() ? QDir::tempPath().toStdString() : options.workParent,
+        plan.workers);
+    if (plan.workFolder == nullptr) {
+        return PlanResult::Failure({Kind::NoWorkFolder, {}});
+    }
+
+    TitleWriting& writing = plan.writing;
+    writing.mklogo = output::FindTool("mklogo", options.programDir, options.searchPath);
+    writing.c2bin = output::FindTool("c2bin", options.programDir, options.searchPath);
+    writing.wantBmp = options.wantBmp;
+    writing.wantJpg = options.wantJpg;
+    writing.jpgQuality = options.jpgQuality;
+    // The program's own tools convert in the workers; tools put in their place by the user
+    // run as programs, as they always did.
+    writing.toolsInProcess = options.toolsInProcess && IsOwnTool("mklogo", writing.mklogo) &&
+                             IsOwnTool("c2bin", writing.c2bin);
+    writing.keepLogoSource = options.keepLogoSource;
+    writing.videoTitles = options.video == output::VideoFiles::Titles;
+    writing.videoAac = options.videoAac;
+    if (writing.mklogo.empty() || writing.c2bin.empty()) {
+        return PlanResult::Failure({Kind::ToolsMissing, {}});
+    }
+
+    if (options.inPlace) {
+        const std::string outside = PathOutsideRoot(albums, options.outputRoot);
+        if (!outside.empty()) {
+            return PlanResult::Failure(
+                {Kind::Clash, MessageText(options.texts, "D48", {outside, options.outputRoot})});
+        }
+    }
+    const std::vector<std::string> overwritten = SourcesOverwrittenBeforeRead(albums, options);
+    if (!overwritten.empty()) {
+        return PlanResult::Failure(
+            {Kind::Clash, MessageText(options.texts, "D49", {std::to_string(overwritten.size()),
+                                                         overwritten.front()})});
+    }
+
+    // Temporary files that killed writes left in the output go first; the question names
+    // them. They were never the user's files.
+    std::vector<std::string> leftovers =
+        output::RemoveOutputLeftovers(albums, options.outputRoot, options.inPlace, options.naming);
+    if (!options.inPlace) {
+        plan.stale = output::FindStaleOutput(albums, options.outputRoot, options.naming,
+                                             options.wantBmp, options.wantJpg, options.video,
+                                             options.keepLogoSource);
+    }
+    plan.stale.leftovers = std::move(leftovers);
+
+    if (options.inPlace && !albums.Tracks[0].empty()) {
+        const TrackRecord& first = albums.Tracks[0][0];
+        const std::vector<std::string> dirs =
+            output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming);
+        plan.firstTitleNow = BelowRoot(first.AlbumDir + first.FileName, options.outputRoot);
+        plan.firstTitleAfter =
+            BelowRoot(output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName,
+                                               options.naming) +
+                          ".mp3",
+                      options.outputRoot);
+    }
+
+    plan.bytesNeeded = BytesNeeded(albums, options);
+    plan.bytesFree = freeSpace ? freeSpace(options.outputRoot) : std::nullopt;
+    if (plan.bytesFree && *plan.bytesFree < plan.bytesNeeded) {
+        const auto megabytes = [](std::uint64_t bytes) {
+            return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+        };
+        return PlanResult::Failure(
+            {Kind::NoSpace,
+             MessageText(options.texts, "E2691",
+                     {megabytes(plan.bytesNeeded), WithoutSlash(options.outputRoot),
+                      megabytes(*plan.bytesFree)})});
+    }
+    return plan;
+}
+
+} // namespace output
