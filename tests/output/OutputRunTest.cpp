@@ -6,11 +6,13 @@
 #include "core/album/PageView.h"
 #include "core/album/ProjectFile.h"
 #include "core/output/OutputTree.h"
+#include "page/BmpFile.h"
 #include "page/JpegFile.h"
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
 #include "page/PictureFiles.h"
+#include "page/PageRenderer.h"
 
 #include "support/Mp3Builder.h"
 #include "support/ScopedEnv.h"
@@ -173,6 +175,9 @@ protected:
                 return path.find(failTrashOf) == std::string::npos && next(path, where);
             };
         }
+        if (freeSpace) {
+            run.FreeSpace = [this](const std::string&) { return freeSpace; };
+        }
         return run.Run(options, ui, ui);
     }
 
@@ -267,6 +272,7 @@ protected:
     std::map<std::string, std::string> songs;
     const char* failMoveOf = nullptr;
     const char* failTrashOf = nullptr;
+    std::optional<std::uint64_t> freeSpace; // the medium's, when a test sets it
     std::set<std::string> workFoldersBefore;
     // A temporary folder of this test's own, so the working files can be seen to go, and a
     // trash of its own on the same file system, in a data folder that does not exist yet.
@@ -667,6 +673,83 @@ TEST_F(OutputRunTest, EveryNumberOfWorkersWritesTheSameBytes) {
         }
     }
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
+}
+
+// The workers draw each title's page from a snapshot of the collection: it is the page the
+// window shows with that title selected, reached title by title from the first album, on
+// every page of an album and in a layout with fewer titles per page.
+TEST_F(OutputRunTest, EachTitlesPageIsThePageTheWindowShowsWithItSelected) {
+    MoreTitles(23);
+    for (const int layout : {1, 3}) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        Load();
+        content.TitlesPerPage = page::ApplyLayout(model, layout, {true, true, true});
+        view.ShowFirstPage();
+        page::ApplyContent(model, content);
+        const std::string out = "out-" + std::to_string(layout);
+        options.outputRoot = dir.File(out) + "/";
+        options.jobs = 3;
+        options.wantJpg = false;
+
+        // The pages as the window paints them, before the run.
+        std::vector<std::string> shown;
+        std::vector<unsigned char> buffer;
+        for (int title = 0; title < 30; ++title) {
+            page::ApplyContent(model, content);
+            std::string error;
+            const std::string expected = dir.File("shown.bmp");
+            ASSERT_TRUE(page::WriteBmp(page::RenderPage(model), expected, buffer, error)) << error;
+            shown.push_back(ReadFileBytes(expected));
+            view.NextTitle();
+        }
+        albums.CurrentAlbum = 0;
+        view.ShowFirstPage();
+        page::ApplyContent(model, content);
+
+        ui = ScriptedUi{};
+        ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+        std::map<int, std::string> written; // by running number
+        for (const auto& [name, bytes] : Contents(out)) {
+            if (name.ends_with(".bmp")) {
+                written[std::stoi(fs::path(name).stem().string())] = bytes;
+            }
+        }
+        ASSERT_EQ(written.size(), shown.size());
+        for (std::size_t title = 0; title < shown.size(); ++title) {
+            EXPECT_TRUE(written[static_cast<int>(title) + 1] == shown[title])
+                << "title " << title + 1;
+        }
+    }
+}
+
+// The plan knows the least the output's medium must take: the logos, the BMP files and the
+// copied MP3 files, less what they replace. A medium with less free space is refused before
+// anything is written; a run over its own output needs nothing more.
+TEST_F(OutputRunTest, AnOutputThatDoesNotFitIsRefusedBeforeItsFirstByte) {
+    std::uint64_t songBytes = 0;
+    for (const auto& [name, bytes] : songs) {
+        songBytes += bytes.size();
+    }
+    const std::uint64_t needed = 7 * (608256 + 1216566) + songBytes; // .bin, .bmp, .mp3
+    output::OutputRun planner(albums, view, content, model, [] {});
+    const output::PlanResult plan = planner.Plan(options);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->bytesNeeded, needed);
+    EXPECT_TRUE(plan->bytesFree.has_value());
+
+    freeSpace = needed - 1;
+    EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
+    ASSERT_EQ(ui.events.size(), 1u);
+    EXPECT_EQ(ui.events[0].rfind("failed: The output needs at least 13 MB of space in " + dir.File("out"), 0), 0u)
+        << ui.events[0];
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+
+    freeSpace = needed;
+    ui = ScriptedUi{};
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    const output::PlanResult again = planner.Plan(options);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bytesNeeded, 0u);
 }
 
 // Cancel with several workers completes the titles already rendered: the first titles are
