@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kButtonWidth = 75;
@@ -39,6 +41,42 @@ TForm3::TForm3(i18n::Translator getLang, bool& cancelRequested, QWidget* mainWin
         }
     });
     setFixedSize(268, kClientHeight);
+}
+
+void TForm3::Begin(const QString& title, const QString& status, int steps, bool cancellable) {
+    setWindowTitle(title);
+    Resize(steps);
+    ProgressBar1->setValue(0);
+    Button1->setVisible(cancellable);
+    setFixedHeight(cancellable ? kClientHeight : kClientHeight - 30);
+    SetButtonAction(cancellable ? std::function<void()>([this] { ButtonAbbClick(); }) : nullptr);
+    SetStatus(status);
+    Execute();
+}
+
+void TForm3::Step(int done, const QString& status) {
+    ProgressBar1->setValue(done);
+    if (!status.isEmpty()) {
+        SetStatus(status);
+    }
+}
+
+void TForm3::Resize(int steps) {
+    ProgressBar1->setRange(0, std::max(0, steps));
+}
+
+void TForm3::End() {
+    close();
+    Button1->show();
+    setFixedHeight(kClientHeight);
+    Resize(100);
+}
+
+void TForm3::Finish(const QString& status) {
+    SetStatus(status);
+    Button1->setText(dialogs::LangText(getLang_, "B1"));
+    Button1->show();
+    SetButtonAction([this] { ButtonOkClick(); });
 }
 
 void TForm3::Execute() {

@@ -20,6 +20,18 @@ public:
 
     TForm3(i18n::Translator getLang, bool& cancelRequested, QWidget* mainWindow);
 
+    // The one way the long runs use the window. Begin shows it with a title, a status line and
+    // a bar of `steps` steps (0: a bar that only shows that something goes on), with the
+    // cancel button or, for a run that cannot be cancelled, without a button. Step moves the
+    // bar to `done` steps and, when given one, shows a new status line; Resize gives the bar
+    // another number of steps (a scan learns its size once it has begun). End closes the
+    // window; Finish leaves it with its closing status line and an OK button.
+    void Begin(const QString& title, const QString& status, int steps, bool cancellable);
+    void Step(int done, const QString& status = QString());
+    void Resize(int steps);
+    void End();
+    void Finish(const QString& status);
+
     // Sizes the window to the status line, centres it and shows it without waiting.
     void Execute();
     // What the button does; the callers attach ButtonAbbClick or ButtonOkClick.

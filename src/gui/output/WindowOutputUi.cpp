@@ -12,8 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include <variant>
 
@@ -117,13 +115,9 @@ void WindowOutputUi::On(const output::event::Started& started) {
     window_.cancelRequested = false;
     labels_ = {host_.GetLang("R12").toStdString(), host_.GetLang("R13").toStdString(),
                host_.GetLang("R14").toStdString()};
-    TForm3& progress = host_.ProgressWindow();
-    progress.SetButtonAction([&progress] { progress.ButtonAbbClick(); });
-    progress.ProgressBar1->setRange(1, titles + 1);
-    progress.ProgressBar1->setValue(1);
-    progress.setWindowTitle(host_.GetLang("R11"));
-    progress.SetStatus(QString::fromStdString(output::ProgressLine(labels_, 0, 0)));
-    progress.Execute();
+    host_.ProgressWindow().Begin(host_.GetLang("R11"),
+                                 QString::fromStdString(output::ProgressLine(labels_, 0, 0)),
+                                 titles, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
 }
@@ -136,10 +130,9 @@ bool WindowOutputUi::CancelRequested() {
 }
 
 void WindowOutputUi::On(const output::event::TitleDone& done) {
-    TForm3& progress = host_.ProgressWindow();
-    progress.ProgressBar1->setValue(progress.ProgressBar1->value() + 1);
-    progress.SetStatus(QString::fromStdString(output::ProgressLine(
-        labels_, done.elapsedSeconds, done.Remaining() * done.lastTitleSeconds)));
+    host_.ProgressWindow().Step(
+        done.done, QString::fromStdString(output::ProgressLine(
+                       labels_, done.elapsedSeconds, done.Remaining() * done.lastTitleSeconds)));
 }
 
 void WindowOutputUi::EndBusy() {
@@ -160,7 +153,7 @@ void WindowOutputUi::On(const output::event::Cancelled& cancelled) {
 }
 
 void WindowOutputUi::On(const output::event::Failed& failed) {
-    host_.ProgressWindow().close();
+    host_.ProgressWindow().End();
     EndBusy();
     host_.MessageDialog().Execute(QString::fromStdString(failed.message), 0);
 }
@@ -179,15 +172,12 @@ void WindowOutputUi::On(const output::event::Finished& finished) {
     const int written = finished.written;
     const int titles = finished.titles;
     EndBusy();
-    TForm3& progress = host_.ProgressWindow();
     // A run in which titles failed does not call itself finished.
     const QString done = written == titles
                              ? host_.GetLang("R15")
                              : host_.GetLang("D42").arg(written).arg(titles).arg(titles - written);
-    progress.SetStatus(
+    host_.ProgressWindow().Finish(
         done + QStringLiteral(" (") + host_.GetLang("R16") + QLatin1Char(' ') +
         QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
         QLatin1Char(')'));
-    progress.Button1->setText(host_.GetLang("B1"));
-    progress.SetButtonAction([&progress] { progress.ButtonOkClick(); });
 }
