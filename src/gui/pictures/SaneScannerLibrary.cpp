@@ -6,8 +6,6 @@
 #include "gui/pictures/ScannerSelectDialog.h"
 
 #include <QEventLoop>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -56,15 +54,10 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
     cancelRequested_ = false;
     stopRequested_ = false;
     const QString caption = dialogs::LangText(getLang_, "M64");
-    progress_.setWindowTitle(caption);
-    progress_.SetStatus(caption);
-    progress_.ProgressBar1->setRange(0, 0); // busy until the scanner tells the size
-    progress_.Button1->show();
-    progress_.SetButtonAction([this] { progress_.ButtonAbbClick(); });
     // Modal only for the scan: the same window accompanies other runs without blocking.
     const Qt::WindowModality modality = progress_.windowModality();
     progress_.setWindowModality(Qt::WindowModal);
-    progress_.Execute();
+    progress_.Begin(caption, caption, 0, true); // busy until the scanner tells the size
     scanning_ = true;
 
     // The scanning thread reports through these; the window reads them on a timer.
@@ -90,10 +83,10 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
         }
         const std::int64_t total = expected;
         if (total > 0) {
-            progress_.ProgressBar1->setRange(0, kBarSteps);
-            progress_.ProgressBar1->setValue(static_cast<int>(done * kBarSteps / total));
+            progress_.Resize(kBarSteps);
+            progress_.Step(static_cast<int>(done * kBarSteps / total));
         } else {
-            progress_.ProgressBar1->setRange(0, 0);
+            progress_.Resize(0);
         }
     });
     poll.start(50);
@@ -107,9 +100,8 @@ int SaneScannerLibrary::TWAIN_AcquireToClipboard(QWidget* /*mainWindow*/, int /*
     worker.join();
     poll.stop();
     scanning_ = false;
-    progress_.close();
+    progress_.End();
     progress_.setWindowModality(modality);
-    progress_.ProgressBar1->setRange(1, 100);
 
     const bool cancelled = result.cancelled || cancelRequested_ || stopRequested_;
     cancelRequested_ = false;
