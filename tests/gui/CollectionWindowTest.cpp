@@ -357,6 +357,12 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     // The progress window waits for its OK; the page is back on album 0.
     EXPECT_TRUE(form->Form3->isVisible());
     EXPECT_TRUE(form->Form3->Label1->text().startsWith(form->GetLang("R15")));
+    // Its title bar names the album and title last in hand.
+    const int albums = form->Albums.AlbumCount();
+    EXPECT_EQ(form->Form3->windowTitle(),
+              form->GetLang("R11") + QStringLiteral(" - ") +
+                  form->GetLang("E2692").arg(albums).arg(albums).arg(
+                      QString::fromStdString(form->Albums.Tracks.back().back().Title)));
     EXPECT_EQ(form->Albums.CurrentAlbum, 0);
     EXPECT_TRUE(form->Ready);
     QTest::keyClick(form->Form3, Qt::Key_Return);

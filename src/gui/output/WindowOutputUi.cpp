@@ -122,17 +122,32 @@ void WindowOutputUi::On(const output::event::Started& started) {
     busy_ = true;
 }
 
-void WindowOutputUi::On(const output::event::AlbumStarted& /*album*/) {}
+void WindowOutputUi::On(const output::event::AlbumStarted& album) {
+    albums_ = album.albums;
+}
 
 bool WindowOutputUi::CancelRequested() {
     QCoreApplication::processEvents();
     return window_.cancelRequested;
 }
 
+// The bar moves with every title; the texts change some ten times a second and for the last
+// title, since titles are done far faster than anyone reads.
 void WindowOutputUi::On(const output::event::TitleDone& done) {
-    host_.ProgressWindow().Step(
-        done.done, QString::fromStdString(output::ProgressLine(
-                       labels_, done.elapsedSeconds, done.Remaining() * done.lastTitleSeconds)));
+    TForm3& progress = host_.ProgressWindow();
+    if (done.Remaining() > 0 && done.elapsedSeconds - shownAt_ < 0.1) {
+        progress.Step(done.done);
+        return;
+    }
+    shownAt_ = done.elapsedSeconds;
+    progress.Step(done.done, QString::fromStdString(output::ProgressLine(
+                                 labels_, done.elapsedSeconds,
+                                 done.Remaining() * done.lastTitleSeconds)));
+    // The album and title in hand, in the title bar, which shortens what does not fit.
+    progress.setWindowTitle(
+        host_.GetLang("R11") + QStringLiteral(" - ") +
+        QString::fromStdString(i18n::Text("E2692", {std::to_string(done.album + 1),
+                                                    std::to_string(albums_), done.title})));
 }
 
 void WindowOutputUi::EndBusy() {

@@ -36,4 +36,6 @@ private:
     CommandHost::WindowState window_;
     std::array<std::string, 3> labels_;
     bool busy_ = false;
+    int albums_ = 0;
+    double shownAt_ = -1; // when the progress texts last changed, in seconds of the run
 };
