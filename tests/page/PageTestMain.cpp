@@ -1,4 +1,4 @@
-// GoogleTest main for the page tests: fonts and painting need one QGuiApplication.
+// GoogleTest main for the page and output tests: fonts and painting need one QGuiApplication.
 
 #include <QGuiApplication>
 #include <QThreadPool>
