@@ -5,6 +5,7 @@
 #include "core/app/KeyDispatch.h"
 #include "core/app/MenuTable.h"
 #include "core/app/ProgramFolders.h"
+#include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageKeys.h"
 
@@ -105,6 +106,101 @@ TEST(SettingsTable, NumbersOutOfRangeReadAsTheirDefault) {
         EXPECT_EQ(settings.ReadInteger(c.setting), c.read);
         EXPECT_EQ(settings.ReadText(c.setting), c.stored); // the file keeps what it holds
     }
+}
+
+// A choice reads as the program has always taken its number: the first choice only for its
+// own number, the other for anything else (a missing or unreadable value is the default).
+TEST(SettingChoices, StoredNumbersReadAsTheirChoice) {
+    struct Case {
+        Setting setting;
+        const char* stored; // nullptr: not in the file
+        int choice;
+    };
+    const std::vector<Case> cases = {
+        {Setting::SaveName, nullptr, 1},
+        {Setting::SaveName, "1", 1},
+        {Setting::SaveName, "2", 2},
+        {Setting::SaveName, "2147483647", 2},
+        {Setting::SaveName, "0", 2},
+        {Setting::SaveName, "x", 1},
+        {Setting::SongTitle, nullptr, 1},
+        {Setting::SongTitle, "2", 2},
+        {Setting::SongTitle, "-3", 2},
+        {Setting::PixInput, nullptr, 2},
+        {Setting::PixInput, "1", 1},
+        {Setting::PixInput, "3", 2},
+        {Setting::CollectionRules, nullptr, 2},
+        {Setting::CollectionRules, "1", 1},
+        {Setting::CollectionRules, "9", 2},
+        {Setting::CollectionRules, "-1", 2},
+        {Setting::PageZoom, nullptr, 100},
+        {Setting::PageZoom, "150", 150},
+        {Setting::PageZoom, "0", 0},
+        {Setting::PageZoom, "120", 100},
+        {Setting::PageZoom, "999", 100},
+        {Setting::Layout, "7", 7}, // no choice: the integer as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(InfoOf(c.setting).key) + "=" + (c.stored ? c.stored : "(none)"));
+        TempDir dir;
+        SettingsFile settings(dir.File("lumora.ini"));
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(settings.WriteText(c.setting, c.stored));
+        }
+        EXPECT_EQ(app::ReadChoice(settings, c.setting), c.choice);
+        if (c.stored != nullptr) {
+            EXPECT_EQ(settings.ReadText(c.setting), c.stored); // reading changes nothing
+        }
+    }
+}
+
+// Each enum is stored as the number the settings file has always held for it.
+TEST(SettingChoices, EnumsAreStoredAsTheirNumbers) {
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    const auto stored = [&](Setting setting) { return settings.ReadText(setting); };
+
+    EXPECT_EQ(app::Read<output::Naming>(settings), output::Naming::Number);
+    ASSERT_TRUE(app::Write(settings, output::Naming::NumberName));
+    EXPECT_EQ(stored(Setting::SaveName), "2");
+    EXPECT_EQ(app::Read<output::Naming>(settings), output::Naming::NumberName);
+
+    EXPECT_EQ(app::Read<app::TitleSource>(settings), app::TitleSource::Tag);
+    ASSERT_TRUE(app::Write(settings, app::TitleSource::FileName));
+    EXPECT_EQ(stored(Setting::SongTitle), "2");
+    ASSERT_TRUE(app::Write(settings, app::TitleSource::Tag));
+    EXPECT_EQ(stored(Setting::SongTitle), "1");
+
+    EXPECT_EQ(app::Read<app::PictureSource>(settings), app::PictureSource::File);
+    ASSERT_TRUE(app::Write(settings, app::PictureSource::Scanner));
+    EXPECT_EQ(stored(Setting::PixInput), "1");
+    EXPECT_EQ(app::Read<app::PictureSource>(settings), app::PictureSource::Scanner);
+
+    EXPECT_EQ(app::Read<album::CollectionRules>(settings), album::CollectionRules::Today);
+    ASSERT_TRUE(app::Write(settings, album::CollectionRules::Classic));
+    EXPECT_EQ(stored(Setting::CollectionRules), "1");
+    EXPECT_EQ(app::Read<album::CollectionRules>(settings), album::CollectionRules::Classic);
+    ASSERT_TRUE(settings.WriteText(Setting::SaveName, "5"));
+    EXPECT_EQ(app::Read<output::Naming>(settings), output::Naming::NumberName);
+}
+
+// The video is two switches: on or off, and its form while on, which stays when it is off.
+TEST(SettingChoices, VideoFilesFromTwoSwitches) {
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::None);
+    ASSERT_TRUE(settings.WriteBool(Setting::VideoPerAlbum, true));
+    EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::None);
+    ASSERT_TRUE(settings.WriteBool(Setting::WantVideo, true));
+    EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::Albums);
+
+    ASSERT_TRUE(app::WriteVideoFiles(settings, output::VideoFiles::Titles));
+    EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::Titles);
+    ASSERT_TRUE(app::WriteVideoFiles(settings, output::VideoFiles::Albums));
+    ASSERT_TRUE(app::WriteVideoFiles(settings, output::VideoFiles::None));
+    EXPECT_EQ(ReadFileBytes(settings.Path()), "[Config]\nVideoPerAlbum=1\nWantVideo=0\n");
+    ASSERT_TRUE(settings.WriteBool(Setting::WantVideo, true));
+    EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::Albums);
 }
 
 TEST(SettingsTable, FileBesideAWritableExecutable) {

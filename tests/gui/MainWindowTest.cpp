@@ -1,7 +1,10 @@
 // The main window as a user meets it: first start, the stored position, the command line,
 // keys, translated menus, and the ways out.
 
+#include "core/app/KeyDispatch.h"
+#include "core/app/MenuTable.h"
 #include "core/config/IniFile.h"
+#include "gui/app/MenuWiring.h"
 #include "gui/app/TForm1.h"
 #include "gui/dialogs/TForm6.h"
 
@@ -22,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -304,6 +309,135 @@ TEST_F(MainWindow, F1ShowsTheAboutBoxUntilItIsClosed) {
     });
     QTest::keyClick(form.get(), Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(shown, QStringLiteral("AboutBox"));
+}
+
+// Every menu item is wired once and does something (only the hidden insert item has no
+// action); a check mark shows a setting, or for playback the window's state, and an item
+// without a mark shows none. The rest of the table are the keys without items.
+TEST(MenuWiringTable, EveryItemOnceAndEveryMarkWithWhatItShows) {
+    using Mark = MenuWiring::Mark;
+    std::map<std::string, const MenuWiring*> wired;
+    for (const MenuWiring& wiring : TForm1::Wiring()) {
+        EXPECT_TRUE(wired.emplace(wiring.item, &wiring).second) << wiring.item << " twice";
+    }
+    std::map<Setting, std::set<int>> choices;
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        for (const menus::MenuItem& item : menu.items) {
+            if (item.IsSeparator()) {
+                continue;
+            }
+            SCOPED_TRACE(item.name);
+            const auto found = wired.find(item.name);
+            ASSERT_NE(found, wired.end());
+            const MenuWiring& wiring = *found->second;
+            EXPECT_EQ(wiring.mark != Mark::None, item.checkable);
+            const bool acts =
+                wiring.command || wiring.mark == Mark::Switch || wiring.mark == Mark::Choice;
+            EXPECT_EQ(acts, !item.hidden);
+            if (wiring.mark == Mark::Choice) {
+                EXPECT_TRUE(choices[wiring.setting].insert(wiring.value).second);
+            }
+            if (wiring.enabledWhile) {
+                const menus::MenuItem* other = menus::FindItem(wiring.enabledWhile->item);
+                ASSERT_NE(other, nullptr);
+                EXPECT_TRUE(other->checkable);
+            }
+            wired.erase(found);
+        }
+    }
+    for (const auto& [setting, values] : choices) {
+        EXPECT_GE(values.size(), 2u) << InfoOf(setting).key;
+    }
+    std::set<std::string> keysOnly;
+    for (const auto& [name, wiring] : wired) {
+        keysOnly.insert(name);
+    }
+    EXPECT_EQ(keysOnly,
+              (std::set<std::string>{menus::ItemForKey(Qt::Key_Minus, Qt::KeypadModifier),
+                                     menus::ItemForKey(Qt::Key_Plus, Qt::KeypadModifier)}));
+}
+
+// The marks of every check-mark item.
+std::map<std::string, bool> Marks(TForm1& form) {
+    std::map<std::string, bool> marks;
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        for (const menus::MenuItem& item : menu.items) {
+            if (item.checkable) {
+                marks[item.name] = form.Item(item.name)->isChecked();
+            }
+        }
+    }
+    return marks;
+}
+
+// The marks show a settings file written before, numbers that name no choice included; what
+// the clicks store, the next start shows again.
+TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
+    ini::IniFile ini(dir.File("lumora.ini"));
+    const std::vector<std::pair<const char*, const char*>> before = {
+        {"Language", "English"}, {"ReopenAtStart", "0"},   {"WantBMP", "0"},
+        {"WantVideo", "1"},      {"VideoAac", "1"},        {"PixInput", "1"},
+        {"SongTitle", "-3"},     {"KeepFileTimes", "1"},   {"OutMP3Path", "1"},
+        {"SaveName", "7"},       {"CollectionRules", "9"}, {"MP3Info", "0"},
+        {"ShowTime", "0"},       {"PageZoom", "120"},      {"Layout", "3"},
+    };
+    for (const auto& [key, value] : before) {
+        ini.WriteString("Config", key, value);
+    }
+    auto form = MakeForm();
+    form->show();
+    std::map<std::string, bool> expected = {
+        {"Standard1", false},          {"Layout11", false},          {"Layout21", true},
+        {"Layout31", false},           {"Ansicht100", true},         {"Ansicht150", false},
+        {"Ansicht200", false},         {"AnsichtEinpassen", false},  {"MP3abspielen1", false},
+        {"BMPspeichern1", false},      {"JPGspeichern1", true},      {"VideoMP4", true},
+        {"VideoJeAlbum", false},       {"VideoAAC", true},           {"Bildscannen1", true},
+        {"Bildladen1", false},         {"SongtitelMP3Tag1", false},  {"SongtitelDateiname1", true},
+        {"DateizeitenBehalten", true}, {"OutputMP3Dir", true},       {"SpeichernNr", false},
+        {"SpeichernNrName", true},     {"RegelnHeute1", true},       {"RegelnKlassisch1", false},
+        {"Wiederoeffnen1", false},     {"MP3Infosanzeigen1", false}, {"Nummernanzeigen1", true},
+        {"Zeitanzeigen1", false},
+    };
+    EXPECT_EQ(Marks(*form), expected);
+    EXPECT_FALSE(form->Item("AusgabeDir1")->isEnabled());
+    EXPECT_TRUE(form->Item("VideoJeAlbum")->isEnabled());
+
+    struct Click {
+        const char* item;
+        const char* key;
+        const char* stored;
+        std::vector<const char*> turned; // the marks that change with it
+    };
+    const std::vector<Click> clicks = {
+        {"BMPspeichern1", "WantBMP", "1", {"BMPspeichern1"}},
+        {"VideoMP4", "WantVideo", "0", {"VideoMP4"}},
+        {"Bildladen1", "PixInput", "2", {"Bildladen1", "Bildscannen1"}},
+        {"SongtitelMP3Tag1", "SongTitle", "1", {"SongtitelMP3Tag1", "SongtitelDateiname1"}},
+        {"OutputMP3Dir", "OutMP3Path", "0", {"OutputMP3Dir"}},
+        {"SpeichernNr", "SaveName", "1", {"SpeichernNr", "SpeichernNrName"}},
+        {"RegelnKlassisch1", "CollectionRules", "1", {"RegelnKlassisch1", "RegelnHeute1"}},
+        {"Wiederoeffnen1", "ReopenAtStart", "1", {"Wiederoeffnen1"}},
+        {"Zeitanzeigen1", "ShowTime", "1", {"Zeitanzeigen1"}},
+        {"Ansicht150", "PageZoom", "150", {"Ansicht150", "Ansicht100"}},
+        {"Layout31", "Layout", "4", {"Layout31", "Layout21"}},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.item);
+        form->Item(click.item)->trigger();
+        EXPECT_EQ(ini.ReadString("Config", click.key, ""), click.stored);
+        for (const char* item : click.turned) {
+            expected[item] = !expected[item];
+        }
+        EXPECT_EQ(Marks(*form), expected);
+    }
+    EXPECT_TRUE(form->Item("AusgabeDir1")->isEnabled());
+    EXPECT_FALSE(form->Item("VideoJeAlbum")->isEnabled());
+    EXPECT_FALSE(form->Item("VideoAAC")->isEnabled());
+
+    form->close();
+    form = MakeForm();
+    form->show();
+    EXPECT_EQ(Marks(*form), expected);
 }
 
 TEST_F(MainWindow, TheNineDialogsExistFromTheStart) {

@@ -40,7 +40,12 @@ __attribute__((visibility("default"))) void deinit() {}
 __attribute__((visibility("default"))) void Open(const char* path, int flag, void*, void*, void*,
                                                  void*, void*, void*, void*) {
     Note("Open " + std::string(path) + " " + std::to_string(flag));
-    lastError = std::string(path).find("missing") != std::string::npos ? 3 : 0;
+    // A missing file is an input stream error; a "strange" one gets a code the player does
+    // not know.
+    const std::string name(path);
+    lastError = name.find("missing") != std::string::npos   ? 3
+                : name.find("strange") != std::string::npos ? 9
+                                                            : 0;
 }
 __attribute__((visibility("default"))) void Pause() {}
 __attribute__((visibility("default"))) void Restart() {}

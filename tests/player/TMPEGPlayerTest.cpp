@@ -7,26 +7,42 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include <dlfcn.h>
 
 namespace {
 
 using page::TMPEGError;
+using page::TMPEGFault;
 using page::TMPEGPlayer;
 
 QString Folder(const char* kind) {
     return QStringLiteral(FAKE_LIBRARIES "/") + QString::fromLatin1(kind);
 }
 
-// The message and code of the error an action raises.
-std::pair<std::string, int> ErrorOf(const std::function<void()>& action) {
+// What an action raised: the player's text, the library's code, the fault and the language
+// key of the text the user reads.
+struct Raised {
+    std::string text;
+    int code;
+    TMPEGFault fault;
+    std::string key;
+    bool operator==(const Raised&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+        return out << raised.text << " / " << raised.code << " / " << static_cast<int>(raised.fault)
+                   << " / " << raised.key;
+    }
+};
+
+Raised ErrorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const TMPEGError& error) {
-        return {error.what(), error.ErrorCode};
+        return {error.what(), error.ErrorCode, error.Fault, page::TextKeyOf(error.Fault)};
     }
-    return {"no error", -1};
+    return {"no error", -1, TMPEGFault::Other, ""};
 }
 
 // Whether the process holds the library now (asked without loading it).
@@ -43,22 +59,23 @@ TEST(TMPEGPlayer, RefusesLibrariesThatCannotPlay) {
     TMPEGPlayer missing;
     missing.PathToDLL = Folder("missing");
     EXPECT_EQ(ErrorOf([&] { missing.InitLibrary(); }),
-              (std::pair<std::string, int>{"MPEG library not loaded", 0}));
+              (Raised{"MPEG library not loaded", 0, TMPEGFault::NotLoaded, "E110"}));
     EXPECT_FALSE(missing.IsLoaded());
     EXPECT_FALSE(IsLoaded("missing")); // released again
 
     TMPEGPlayer noDevice;
     noDevice.PathToDLL = Folder("initfails");
     EXPECT_EQ(ErrorOf([&] { noDevice.InitLibrary(); }),
-              (std::pair<std::string, int>{"Output device failure", 5}));
+              (Raised{"Output device failure", 5, TMPEGFault::OutputDevice, "E115"}));
     EXPECT_FALSE(noDevice.IsLoaded());
     EXPECT_FALSE(IsLoaded("initfails"));
 
     TMPEGPlayer none;
     none.PathToDLL = Folder("nowhere");
-    EXPECT_EQ(ErrorOf([&] { none.InitLibrary(); }).first, "Can't load MPEG library");
+    EXPECT_EQ(ErrorOf([&] { none.InitLibrary(); }),
+              (Raised{"Can't load MPEG library", 0, TMPEGFault::CannotLoad, "E116"}));
     EXPECT_EQ(ErrorOf([&] { (void)none.CurrentPos(); }),
-              (std::pair<std::string, int>{"MPEG library not loaded", 0}));
+              (Raised{"MPEG library not loaded", 0, TMPEGFault::NotLoaded, "E110"}));
 }
 
 TEST(TMPEGPlayer, OpensPlaysAndReportsTheEnd) {
@@ -72,7 +89,7 @@ TEST(TMPEGPlayer, OpensPlaysAndReportsTheEnd) {
     ASSERT_NE(calls, nullptr);
 
     EXPECT_EQ(ErrorOf([&] { player.Open(); }),
-              (std::pair<std::string, int>{"Can't play non-specified stream", 254}));
+              (Raised{"Can't play non-specified stream", 254, TMPEGFault::NoStream, "E117"}));
     player.SetStreamName("/music/song.mp3");
     player.Open();
     player.Play();
@@ -89,9 +106,14 @@ TEST(TMPEGPlayer, OpensPlaysAndReportsTheEnd) {
     player.SetStreamName("/music/missing.mp3"); // closes the open stream
     EXPECT_FALSE(player.Opened());
     EXPECT_EQ(ErrorOf([&] { player.Open(); }),
-              (std::pair<std::string, int>{"Input stream error", 3}));
+              (Raised{"Input stream error", 3, TMPEGFault::InputStream, "E113"}));
     EXPECT_EQ(player.LastErrorCode(), 3);
     EXPECT_FALSE(player.Opened());
+
+    // A code the player has no text for is named by its number.
+    player.SetStreamName("/music/strange.mp3");
+    EXPECT_EQ(ErrorOf([&] { player.Open(); }),
+              (Raised{"MPEG library error 9", 9, TMPEGFault::Other, "E118"}));
 }
 
 } // namespace

@@ -6,32 +6,19 @@
 #include "core/app/DroppedFile.h"
 #include "core/app/WindowPlacement.h"
 #include "core/i18n/Texts.h"
+#include "gui/app/MenuWiring.h"
 #include "gui/app/PageWidget.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/PictureCommands.h"
 #include "gui/project/ProjectCommands.h"
 #include "page/PageModel.h"
 
-#include <QAction>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-// The View items and the zoom each stands for; 0 fits the page to the screen.
-constexpr std::array<std::pair<const char*, int>, 4> kZoomItems = {{
-    {"Ansicht100", 100},
-    {"Ansicht150", 150},
-    {"Ansicht200", 200},
-    {"AnsichtEinpassen", 0},
-}};
-
-} // namespace
 
 void TForm1::ConnectPage() {
     connect(page_, &PageWidget::RowClicked, this, [this](int row) { RowClick(row); });
@@ -51,9 +38,6 @@ void TForm1::ConnectPage() {
             DropPath(path.toStdString(), element);
         },
         Qt::QueuedConnection);
-    for (const auto& [item, percent] : kZoomItems) {
-        SetHandler(item, [this, zoom = percent] { ChooseZoom(zoom); });
-    }
 }
 
 // A click moves the selection bar as the arrow keys do, and a title playing goes on with the
@@ -146,11 +130,6 @@ void TForm1::FollowScreen() {
     ApplyZoom();
 }
 
-void TForm1::ChooseZoom(int percent) {
-    Settings.WriteInteger(Setting::PageZoom, percent);
-    ApplyZoom();
-}
-
 // The window takes the page's shown size; the page model, every output and every position
 // the commands use stay 704 x 576.
 void TForm1::ApplyZoom() {
@@ -164,13 +143,9 @@ void TForm1::ApplyZoom() {
     page_->setFixedSize(static_cast<int>(std::lround(kPageWidth * scale)),
                         static_cast<int>(std::lround(kPageHeight * scale)));
     adjustSize();
-    bool offered = false;
-    for (const auto& [item, percent] : kZoomItems) {
-        offered = offered || percent == zoom;
-    }
-    for (const auto& [item, percent] : kZoomItems) {
-        if (QAction* action = Item(item)) {
-            action->setChecked(percent == (offered ? zoom : 100));
+    for (const MenuWiring& wiring : Wiring()) {
+        if (wiring.setting == Setting::PageZoom) {
+            ShowMark(wiring);
         }
     }
 }

@@ -8,7 +8,6 @@
 #include "core/app/MenuTable.h"
 #include "core/app/ProgramFolders.h"
 #include "core/app/WindowPlacement.h"
-#include "core/colours/ElementColours.h"
 #include "core/i18n/Texts.h"
 #include "core/output/OutputNaming.h"
 #include "core/text/Utf8Path.h"
@@ -57,7 +56,6 @@
 #include <QTranslator>
 
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -134,101 +132,6 @@ void TForm1::CreateDialogs() {
     pictures_ = std::make_unique<PictureCommands>(*this);
     editing_ = std::make_unique<EditCommands>(*this);
     colours_ = std::make_unique<ColourCommands>(*this);
-}
-
-void TForm1::BuildMenuBar() {
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    for (const menus::Menu& menu : menus::MenuBar()) {
-        QMenu* qmenu = menuBar()->addMenu(FromUtf8(menu.designCaption));
-        qmenu->setObjectName(FromUtf8(menu.name));
-        menus_[menu.name] = qmenu;
-        for (const menus::MenuItem& item : menu.items) {
-            if (item.IsSeparator()) {
-                qmenu->addSeparator();
-                continue;
-            }
-            QAction* action = qmenu->addAction(FromUtf8(item.designCaption));
-            action->setObjectName(FromUtf8(item.name));
-            action->setCheckable(item.checkable);
-            action->setVisible(!item.hidden);
-            const std::string name = item.name;
-            items_[name] = action;
-            enabled_[name] = true;
-            connect(action, &QAction::triggered, this, [this, action, name] {
-                // The command itself decides about its check mark.
-                if (action->isCheckable()) {
-                    action->setChecked(!action->isChecked());
-                }
-                ClickItem(name);
-            });
-        }
-    }
-    // Items whose commands are not part of this window: they exist and do nothing.
-    SetHandler("Exit1", [this] { Exit1Click(); });
-    SetHandler("Sprachen1", [this] { Sprachen1Click(); });
-    SetHandler("Info2", [this] { Info2Click(); });
-    SetHandler("MP3Dir1", [this] { MP3Dir1Click(); });
-    SetHandler("Standard1", [this] { Layout11Click(); });
-    SetHandler("Layout11", [this] { Layout21Click(); });
-    SetHandler("Layout21", [this] { Layout31Click(); });
-    SetHandler("Layout31", [this] { Layout41Click(); });
-    SetHandler("Nummernanzeigen1", [this] { Nummernanzeigen1Click(); });
-    SetHandler("Zeitanzeigen1", [this] { Zeitanzeigen1Click(); });
-    SetHandler("MP3Infosanzeigen1", [this] { MP3Infosanzeigen1Click(); });
-    SetHandler("Nummernbreite1", [this] { Nummernbreite1Click(); });
-    SetHandler("SaveBitmap1", [this] { SaveBitmap1Click(); });
-    SetHandler("BMPspeichern1", [this] { BMPspeichern1Click(); });
-    SetHandler("JPGspeichern1", [this] { JPGspeichern1Click(); });
-    SetHandler("VideoMP4", [this] { VideoClick(Setting::WantVideo); });
-    SetHandler("VideoJeAlbum", [this] { VideoClick(Setting::VideoPerAlbum); });
-    SetHandler("VideoAAC", [this] { VideoClick(Setting::VideoAac); });
-    SetHandler("SpeichernNr", [this] { SpeichernNrClick(); });
-    SetHandler("SpeichernNrName", [this] { SpeichernNrNameClick(); });
-    SetHandler("RegelnHeute1", [this] { ChooseRules(album::CollectionRules::Today); });
-    SetHandler("RegelnKlassisch1", [this] { ChooseRules(album::CollectionRules::Classic); });
-    SetHandler("Wiederoeffnen1", [this] { ReopenAtStartClick(); });
-    SetHandler("DateizeitenBehalten", [this] {
-        QAction* item = Item("DateizeitenBehalten");
-        item->setChecked(!item->isChecked());
-        Settings.WriteBool(Setting::KeepFileTimes, item->isChecked());
-    });
-    SetHandler("OutputMP3Dir", [this] { OutputMP3DirClick(); });
-    SetHandler("AusgabeDir1", [this] { AusgabeDir1Click(); });
-    SetHandler("JPGQualitt1", [this] { JPGQualitt1Click(); });
-    SetHandler("OsREinstellen1", [this] { OsREinstellen1Click(); });
-    SetHandler("MP3abspielen1", [this] { MP3abspielen1Click(); });
-    SetHandler("Titelvor1", [this] { Titelvor1Click(); });
-    SetHandler("NchterTitel1", [this] { NchterTitel1Click(); });
-    SetHandler("VorigeAlbumSeite1", [this] { VorigeAlbumSeite1Click(); });
-    SetHandler("NchsteAlbumSeite1", [this] { NchsteAlbumSeite1Click(); });
-    SetHandler("VorigesVerzeichnis1", [this] { VorigesVerzeichnis1Click(); });
-    SetHandler("NchstesVerzeichnis1", [this] { NchstesVerzeichnis1Click(); });
-    SetHandler("Coverladen1", [this] { Image1DblClick(); });
-    SetHandler("Hintergrundbildladen1", [this] { Image3DblClick(); });
-    SetHandler("Coverlschen1", [this] { Coverlschen1Click(); });
-    SetHandler("Hintergrundbildlschen1", [this] { Hintergrundbildlschen1Click(); });
-    SetHandler("Bildscannen1", [this] { Bildscannen1Click(); });
-    SetHandler("Bildladen1", [this] { Bildladen1Click(); });
-    SetHandler("Titeleditieren1", [this] { Titeleditieren1Click(); });
-    SetHandler("InterpretEditieren1", [this] { ArtistDblClick(); });
-    SetHandler("Albumtitel2", [this] { AlbumDblClick(); });
-    SetHandler("Startnummerndern1", [this] { Number1DblClick(); });
-    SetHandler("Titellschen1", [this] { Titellschen1Click(); });
-    SetHandler("SongtitelMP3Tag1", [this] { SongtitelMP3Tag1Click(); });
-    SetHandler("SongtitelDateiname1", [this] { SongtitelDateiname1Click(); });
-    // The thirteen colour commands are one routine, driven by the colour table.
-    for (const colours::ElementColour& colour : colours::ElementColours()) {
-        SetHandler(colour.command, [this, key = colour.key] { colours_->PickColour(key); });
-    }
-    SetHandler("Farbenspeichern1", [this] { Farbenspeichern1Click(); });
-    SetHandler("Farbschemaladen1", [this] { Farbschemaladen1Click(); });
-    SetHandler("Farbschemaspeichern1", [this] { Farbschemaspeichern1Click(); });
-    SetHandler("NchstesSchema1", [this] { NextScheme(); });
-    SetHandler("VorigesFarbschema1", [this] { PrevScheme(); });
-    SetHandler("SetPageTextPlain", [this] { SetPageTextPlain(); });
-    SetHandler("SetPageTextBold", [this] { SetPageTextBold(); });
-    SetHandler("Projektspeichern1", [this] { Projektspeichern1Click(); });
-    SetHandler("Projektladen1", [this] { Projektladen1Click(); });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -343,33 +246,6 @@ void TForm1::FormShow() {
     ShowSplash();
 }
 
-void TForm1::ApplyMenuChecks() {
-    const auto check = [this](const char* name, bool on) { Item(name)->setChecked(on); };
-    check("BMPspeichern1", Settings.ReadBool(Setting::WantBMP));
-    check("JPGspeichern1", Settings.ReadBool(Setting::WantJPG));
-    ShowVideoChoice();
-    const bool scanner = Settings.ReadInteger(Setting::PixInput) == 1;
-    check("Bildscannen1", scanner);
-    check("Bildladen1", !scanner);
-    const bool fromTag = Settings.ReadInteger(Setting::SongTitle) == 1;
-    check("SongtitelMP3Tag1", fromTag);
-    check("SongtitelDateiname1", !fromTag);
-    const bool byNumber = Settings.ReadInteger(Setting::SaveName) == 1;
-    check("SpeichernNr", byNumber);
-    check("SpeichernNrName", !byNumber);
-    const bool today = Rules() == album::CollectionRules::Today;
-    check("RegelnHeute1", today);
-    check("RegelnKlassisch1", !today);
-    check("Wiederoeffnen1", Settings.ReadBool(Setting::ReopenAtStart));
-    check("DateizeitenBehalten", Settings.ReadBool(Setting::KeepFileTimes));
-    check("MP3Infosanzeigen1", Settings.ReadBool(Setting::MP3Info));
-    check("Nummernanzeigen1", Settings.ReadBool(Setting::ShowNumber));
-    check("Zeitanzeigen1", Settings.ReadBool(Setting::ShowTime));
-    const bool inPlace = Settings.ReadBool(Setting::OutMP3Path);
-    check("OutputMP3Dir", inPlace);
-    SetItemEnabled("AusgabeDir1", !inPlace);
-}
-
 void TForm1::PlaceWindow() {
     std::vector<QRect> screens; // the primary screen comes first
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -417,22 +293,8 @@ void TForm1::InstallTexts() {
 
 // The player component words its errors in English; the window says them in its language.
 QString TForm1::PlayerErrorText(const page::TMPEGError& error) const {
-    static const std::array<std::pair<const char*, const char*>, 8> kKeys = {{
-        {"MPEG library not loaded", "E110"},
-        {"Internal decoder error", "E111"},
-        {"Incorrect mode", "E112"},
-        {"Input stream error", "E113"},
-        {"Input stream is non-seekable", "E114"},
-        {"Output device failure", "E115"},
-        {"Can't load MPEG library", "E116"},
-        {"Can't play non-specified stream", "E117"},
-    }};
-    for (const auto& [text, key] : kKeys) {
-        if (std::strcmp(error.what(), text) == 0) {
-            return GetLang(key);
-        }
-    }
-    return FromUtf8(i18n::Text("E118", {std::to_string(error.ErrorCode)}));
+    return FromUtf8(i18n::Fill(LanguageFile.Lookup(LanguageName, page::TextKeyOf(error.Fault)),
+                               {std::to_string(error.ErrorCode)}));
 }
 
 void TForm1::ShowSplash() {
@@ -821,31 +683,6 @@ void TForm1::ApplyLayoutCommand(int layout) {
     RefreshPage();
 }
 
-void TForm1::Nummernanzeigen1Click() {
-    QAction* item = Item("Nummernanzeigen1");
-    item->setChecked(!item->isChecked());
-    Settings.WriteBool(Setting::ShowNumber, item->isChecked());
-    ReapplyLayout();
-}
-
-void TForm1::Zeitanzeigen1Click() {
-    QAction* item = Item("Zeitanzeigen1");
-    item->setChecked(!item->isChecked());
-    Settings.WriteBool(Setting::ShowTime, item->isChecked());
-    ReapplyLayout();
-}
-
-void TForm1::MP3Infosanzeigen1Click() {
-    if (Item("Layout31")->isChecked()) {
-        return;
-    }
-    QAction* item = Item("MP3Infosanzeigen1");
-    item->setChecked(!item->isChecked());
-    page::ShowInfoPanel(Page, item->isChecked());
-    Settings.WriteBool(Setting::MP3Info, item->isChecked());
-    RefreshPage();
-}
-
 void TForm1::Nummernbreite1Click() {
     const QString current = QString::number(Settings.ReadInteger(Setting::NoWidth));
     const QString text =
@@ -935,58 +772,6 @@ void TForm1::SaveBitmap1Click() {
     RefreshPage();
 }
 
-void TForm1::BMPspeichern1Click() {
-    QAction* item = Item("BMPspeichern1");
-    item->setChecked(!item->isChecked());
-    Settings.WriteBool(Setting::WantBMP, item->isChecked());
-}
-
-void TForm1::JPGspeichern1Click() {
-    QAction* item = Item("JPGspeichern1");
-    item->setChecked(!item->isChecked());
-    Settings.WriteBool(Setting::WantJPG, item->isChecked());
-}
-
-// The video's form and audio are choices of a video: they answer only while it is on.
-void TForm1::VideoClick(Setting setting) {
-    Settings.WriteBool(setting, !Settings.ReadBool(setting));
-    ShowVideoChoice();
-}
-
-void TForm1::ShowVideoChoice() {
-    const bool video = Settings.ReadBool(Setting::WantVideo);
-    Item("VideoMP4")->setChecked(video);
-    Item("VideoJeAlbum")->setChecked(Settings.ReadBool(Setting::VideoPerAlbum));
-    Item("VideoAAC")->setChecked(Settings.ReadBool(Setting::VideoAac));
-    SetItemEnabled("VideoJeAlbum", video);
-    SetItemEnabled("VideoAAC", video);
-}
-
-void TForm1::SpeichernNrClick() {
-    Item("SpeichernNr")->setChecked(true);
-    Item("SpeichernNrName")->setChecked(false);
-    Settings.WriteInteger(Setting::SaveName, 1);
-}
-
-void TForm1::SpeichernNrNameClick() {
-    Item("SpeichernNr")->setChecked(false);
-    Item("SpeichernNrName")->setChecked(true);
-    Settings.WriteInteger(Setting::SaveName, 2);
-}
-
-// The rules apply from the next load on; the collection on screen stays as it was read.
-void TForm1::ChooseRules(album::CollectionRules rules) {
-    Item("RegelnHeute1")->setChecked(rules == album::CollectionRules::Today);
-    Item("RegelnKlassisch1")->setChecked(rules == album::CollectionRules::Classic);
-    Settings.WriteInteger(Setting::CollectionRules, static_cast<int>(rules));
-}
-
-void TForm1::ReopenAtStartClick() {
-    QAction* item = Item("Wiederoeffnen1");
-    item->setChecked(!item->isChecked());
-    Settings.WriteBool(Setting::ReopenAtStart, item->isChecked());
-}
-
 void TForm1::ReopenLast() {
     const std::string last = Settings.ReadText(Setting::LastOpen);
     if (last.empty()) {
@@ -1071,13 +856,6 @@ bool TForm1::MayDropWork() {
 album::CollectionRules TForm1::Rules() const {
     return Settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
                                                                : album::CollectionRules::Today;
-}
-
-void TForm1::OutputMP3DirClick() {
-    QAction* item = Item("OutputMP3Dir");
-    item->setChecked(!item->isChecked());
-    SetItemEnabled("AusgabeDir1", !item->isChecked());
-    Settings.WriteBool(Setting::OutMP3Path, item->isChecked());
 }
 
 void TForm1::AusgabeDir1Click() {
@@ -1196,14 +974,6 @@ void TForm1::Coverlschen1Click() {
 
 void TForm1::Hintergrundbildlschen1Click() {
     pictures_->DeletePicture(album::PictureKind::Background);
-}
-
-void TForm1::Bildscannen1Click() {
-    pictures_->ChooseSource(true);
-}
-
-void TForm1::Bildladen1Click() {
-    pictures_->ChooseSource(false);
 }
 
 void TForm1::Projektspeichern1Click() {

@@ -9,6 +9,7 @@
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
 #include "gui/app/CommandHost.h"
+#include "gui/app/MenuWiring.h"
 #include "page/PageModel.h"
 #include "page/player/TMPEGPlayer.h"
 
@@ -106,8 +107,11 @@ public:
     void ClickItem(const std::string& name);
     void SetItemEnabled(const std::string& name, bool enabled);
     bool IsItemEnabled(const std::string& name) const;
-    // Connects a command to its item; later parts of the program register theirs here.
+    // Connects a command to its item (tests put their own in its place).
     void SetHandler(const std::string& name, std::function<void()> handler);
+    // Every menu item's command and what its check mark shows, and the commands of the keys
+    // that have no item.
+    static const std::vector<MenuWiring>& Wiring();
 
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void TranslateMenus();
@@ -128,29 +132,16 @@ public:
     void Layout31Click() { ApplyLayoutCommand(3); }
     void Layout41Click() { ApplyLayoutCommand(4); }
     void ReapplyLayout() override;
-    void Nummernanzeigen1Click();
-    void Zeitanzeigen1Click();
-    void MP3Infosanzeigen1Click();
     void Nummernbreite1Click();
 
     // Output and its settings.
     void SaveBitmap1Click();
-    void BMPspeichern1Click();
-    void JPGspeichern1Click();
-    // "Video (MP4)", one file per album, the audio as AAC: each turns its setting over.
-    void VideoClick(Setting setting);
-    void ShowVideoChoice();
-    void SpeichernNrClick();
-    void SpeichernNrNameClick();
-    void ChooseRules(album::CollectionRules rules);
-    void ReopenAtStartClick();
     // Opens again what was open at the end of the last session: the last project, else the
     // last folder.
     void ReopenLast();
     bool ColoursChanged() const;
     // How the next load reads a collection.
     album::CollectionRules Rules() const override;
-    void OutputMP3DirClick();
     void AusgabeDir1Click();
     void JPGQualitt1Click();
     void OsREinstellen1Click();
@@ -162,8 +153,6 @@ public:
     void Image3DblClick();
     void Coverlschen1Click();
     void Hintergrundbildlschen1Click();
-    void Bildscannen1Click();
-    void Bildladen1Click();
     // A double-click on the page: on an element with a command of its own, else on a title
     // row (0 for none), else on a picture.
     void PageDoubleClick(const QString& element, int row = 0);
@@ -174,8 +163,8 @@ public:
     void WheelTurn(int notches, bool albums);
     void RowMenu(int row, QPoint screenPoint);
     void DropPath(const std::string& path, const QString& element);
-    // View: the page shown at 100, 150 or 200 percent, or fitted to the screen (0).
-    void ChooseZoom(int percent);
+    // View: the page shown at 100, 150 or 200 percent, or fitted to the screen (0), as the
+    // settings hold it.
     void ApplyZoom();
 
     // Colours: storing them, schemes, bold and plain texts (the thirteen colour commands are
@@ -260,10 +249,19 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The menu bar from the menu table, every item connected from the wiring table.
     void BuildMenuBar();
+    void RunItem(const MenuWiring& wiring);
+    // The one step of every switch and choice that has no command of its own.
+    void TurnOver(const MenuWiring& wiring);
+    // The item's check mark from the setting it shows.
+    void ShowMark(const MenuWiring& wiring);
+    // The items that answer only while another item's mark stands one way.
+    void ShowEnabled();
     void ConnectPage();
     void FollowScreen();
     void CreateDialogs();
+    // Every check mark from the setting it shows.
     void ApplyMenuChecks();
     void PlaceWindow();
     bool SetUpLanguage();

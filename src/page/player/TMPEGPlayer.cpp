@@ -13,9 +13,41 @@ namespace page {
 
 namespace {
 
-constexpr std::array<const char*, 6> kErrorTexts = {
-    "MPEG library not loaded", "Internal decoder error",       "Incorrect mode",
-    "Input stream error",      "Input stream is non-seekable", "Output device failure"};
+// Every fault once: the player's own text and the language key of the user's text.
+struct FaultTexts {
+    TMPEGFault fault;
+    const char* text;
+    const char* key;
+};
+
+constexpr std::array<FaultTexts, 9> kFaults = {{
+    {TMPEGFault::NotLoaded, "MPEG library not loaded", "E110"},
+    {TMPEGFault::DecoderError, "Internal decoder error", "E111"},
+    {TMPEGFault::IncorrectMode, "Incorrect mode", "E112"},
+    {TMPEGFault::InputStream, "Input stream error", "E113"},
+    {TMPEGFault::NotSeekable, "Input stream is non-seekable", "E114"},
+    {TMPEGFault::OutputDevice, "Output device failure", "E115"},
+    {TMPEGFault::CannotLoad, "Can't load MPEG library", "E116"},
+    {TMPEGFault::NoStream, "Can't play non-specified stream", "E117"},
+    {TMPEGFault::Other, "MPEG library error ", "E118"}, // the code follows
+}};
+
+constexpr bool InFaultOrder() {
+    for (std::size_t i = 0; i < kFaults.size(); ++i) {
+        if (static_cast<std::size_t>(kFaults[i].fault) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InFaultOrder(), "the fault table is indexed by fault");
+
+const FaultTexts& TextsOf(TMPEGFault fault) {
+    return kFaults[static_cast<std::size_t>(fault)];
+}
+
+// The library's own codes are the first faults.
+constexpr int kLibraryCodes = static_cast<int>(TMPEGFault::OutputDevice) + 1;
 
 int PriorityNumber(TPlayPriority priority) {
     switch (priority) {
@@ -38,6 +70,16 @@ int PriorityNumber(TPlayPriority priority) {
 }
 
 } // namespace
+
+TMPEGError::TMPEGError(TMPEGFault fault, int code)
+    : std::runtime_error(fault == TMPEGFault::Other ? TextsOf(fault).text + std::to_string(code)
+                                                    : std::string(TextsOf(fault).text))
+    , Fault(fault)
+    , ErrorCode(static_cast<std::uint8_t>(code)) {}
+
+const char* TextKeyOf(TMPEGFault fault) {
+    return TextsOf(fault).key;
+}
 
 // The library's entry points, all of which must be there.
 struct TMPEGPlayer::Library {
@@ -110,10 +152,8 @@ bool TMPEGPlayer::IsLoaded() const {
 }
 
 void TMPEGPlayer::Raise(int code) const {
-    const bool known = code >= 0 && code < static_cast<int>(kErrorTexts.size());
-    const std::string text = known ? kErrorTexts[static_cast<std::size_t>(code)]
-                                   : "MPEG library error " + std::to_string(code);
-    throw TMPEGError(text, static_cast<std::uint8_t>(code));
+    const bool known = code >= 0 && code < kLibraryCodes;
+    throw TMPEGError(known ? static_cast<TMPEGFault>(code) : TMPEGFault::Other, code);
 }
 
 void TMPEGPlayer::RequireLibrary() const {
@@ -142,7 +182,7 @@ void TMPEGPlayer::InitLibrary() {
     if (!library->handle.load()) {
         library->handle.setFileName(name);
         if (!PathToDLL.isEmpty() || !library->handle.load()) {
-            throw TMPEGError("Can't load MPEG library", 0);
+            throw TMPEGError(TMPEGFault::CannotLoad, 0);
         }
     }
     if (!library->Resolve()) {
@@ -172,7 +212,7 @@ void TMPEGPlayer::Open() {
     }
     opened_ = false;
     if (streamName_.empty()) {
-        throw TMPEGError("Can't play non-specified stream", 254);
+        throw TMPEGError(TMPEGFault::NoStream, 254);
     }
     std::array<char, 512> path{};
     std::strncpy(path.data(), streamName_.c_str(), path.size() - 1);

@@ -9,15 +9,34 @@
 
 namespace page {
 
-// A failure of the player or its decoder library, with the library's error code.
+// What went wrong in the player. The first six are the decoder library's own error codes 0
+// to 5, in its order.
+enum class TMPEGFault {
+    NotLoaded,     // no library, or one without every entry point
+    DecoderError,  // the decoder failed inside
+    IncorrectMode, // a call the player's state does not allow
+    InputStream,   // the file cannot be read
+    NotSeekable,   // the file cannot be positioned in
+    OutputDevice,  // the sound output failed
+    CannotLoad,    // the library file was not found or would not load
+    NoStream,      // play without a file named
+    Other,         // any other code of the library
+};
+
+// A failure of the player or its decoder library: what went wrong, and the library's error
+// code. what() is the player's own English text.
 class TMPEGError : public std::runtime_error {
 public:
-    TMPEGError(const std::string& message, std::uint8_t code)
-        : std::runtime_error(message)
-        , ErrorCode(code) {}
+    // The code as the library gave it; ErrorCode holds its low byte.
+    TMPEGError(TMPEGFault fault, int code);
 
+    TMPEGFault Fault;
     std::uint8_t ErrorCode;
 };
+
+// The language key of the text that says a fault to the user; the key of Other takes the
+// library's error code as %1.
+const char* TextKeyOf(TMPEGFault fault);
 
 enum class TPlayPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 enum class TOutputDevice { wavemapper };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/album/CollectionRules.h"
+#include "core/app/SettingsFile.h"
+#include "core/output/OutputNaming.h"
+
+// The settings that hold one of a few choices by number, read and written as the choice.
+// Each enum's numbers are the values the file stores, so a file written before reads the
+// same. A number that names none of a setting's choices reads as the choice the program has
+// always taken for "any other value"; the file keeps what it holds until a choice is written.
+namespace app {
+
+// Where the page's titles come from: the tag, or the file name.
+enum class TitleSource { Tag = 1, FileName = 2 };
+// Where a cover or background picture comes from: the scanner, or a file.
+enum class PictureSource { Scanner = 1, File = 2 };
+
+// The setting that stores each kind of choice.
+template <typename Choice>
+struct ChoiceSetting;
+template <>
+struct ChoiceSetting<output::Naming> {
+    static constexpr Setting setting = Setting::SaveName;
+};
+template <>
+struct ChoiceSetting<TitleSource> {
+    static constexpr Setting setting = Setting::SongTitle;
+};
+template <>
+struct ChoiceSetting<PictureSource> {
+    static constexpr Setting setting = Setting::PixInput;
+};
+template <>
+struct ChoiceSetting<album::CollectionRules> {
+    static constexpr Setting setting = Setting::CollectionRules;
+};
+
+// The stored number of the choice in force: the number itself when it names one of the
+// setting's choices, else the one that stands for any other number. A setting that is no
+// choice reads as its integer.
+int ReadChoice(const SettingsFile& settings, Setting setting);
+
+template <typename Choice>
+Choice Read(const SettingsFile& settings) {
+    return static_cast<Choice>(ReadChoice(settings, ChoiceSetting<Choice>::setting));
+}
+
+template <typename Choice>
+bool Write(SettingsFile& settings, Choice choice) {
+    return settings.WriteInteger(ChoiceSetting<Choice>::setting, static_cast<int>(choice));
+}
+
+// The video files of an output, kept in two switches: WantVideo, and VideoPerAlbum for the
+// form a video takes when on. Writing None turns the video off and keeps its form for when it
+// is turned on again.
+output::VideoFiles ReadVideoFiles(const SettingsFile& settings);
+bool WriteVideoFiles(SettingsFile& settings, output::VideoFiles files);
+
+} // namespace app
