@@ -438,6 +438,15 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
     form = MakeForm();
     form->show();
     EXPECT_EQ(Marks(*form), expected);
+
+    // The handlers of the switches and choices are the clicks on their items.
+    form->BMPspeichern1Click();
+    EXPECT_EQ(ini.ReadString("Config", "WantBMP", ""), "0");
+    EXPECT_FALSE(form->Item("BMPspeichern1")->isChecked());
+    form->SpeichernNrNameClick();
+    EXPECT_EQ(ini.ReadString("Config", "SaveName", ""), "2");
+    EXPECT_TRUE(form->Item("SpeichernNrName")->isChecked());
+    EXPECT_FALSE(form->Item("SpeichernNr")->isChecked());
 }
 
 TEST_F(MainWindow, TheNineDialogsExistFromTheStart) {

@@ -133,9 +133,19 @@ public:
     void Layout41Click() { ApplyLayoutCommand(4); }
     void ReapplyLayout() override;
     void Nummernbreite1Click();
+    // The switches and choices of the menus: each click turns its setting over as the
+    // wiring table says, like a click on the item.
+    void Nummernanzeigen1Click() { ClickItem("Nummernanzeigen1"); }
+    void Zeitanzeigen1Click() { ClickItem("Zeitanzeigen1"); }
+    void MP3Infosanzeigen1Click() { ClickItem("MP3Infosanzeigen1"); }
 
     // Output and its settings.
     void SaveBitmap1Click();
+    void BMPspeichern1Click() { ClickItem("BMPspeichern1"); }
+    void JPGspeichern1Click() { ClickItem("JPGspeichern1"); }
+    void SpeichernNrClick() { ClickItem("SpeichernNr"); }
+    void SpeichernNrNameClick() { ClickItem("SpeichernNrName"); }
+    void OutputMP3DirClick() { ClickItem("OutputMP3Dir"); }
     // Opens again what was open at the end of the last session: the last project, else the
     // last folder.
     void ReopenLast();
@@ -153,6 +163,8 @@ public:
     void Image3DblClick();
     void Coverlschen1Click();
     void Hintergrundbildlschen1Click();
+    void Bildscannen1Click() { ClickItem("Bildscannen1"); }
+    void Bildladen1Click() { ClickItem("Bildladen1"); }
     // A double-click on the page: on an element with a command of its own, else on a title
     // row (0 for none), else on a picture.
     void PageDoubleClick(const QString& element, int row = 0);
