@@ -17,6 +17,7 @@
 // the time and 1.2 x the memory of the plain one: run the bench on each folder.
 
 #include "core/album/CollectionLoader.h"
+#include "core/app/SettingChoices.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "gui/app/TForm1.h"
 #include "page/JpegFile.h"
@@ -220,8 +221,7 @@ int main(int argc, char* argv[]) {
     {
         SettingsFile file(settings);
         file.WriteText(Setting::Language, "English");
-        file.WriteInteger(Setting::CollectionRules,
-                          static_cast<int>(album::CollectionRules::Today));
+        app::Write(file, album::CollectionRules::Today);
     }
     StartOptions options{
         settings,
