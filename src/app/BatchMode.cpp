@@ -1,20 +1,18 @@
 #include "app/BatchMode.h"
 
-#include "core/album/CollectionLoader.h"
-#include "core/album/PageView.h"
+#include "core/album/CollectionRules.h"
+#include "core/album/PageContent.h"
 #include "core/app/CommandLine.h"
 #include "core/app/ProgramFolders.h"
 #include "core/app/SettingsFile.h"
-#include "core/colours/ElementColours.h"
 #include "core/i18n/LanguageFile.h"
 #include "core/i18n/Texts.h"
 #include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
 #include "output/OutputRun.h"
 #include "page/PageFill.h"
-#include "page/PageLayouts.h"
 #include "page/PageModel.h"
-#include "page/PictureFiles.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -637,101 +635,68 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     }
     i18n::SetTexts(messages);
 
-    // The collection.
-    page::FilePictureLoader pictures;
-    album::LoadCallbacks callbacks;
+    // The collection, on the page as the window would show it with these settings.
+    session::Session session(session::Session::ViewOptionsFrom(settings));
+    // The scheme last used in the window paints the page, as it does when the window starts;
+    // the panel speaks the window's language.
+    session::PageSetup setup{.lastScheme = true};
+    if (language.Exists() && languageName != i18n::kNoLanguage) {
+        setup.infoCaptions = [&language, &languageName](const std::string& key) {
+            return language.Lookup(languageName, key);
+        };
+    }
+    const session::PageSetupReport pageSetup = session.ApplyPageSettings(settings, setup);
+
+    session::FolderLoad load{
+        .folder = folder, .rules = options.rules.value_or(session::Session::RulesFrom(settings))};
     // A folder that could not be read may hold an album, and a picture or scheme that could
     // not be read is missing from the pages: the run goes on without them but does not count
     // as a success.
     bool unreadInput = false;
-    callbacks.pictureError = [&unreadInput](const std::string& message) {
+    load.callbacks.pictureError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;
     };
-    callbacks.notice = [](const std::string& message) {
+    load.callbacks.notice = [](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
     };
-    callbacks.folderError = [&unreadInput](const std::string& message) {
+    load.callbacks.folderError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;
     };
-    const album::CollectionRules rules = options.rules.value_or(
-        settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
-                                                            : album::CollectionRules::Today);
-    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, rules);
-    if (!loaded) {
+    if (!session.LoadFolder(load)) {
         Say(std::string(kProgram) + ": no MP3 album in " + folder);
         return 1;
     }
-    AlbumList albums = std::move(*loaded);
-
-    // The page as the window would show it with these settings.
-    page::PageModel model;
-    page::ApplyPageSettings(model, settings);
-    // The scheme last used in the window paints the page, as it does when the window starts.
-    const std::string schemeFolder = settings.ReadText(Setting::ColorPath);
-    const colours::SchemeList schemeList = colours::ListColourSchemes(schemeFolder);
-    const std::vector<std::string>& schemes = schemeList.schemes;
-    const std::string lastScheme = settings.ReadText(Setting::LastScheme);
+    // What the page's set-up found is said after what the load found, as it was read after.
     // Entries named as schemes that are no files (a FIFO) are no schemes: the run goes on
     // without them, but names them.
-    if (const std::string unusable = schemeList.Message(schemeFolder); !unusable.empty()) {
-        Say(std::string(kProgram) + ": " + unusable);
+    for (const std::string& notice : pageSetup.notices) {
+        Say(std::string(kProgram) + ": " + notice);
     }
-    const int scheme = colours::SchemeIndex(schemes, lastScheme);
-    if (scheme >= 0) {
-        const colours::SchemeColours colours =
-            colours::ReadScheme(schemes[static_cast<std::size_t>(scheme)]);
-        page::ApplySchemeColours(model, colours.colours);
-        if (!colours.error.empty()) {
-            Say(std::string(kProgram) + ": " + colours.error);
-            unreadInput = true;
-        }
+    for (const std::string& error : pageSetup.errors) {
+        Say(std::string(kProgram) + ": " + error);
+        unreadInput = true;
     }
-    model.ClearStartTexts();
-    if (language.Exists() && languageName != i18n::kNoLanguage) {
-        for (int n = 1; n <= 5; ++n) {
-            model.MP3InfoF(n).text =
-                QString::fromStdString(language.Lookup(languageName, "I" + std::to_string(n)));
-        }
-    }
-    int layout = options.layout.value_or(settings.ReadInteger(Setting::Layout));
-    if (layout < 1 || layout > 4) {
-        layout = 1;
-    }
-    PageContent content;
-    PageView view(albums, content,
-                  {[&settings] { return settings.ReadInteger(Setting::NoWidth); },
-                   [&settings] { return settings.ReadInteger(Setting::SongTitle) == 1; }});
-    view.ShowFirstPage(); // the row numbers give the layout its column widths
-    page::ApplyContent(model, content);
-    content.TitlesPerPage = page::ApplyLayout(model, layout,
-                                              {settings.ReadBool(Setting::ShowNumber),
-                                               settings.ReadBool(Setting::ShowTime),
-                                               layout < 4 && settings.ReadBool(Setting::MP3Info)});
+    session.ApplyLayout(session::Session::LayoutFrom(settings, options.layout));
 
     // The run.
-    output::OutputOptions run;
-    run.inPlace = options.inPlace;
-    run.outputRoot =
-        options.inPlace ? output::CollectionRoot(albums) : FolderPath(options.output).toStdString();
-    run.wantBmp = !options.noBmp && settings.ReadBool(Setting::WantBMP);
-    run.wantJpg = !options.noJpg && settings.ReadBool(Setting::WantJPG);
-    run.jpgQuality = options.jpgQuality.value_or(settings.ReadInteger(Setting::JPGQuality));
-    run.naming = options.naming.value_or(settings.ReadInteger(Setting::SaveName) == 1
-                                             ? output::Naming::Number
-                                             : output::Naming::NumberName);
-    run.programDir = programFolders.tools;
-    run.searchPath = qEnvironmentVariable("PATH").toStdString();
-    run.jobs = options.jobs;
-    run.video = options.video.value_or(
-        !settings.ReadBool(Setting::WantVideo)      ? output::VideoFiles::None
-        : settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
-                                                    : output::VideoFiles::Titles);
-    run.videoAac = options.videoAac || settings.ReadBool(Setting::VideoAac);
-    run.keepLogoSource = options.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
-    run.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);
-    run.texts = messages;
+    const output::OutputOptions run = session.OutputOptions(
+        settings,
+        {.inPlace = options.inPlace,
+         .outputFolder = options.inPlace ? std::nullopt
+                                         : std::optional(FolderPath(options.output).toStdString()),
+         .noBmp = options.noBmp,
+         .noJpg = options.noJpg,
+         .jpgQuality = options.jpgQuality,
+         .naming = options.naming,
+         .video = options.video,
+         .videoAac = options.videoAac,
+         .keepLogoSource = options.keepLogoSource,
+         .jobs = options.jobs,
+         .programDir = programFolders.tools,
+         .searchPath = qEnvironmentVariable("PATH").toStdString(),
+         .texts = messages});
 
     if (!run.inPlace) {
         // Made here, where the reason of a failure is known.
@@ -745,7 +710,9 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     }
 
     ConsoleUi ui(options.clean);
-    output::OutputRun output(albums, view, content, model,
+    page::PageModel& model = session.Page();
+    const PageContent& content = session.Content();
+    output::OutputRun output(session.Albums(), session.View(), session.Content(), model,
                              [&model, &content] { page::ApplyContent(model, content); });
     const output::OutputRun::Result result = output.Run(run, ui, ui);
     // Qt's own pool threads (smooth scaling and conversions of large pictures) end before the

@@ -25,6 +25,9 @@ class WorkState;
 namespace page {
 class PageModel;
 }
+namespace session {
+class Session;
+}
 
 // What the window's commands (editing, pictures, colours, projects and the output run's
 // questions) need from the main window: its texts, the collection and page it shows, a few
@@ -51,6 +54,8 @@ public:
 
     virtual QString GetLang(const std::string& key) const = 0;
     virtual WindowState State() = 0;
+    // The collection and its page, with the operations that load and replace it.
+    virtual session::Session& Session() = 0;
     // How the next load reads a collection.
     virtual album::CollectionRules Rules() const = 0;
 

@@ -73,7 +73,7 @@ MenuWiring EnabledWhile(MenuWiring wiring, const char* item, bool checked) {
 
 // The info panel shown or hidden as its item's mark says.
 void ShowInfoPanel(TForm1& form) {
-    page::ShowInfoPanel(form.Page, form.IsItemChecked("MP3Infosanzeigen1"));
+    form.Session().ShowInfoPanel(form.IsItemChecked("MP3Infosanzeigen1"));
     form.RefreshPage();
 }
 

@@ -33,9 +33,7 @@
 #include "gui/project/ProjectCommands.h"
 #include "output/OutputRun.h"
 #include "page/PageFill.h"
-#include "page/PageLayouts.h"
 #include "page/PageRenderer.h"
-#include "page/PictureFiles.h"
 #include "page/SettingColour.h"
 
 #include <QAction>
@@ -171,8 +169,10 @@ bool TForm1::IsItemChecked(const std::string& name) const {
 }
 
 CommandHost::WindowState TForm1::State() {
-    return {Settings, Albums,  Content,         View,        Page,         Work,
-            Ready,    Loading, CancelRequested, SchemeFiles, CurrentScheme};
+    return {Settings,        session_.Albums(),  session_.Content(),
+            session_.View(), session_.Page(),    session_.Work(),
+            Ready,           session_.Loading(), CancelRequested,
+            SchemeFiles,     CurrentScheme};
 }
 
 void TForm1::ClickItem(const std::string& name) {
@@ -400,10 +400,7 @@ void TForm1::TranslateMenus() {
 }
 
 void TForm1::TranslateInfoCaptions() {
-    static const std::array<std::string, 5> kKeys = {"I1", "I2", "I3", "I4", "I5"};
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        Page.Element(QStringLiteral("MP3InfoF") + QString::number(i + 1)).text = GetLang(kKeys[i]);
-    }
+    session_.ShowInfoCaptions(Translator());
 }
 
 void TForm1::Sprachen1Click() {
@@ -514,8 +511,9 @@ void TForm1::Timer1Timer() {
 // Colours of the page and its labels and the frame from the settings, and the page emptied
 // of its design texts.
 void TForm1::ApplyPageSettings() {
-    page::ApplyPageSettings(Page, Settings);
-    Page.ClearStartTexts();
+    // The window paints its last scheme once it has found its schemes, and its captions
+    // once its language is known.
+    session_.ApplyPageSettings(Settings, {});
     RefreshPage();
 }
 
@@ -555,7 +553,6 @@ void TForm1::MP3Dir1Click() {
 
 void TForm1::LoadMP3Dir(const std::string& folder) {
     StopPlayback();
-    page::FilePictureLoader pictures;
     QElapsedTimer clock;
     std::vector<std::string> loadErrors;
     // The three time labels are looked up once per load, not once per file.
@@ -568,7 +565,6 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     callbacks.started = [&](int total) {
         Ready = false;
         EnableAlbumCommands(true);
-        Loading = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Form3->Button1->hide();
         Form3->setFixedHeight(50);
@@ -602,8 +598,7 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     std::vector<std::string> loadNotices;
     callbacks.notice = [&](const std::string& message) { loadNotices.push_back(message); };
 
-    std::optional<AlbumList> loaded = album::LoadCollection(folder, pictures, callbacks, Rules());
-    if (!loaded) {
+    if (!session_.LoadFolder({.folder = folder, .rules = Rules(), .callbacks = callbacks})) {
         // The folder is named, and audio of kinds that are not read is named with it.
         QString text = GetLang("D111") + QStringLiteral("\r") + QString::fromStdString(folder);
         const std::string others = album::OtherAudioList(album::FindOtherAudio(folder));
@@ -619,13 +614,8 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
     Form3->Button1->show();
     Form3->setFixedHeight(TForm3::kClientHeight);
     QApplication::restoreOverrideCursor();
-    Loading = false;
 
-    Albums = std::move(*loaded);
-    Albums.CurrentAlbum = 0;
-    Work.Held(Albums);
     Settings.WriteText(Setting::LastOpen, folder);
-    View.ShowFirstPage();
     Ready = true;
     RefreshPage();
     ShowLoadErrors(loadErrors);
@@ -653,7 +643,7 @@ void TForm1::ShowMessages(const std::vector<std::string>& messages, const char* 
 
 void TForm1::ReapplyLayout() {
     const int layout = Settings.ReadInteger(Setting::Layout);
-    if (layout >= 1 && layout <= 4) {
+    if (session::Session::IsLayout(layout)) {
         ClickItem(kLayoutItems[static_cast<std::size_t>(layout - 1)]);
     }
 }
@@ -668,18 +658,13 @@ void TForm1::ApplyLayoutCommand(int layout) {
         SetItemEnabled("MP3Infosanzeigen1", false);
         mp3Info->setChecked(false);
     }
-    const page::LayoutSwitches switches{Item("Nummernanzeigen1")->isChecked(),
-                                        Item("Zeitanzeigen1")->isChecked(),
-                                        layout < 4 && mp3Info->isChecked()};
-    Content.TitlesPerPage = page::ApplyLayout(Page, layout, switches);
+    session_.ApplyLayout({layout,
+                          {Item("Nummernanzeigen1")->isChecked(),
+                           Item("Zeitanzeigen1")->isChecked(), mp3Info->isChecked()}});
     for (int i = 0; i < 4; ++i) {
         Item(kLayoutItems[static_cast<std::size_t>(i)])->setChecked(i + 1 == layout);
     }
     Settings.WriteInteger(Setting::Layout, layout);
-    Content.SelectedRow = 1;
-    if (!Albums.IsEmpty() && !Loading) {
-        View.ShowFirstPage();
-    }
     RefreshPage();
 }
 
@@ -745,26 +730,12 @@ void TForm1::SaveBitmap1Click() {
     if (Albums.IsEmpty() || Loading) {
         return;
     }
-    output::OutputOptions options;
-    options.inPlace = Settings.ReadBool(Setting::OutMP3Path);
-    // In place, the output goes into the folder the collection on screen was read from.
-    options.outputRoot =
-        options.inPlace ? output::CollectionRoot(Albums) : Settings.ReadText(Setting::OutPath);
-    options.wantBmp = Settings.ReadBool(Setting::WantBMP);
-    options.wantJpg = Settings.ReadBool(Setting::WantJPG);
-    options.jpgQuality = Settings.ReadInteger(Setting::JPGQuality);
-    options.video = !Settings.ReadBool(Setting::WantVideo)      ? output::VideoFiles::None
-                    : Settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
-                                                                : output::VideoFiles::Titles;
-    options.videoAac = Settings.ReadBool(Setting::VideoAac);
-    options.keepLogoSource = Settings.ReadBool(Setting::KeepLogoSource);
-    options.toolsInProcess = Settings.ReadBool(Setting::ToolsInProcess);
-    options.naming = Settings.ReadInteger(Setting::SaveName) == 1 ? output::Naming::Number
-                                                                  : output::Naming::NumberName;
-    options.programDir =
-        ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).tools;
-    options.searchPath = qEnvironmentVariable("PATH").toStdString();
-    options.texts = [this](const std::string& key) { return GetLang(key).toStdString(); };
+    const output::OutputOptions options = session_.OutputOptions(
+        Settings,
+        {.programDir =
+             ProgramFolders::Of(QCoreApplication::applicationDirPath().toStdString()).tools,
+         .searchPath = qEnvironmentVariable("PATH").toStdString(),
+         .texts = [this](const std::string& key) { return GetLang(key).toStdString(); }});
 
     WindowOutputUi ui(*this);
     output::OutputRun run(Albums, View, Content, Page, [this] { RefreshPage(); });
@@ -797,24 +768,11 @@ void TForm1::ReopenLast() {
 }
 
 void TForm1::HoldColours() {
-    heldColours_.clear();
-    for (const Setting key : page::PageModel::ColourKeys()) {
-        heldColours_.push_back(Page.Colour(key));
-    }
+    session_.HoldColours();
 }
 
 bool TForm1::ColoursChanged() const {
-    if (heldColours_.empty()) {
-        return false; // never shown: nothing was changed
-    }
-    std::size_t i = 0;
-    for (const Setting key : page::PageModel::ColourKeys()) {
-        if (i >= heldColours_.size() || Page.Colour(key) != heldColours_[i]) {
-            return true;
-        }
-        ++i;
-    }
-    return false;
+    return session_.ColoursChanged();
 }
 
 bool TForm1::MayDropWork() {
@@ -854,8 +812,7 @@ bool TForm1::MayDropWork() {
 }
 
 album::CollectionRules TForm1::Rules() const {
-    return Settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
-                                                               : album::CollectionRules::Today;
+    return session::Session::RulesFrom(Settings);
 }
 
 void TForm1::AusgabeDir1Click() {

@@ -12,8 +12,8 @@
 #include "gui/app/MenuWiring.h"
 #include "page/PageModel.h"
 #include "page/player/TMPEGPlayer.h"
+#include "session/Session.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QPixmap>
@@ -57,9 +57,9 @@ struct StartOptions {
 };
 
 // The main window: the 704 x 576 page (shown larger when the user asks) under a menu bar.
-// It owns the settings file, the language, the flags of long operations and the dialogs,
-// turns every key press into a click on a menu item, and is what its commands work on
-// through CommandHost.
+// It owns the settings file, the language, the session with the collection and its page,
+// the flags of long operations and the dialogs, turns every key press into a click on a menu
+// item, and is what its commands work on through CommandHost.
 class TForm1 : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
@@ -71,6 +71,7 @@ public:
 
     // The rest of what the commands reach through CommandHost.
     WindowState State() override;
+    session::Session& Session() override { return session_; }
     void SetItemChecked(const std::string& name, bool checked) override;
     bool IsItemChecked(const std::string& name) const override;
     TMsgDlg& MessageDialog() override { return *MsgDlg; }
@@ -84,8 +85,6 @@ public:
 
     // The one lookup of every text shown, in the language in use.
     QString GetLang(const std::string& key) const override;
-    // Whether the collection on screen holds work that no project holds.
-    album::WorkState Work;
     // Asks, when the collection or the colours hold work that would be lost, whether to save
     // it (as a project; the colours into the settings), drop it, or stay. True when the
     // caller may go on.
@@ -230,12 +229,21 @@ public:
     std::vector<std::string> SchemeFiles;
     int CurrentScheme = -1;
     bool Ready = true;
-    bool Loading = false;
     bool CancelRequested = false;
-    AlbumList Albums;
-    PageContent Content; // holds TitlesPerPage and SelectedRow
-    PageView View{Albums, Content, PageViewOptions()};
-    page::PageModel Page;
+
+private:
+    // The collection and its page; the members below name its parts as the window always
+    // has. Declared before them, so that it is made first.
+    session::Session session_{PageViewOptions()};
+
+public:
+    AlbumList& Albums = session_.Albums();
+    PageContent& Content = session_.Content(); // holds TitlesPerPage and SelectedRow
+    PageView& View = session_.View();
+    page::PageModel& Page = session_.Page();
+    // Whether the collection on screen holds work that no project holds.
+    album::WorkState& Work = session_.Work();
+    bool& Loading = session_.Loading(); // a folder is being read
     page::TMPEGPlayer MPEGPlayer1;
     QTimer* Timer1 = nullptr;
     QPixmap Image2; // the logo the about box shows
@@ -307,7 +315,6 @@ private:
     // Qt's own texts (the buttons of the platform's boxes, the edit fields' menus) in the
     // window's language.
     std::unique_ptr<QTranslator> qtTexts_;
-    std::vector<QColor> heldColours_;
     std::unique_ptr<ColourCommands> colours_;
     std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;

@@ -9,12 +9,12 @@
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/TFileDialogForm.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <optional>
-#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,27 +80,20 @@ void ProjectCommands::Load() {
 }
 
 bool ProjectCommands::LoadFrom(const std::string& path) {
-    std::string error;
-    std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error);
-    if (!project) {
-        Notice(FromUtf8(error));
+    // The titles come from the file as they were saved: no MP3 file is read.
+    const core::Result<std::vector<std::string>> loaded = host_.Session().LoadProject(path);
+    if (!loaded) {
+        Notice(FromUtf8(loaded.Error()));
         return false;
     }
-
-    // The titles come from the file as they were saved: no MP3 file is read.
-    window_.albums = std::move(project->albums);
-    window_.albums.CurrentAlbum = 0;
+    // The title playing belonged to the collection that was replaced.
+    host_.StopPlayback();
     host_.EnableAlbumCommands(true);
-    window_.view.ShowFirstPage();
-    // The layout measures the page's texts: the new ones must be on it.
-    host_.RefreshPage();
-    host_.ReapplyLayout();
     window_.ready = true;
     host_.RefreshPage();
-    window_.work.Held(window_.albums);
     window_.settings.WriteText(Setting::LastOpen, path);
     // Pictures that could not be read were left out; say which, once.
-    host_.ShowLoadErrors(project->pictureErrors);
+    host_.ShowLoadErrors(loaded.Value());
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "gui/app/CommandHost.h"
-#include "page/PictureFiles.h"
 
 #include <QString>
 
@@ -28,5 +27,4 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
-    page::FilePictureLoader pictures_;
 };

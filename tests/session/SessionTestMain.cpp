@@ -1,0 +1,20 @@
+// GoogleTest main for the session tests: measuring and painting the page need one
+// QGuiApplication.
+
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // Qt's own pool threads end before the program does, so that none is still freeing its
+    // data when the program exits.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
+}
