@@ -1,18 +1,18 @@
-// Correcting the collection in the real window: titles, artist and album with their tags,
-// the start number, removing titles, and where the titles come from.
+// Correcting the collection: titles, artist and album with their tags, the start number,
+// removing titles, and where the titles come from. The commands run against scripted
+// answers; two tests in the real window show that its dialogs ask and answer them.
 
-#include "core/config/IniFile.h"
+#include "gui/editing/EditCommands.h"
 #include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "gui/app/TForm1.h"
 
+#include "FakeCommandHost.h"
 #include "TwoAlbumWindow.h"
 #include "support/ModalSteps.h"
 #include "support/Mp3Builder.h"
-#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QStringList>
 
@@ -26,16 +26,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Album "A" of 25 tagged titles and album "B" of one untagged title (the window's fixture),
+// here for the commands over a host without a window.
 class EditCommandsTest : public TwoAlbumWindow {
 protected:
-    void DoubleClick(const QString& element) {
-        const QRect box = form->Page.Element(element).Box();
-        QTest::mouseDClick(form->centralWidget(), Qt::LeftButton, Qt::NoModifier,
-                           box.topLeft() + QPoint(2, 2));
+    // With the collection of "music" loaded, or none.
+    void StartHost(bool withCollection = true) {
+        host = std::make_unique<FakeCommandHost>(dir.File("lumora.ini"));
+        if (withCollection) {
+            ASSERT_TRUE(host->Load(dir.File("music")));
+        }
+        edit = std::make_unique<EditCommands>(*host);
     }
 
+    // A navigation command of the window: the view moves and the page follows.
+    void Step(void (PageView::*step)()) {
+        (host->View.*step)();
+        host->RefreshPage();
+    }
+
+    ScriptedQuestions& Ask() { return host->Questions; }
+
     const TrackRecord& Track(int album, int index) const {
-        return form->Albums
+        return host->Albums
             .Tracks[static_cast<std::size_t>(album)][static_cast<std::size_t>(index)];
     }
 
@@ -45,67 +58,85 @@ protected:
         return audio;
     }
 
-    QString Text(const QString& element) const { return form->Page.Element(element).text; }
+    QString Lang(const char* key) const { return host->GetLang(key); }
+
+    QString TitlePrompt(int number) const {
+        return Lang("R18") + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') +
+               Lang("R19");
+    }
+
+    std::unique_ptr<FakeCommandHost> host;
+    std::unique_ptr<EditCommands> edit;
 };
 
 TEST_F(EditCommandsTest, ATitleIsFoundThroughTheNumberOnItsRow) {
-    Start(dir.File("music"));
-    QTest::keyClick(form.get(), Qt::Key_Right); // the second page: titles 20 ... 25
-    Answer({Type(QStringLiteral("Zweiundzwanzig")), Key(Qt::Key_Escape)}); // tags stay
-    DoubleClick(QStringLiteral("Title3"));
-    EXPECT_EQ(Text(QStringLiteral("Title3")), QStringLiteral("Zweiundzwanzig"));
+    StartHost();
+    Step(&PageView::NextPage);                         // the second page: titles 20 ... 25
+    Ask().Type(QStringLiteral("Zweiundzwanzig")).No(); // the tags stay
+    edit->EditTitle(3);
+    EXPECT_EQ(host->Text(QStringLiteral("Title3")), QStringLiteral("Zweiundzwanzig"));
     EXPECT_EQ(Track(0, 21).Title, "Zweiundzwanzig");
     EXPECT_EQ(Tag("A/22.mp3").Title(), "Song 22");
+    ASSERT_EQ(Ask().AskedSoFar().size(), 2U);
+    const ScriptedQuestions::Asked box = Ask().AskedSoFar()[0];
+    EXPECT_EQ(box.caption, Lang("R17"));
+    EXPECT_EQ(box.text, TitlePrompt(22)) << "the prompt names the row's number";
+    EXPECT_EQ(box.start, QStringLiteral("Song 22"));
+    EXPECT_EQ(Ask().AskedSoFar()[1].text, Lang("D201"));
 
     // Titles from the file names: the name changes in the record, the tag on yes, the file
     // keeps its name.
-    form->Item("SongtitelDateiname1")->trigger();
-    EXPECT_EQ(ini::IniFile(dir.File("lumora.ini")).ReadInteger("Config", "SongTitle", 0), 2);
-    EXPECT_EQ(Text(QStringLiteral("Title1")), QStringLiteral("01"));
-    Answer({Type(QStringLiteral("Erster")), Key(Qt::Key_Return)});
-    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    edit->ChooseTitleSource(false);
+    EXPECT_EQ(host->Settings.ReadInteger(Setting::SongTitle), 2);
+    EXPECT_EQ(host->Text(QStringLiteral("Title1")), QStringLiteral("01"));
+    Ask().Type(QStringLiteral("Erster")).Yes();
+    edit->EditTitle(host->Content.SelectedRow);
     EXPECT_EQ(Track(0, 0).BaseName, "Erster");
     EXPECT_EQ(Track(0, 0).Title, "Song 01");
     EXPECT_EQ(Tag("A/01.mp3").Title(), "Erster");
     EXPECT_TRUE(fs::exists(dir.File("music/A/01.mp3")));
 
-    // A row below the album's last title, and a cancelled box, change nothing.
-    QTest::keyClick(form.get(), Qt::Key_PageDown);
-    DoubleClick(QStringLiteral("Title2"));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    Answer({Key(Qt::Key_Escape)});
-    DoubleClick(QStringLiteral("Title1"));
+    // A row below the album's last title asks nothing; a cancelled box and one taken back
+    // unchanged change nothing and ask about no tag.
+    Step(&PageView::NextAlbum);
+    Ask().Forget();
+    edit->EditTitle(2);
+    EXPECT_TRUE(Ask().AskedSoFar().empty());
+    Ask().Cancel().KeepText();
+    edit->EditTitle(1);
+    edit->EditTitle(1);
+    EXPECT_EQ(Ask().AskedSoFar().size(), 2U);
     EXPECT_EQ(Track(1, 0).BaseName, "only");
 }
 
 TEST_F(EditCommandsTest, TheArtistOfTheWholeAlbumWithItsTagsAndAFileThatIsGone) {
-    Start(dir.File("music"));
+    StartHost();
     fs::remove(dir.File("music/A/05.mp3"));
-    QString failures;
-    Answer({Type(QStringLiteral("Neue Band")), Key(Qt::Key_Return), Key(Qt::Key_Return),
-            Read(failures)});
-    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    Ask().Type(QStringLiteral("Neue Band")).Yes().Yes(); // the whole album, with its tags
+    edit->EditArtist();
 
-    EXPECT_EQ(Text(QStringLiteral("Artist")), QStringLiteral("Neue Band"));
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Neue Band"));
     for (int i = 0; i < 25; ++i) {
         EXPECT_EQ(Track(0, i).Artist, "Neue Band") << i;
     }
     EXPECT_EQ(Tag("A/04.mp3").Artist(), "Neue Band");
     EXPECT_EQ(Tag("A/25.mp3").Artist(), "Neue Band");
+    EXPECT_EQ(Ask().Texts().mid(0, 3), QStringList({Lang("R20"), Lang("D171"), Lang("D201")}));
     // One line under the heading for each file, with its reason.
-    EXPECT_EQ(
-        failures.split(QLatin1Char('\n')),
-        QStringList({form->GetLang("E601"), QString::fromStdString(dir.File("music/A/05.mp3") +
-                                                                   ": " + i18n::Text("E602"))}));
+    EXPECT_EQ(Ask().Notices(), QStringList{Lang("E601") + QLatin1Char('\n') +
+                                           QString::fromStdString(dir.File("music/A/05.mp3") +
+                                                                  ": " + i18n::Text("E602"))});
 
     // The album of the selected title only, records only.
-    QTest::keyClick(form.get(), Qt::Key_Down);
-    Answer({Type(QStringLiteral("Single")), Key(Qt::Key_Escape), Key(Qt::Key_Escape)});
-    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    Step(&PageView::NextTitle);
+    Ask().Forget();
+    Ask().Type(QStringLiteral("Single")).No().No();
+    edit->EditAlbum();
+    EXPECT_EQ(Ask().Texts(), QStringList({Lang("R21"), Lang("D181"), Lang("D201")}));
     EXPECT_EQ(Track(0, 1).Album, "Single");
     EXPECT_EQ(Track(0, 0).Album, "Album");
     EXPECT_EQ(Tag("A/02.mp3").Album(), "Album");
-    EXPECT_EQ(Text(QStringLiteral("Album")), QStringLiteral("Single"));
+    EXPECT_EQ(host->Text(QStringLiteral("Album")), QStringLiteral("Single"));
 }
 
 // A title whose frames were not accepted (Ignore in the open-error box) keeps its tag's
@@ -118,182 +149,227 @@ TEST_F(EditCommandsTest, TheArtistOfATitleWhoseFramesWereNotAcceptedKeepsTheRest
                   zeros + Id3v1Block("Bad Title", "", "Bad Album", "1987", "A comment", 9, 42));
     TMPEGAudio::SetDefaultOpenErrorHandler(
         [](const TMPEGFileInfo&) { return TMPEGAudio::kIgnore; });
-    Start(dir.File("music"));
+    StartHost();
     TMPEGAudio::SetDefaultOpenErrorHandler(
         [](const TMPEGFileInfo&) { return TMPEGAudio::kCancel; });
-    QTest::keyClick(form.get(), Qt::Key_PageDown);
-    QTest::keyClick(form.get(), Qt::Key_PageDown); // album C
-    ASSERT_EQ(form->Albums.CurrentAlbum, 2);
+    Step(&PageView::NextAlbum);
+    Step(&PageView::NextAlbum); // album C
+    ASSERT_EQ(host->Albums.CurrentAlbum, 2);
 
-    Answer({Type(QStringLiteral("Neue Band")), Key(Qt::Key_Return), Key(Qt::Key_Return)});
-    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure to report";
+    Ask().Type(QStringLiteral("Neue Band")).Yes().Yes();
+    edit->EditArtist();
+    EXPECT_TRUE(Ask().Notices().isEmpty()) << "no failure to report";
     EXPECT_EQ(ReadFileBytes(path), zeros + Id3v1Block("Bad Title", "Neue Band", "Bad Album", "1987",
                                                       "A comment", 9, 42));
 }
 
 // With today's rules an edit reaches every tag a file has, and the files whose ID3v1 tag could
-// hold it only shortened are named once, in the details of one box. The classic rules write
+// hold it only shortened are named once, in the list of one notice. The classic rules write
 // ID3v1 alone, as they always did, and never say so.
 TEST_F(EditCommandsTest, TheFilesWhoseId3v1TagHadToShortenTheTextAreNamedOnce) {
-    Start(dir.File("music"));
-    form->Item("RegelnHeute1")->trigger();
-    QString notice;
-    // Longer than the 30 characters of ID3v1 (typed keys give no characters beyond ASCII).
+    StartHost();
+    host->Settings.WriteInteger(Setting::CollectionRules,
+                                static_cast<int>(album::CollectionRules::Today));
+    // Longer than the 30 characters of ID3v1.
     const QString band = QStringLiteral("The Band With A Name Of Forty Characters");
-    Answer({Type(band), Key(Qt::Key_Return), Key(Qt::Key_Return), Read(notice)});
-    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
-    QStringList expected{form->GetLang("E2151")};
+    Ask().Type(band).Yes().Yes();
+    edit->EditArtist();
+    QStringList expected{Lang("E2151")};
     for (int n = 1; n <= 25; ++n) {
         const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
         expected << QString::fromStdString(dir.File("music/A/" + number + ".mp3"));
     }
-    EXPECT_EQ(notice.split(QLatin1Char('\n')), expected);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "one box only";
+    EXPECT_EQ(Ask().Notices(), QStringList{expected.join(QLatin1Char('\n'))}) << "one notice";
     EXPECT_EQ(Tag("A/07.mp3").Artist(), "The Band With A Name Of Forty"); // blank dropped
     EXPECT_EQ(Tag("A/07.mp3").Album(), "Album");
 
     // A file without a tag gets an ID3v2.3 and an ID3v1 tag with the edited text alone.
-    QTest::keyClick(form.get(), Qt::Key_PageDown); // album B
-    Answer({Type(QStringLiteral("Chor")), Key(Qt::Key_Escape), Key(Qt::Key_Return)});
-    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing was shortened";
+    Step(&PageView::NextAlbum); // album B
+    Ask().Forget();
+    Ask().Type(QStringLiteral("Chor")).No().Yes();
+    edit->EditArtist();
+    EXPECT_TRUE(Ask().Notices().isEmpty()) << "nothing was shortened";
     const std::string bytes = ReadFileBytes(dir.File("music/B/only.mp3"));
     EXPECT_EQ(bytes.substr(0, 4), std::string("ID3\x03"));
     EXPECT_EQ(bytes.substr(bytes.size() - 128), Id3v1Block("", "Chor", "", "", "", 0, 255));
 
-    form->Item("RegelnKlassisch1")->trigger();
-    QTest::keyClick(form.get(), Qt::Key_PageDown); // album A
-    Answer({Type(QStringLiteral("Another Band With A Name Of Forty")), Key(Qt::Key_Escape),
-            Key(Qt::Key_Return)});
-    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the classic write says nothing";
+    host->Settings.WriteInteger(Setting::CollectionRules,
+                                static_cast<int>(album::CollectionRules::Classic));
+    Step(&PageView::NextAlbum); // album A
+    Ask().Type(QStringLiteral("Another Band With A Name Of Forty")).No().Yes();
+    edit->EditArtist();
+    EXPECT_TRUE(Ask().Notices().isEmpty()) << "the classic write says nothing";
     EXPECT_EQ(Tag("A/01.mp3").Artist(), "Another Band With A Name Of Fo");
     EXPECT_NE(ReadFileBytes(dir.File("music/A/01.mp3")).substr(0, 3), "ID3");
 }
 
 TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {
-    Start(dir.File("music"));
-    QTest::keyClick(form.get(), Qt::Key_PageDown);
-    Answer({Type(QStringLiteral("101"))});
-    DoubleClick(QStringLiteral("Number1"));
+    StartHost();
+    Step(&PageView::NextAlbum);
+    Ask().Type(QStringLiteral("101"));
+    edit->EditStartNumber();
+    EXPECT_EQ(Ask().AskedSoFar().at(0).text, Lang("R22"));
+    EXPECT_EQ(Ask().AskedSoFar().at(0).start, QStringLiteral("026"));
     EXPECT_EQ(Track(0, 0).RunningNumber, 101);
     EXPECT_EQ(Track(0, 24).RunningNumber, 125);
     EXPECT_EQ(Track(1, 0).RunningNumber, 126);
-    EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("126"));
+    EXPECT_EQ(host->Text(QStringLiteral("Number1")), QStringLiteral("126"));
 
-    // The box offers row 1's number: taken back by Esc or by OK, it changes nothing, also
-    // where that number is not the album's first (page 2 of album A shows 120).
+    // The box offers row 1's number: cancelled or taken back unchanged, it changes nothing,
+    // also where that number is not the album's first (page 2 of album A shows 120).
     struct Unchanged {
         const char* where;
         bool secondPageOfA;
-        Qt::Key key;
+        bool cancel;
     };
-    for (const Unchanged& c : {Unchanged{"album B, Esc", false, Qt::Key_Escape},
-                               Unchanged{"album B, OK", false, Qt::Key_Return},
-                               Unchanged{"page 2 of album A, Esc", true, Qt::Key_Escape},
-                               Unchanged{"page 2 of album A, OK", true, Qt::Key_Return}}) {
+    for (const Unchanged& c :
+         {Unchanged{"album B, cancel", false, true}, Unchanged{"album B, OK", false, false},
+          Unchanged{"page 2 of album A, cancel", true, true},
+          Unchanged{"page 2 of album A, OK", true, false}}) {
         SCOPED_TRACE(c.where);
         if (c.secondPageOfA) {
-            QTest::keyClick(form.get(), Qt::Key_PageDown); // around to album A
-            QTest::keyClick(form.get(), Qt::Key_Right);
-            ASSERT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("120"));
+            Step(&PageView::NextAlbum); // around to album A
+            Step(&PageView::NextPage);
+            ASSERT_EQ(host->Text(QStringLiteral("Number1")), QStringLiteral("120"));
         }
-        Answer({Key(c.key)});
-        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no notice";
+        Ask().Forget();
+        if (c.cancel) {
+            Ask().Cancel();
+        } else {
+            Ask().KeepText();
+        }
+        edit->EditStartNumber();
+        EXPECT_EQ(Ask().AskedSoFar().size(), 1U) << "no notice";
         EXPECT_EQ(Track(0, 0).RunningNumber, 101);
         EXPECT_EQ(Track(1, 0).RunningNumber, 126);
         if (c.secondPageOfA) {
-            EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("120"));
-            QTest::keyClick(form.get(), Qt::Key_PageDown); // back to album B
+            EXPECT_EQ(host->Text(QStringLiteral("Number1")), QStringLiteral("120"));
+            Step(&PageView::NextAlbum); // back to album B
         }
     }
 
     // 26 titles: from 2147483622 on the last one is 2147483647, the largest number there is.
     for (const char* refused : {"-1", "abc", "1 0", "2147483623"}) {
         SCOPED_TRACE(refused);
-        QString notice;
-        Answer({Type(QString::fromLatin1(refused)), Read(notice)});
-        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(notice, form->GetLang("D11"));
+        Ask().Forget();
+        Ask().Type(QString::fromLatin1(refused));
+        edit->EditStartNumber();
+        EXPECT_EQ(Ask().Notices(), QStringList{Lang("D11")});
         EXPECT_EQ(Track(0, 0).RunningNumber, 101);
     }
-    Answer({Type(QStringLiteral("2147483622"))});
-    QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+    Ask().Type(QStringLiteral("2147483622"));
+    edit->EditStartNumber();
     EXPECT_EQ(Track(0, 0).RunningNumber, 2147483622);
     EXPECT_EQ(Track(1, 0).RunningNumber, 2147483647);
 }
 
-TEST_F(EditCommandsTest, TheTitlePromptNamesTheRowsNumber) {
-    Start(dir.File("music"));
-    QTest::keyClick(form.get(), Qt::Key_Right); // the second page: titles 20 ... 25
-    struct Case {
-        const char* row;
-        const char* number;
-    };
-    for (const Case& c : {Case{"Title1", "20"}, Case{"Title3", "22"}}) {
-        SCOPED_TRACE(c.row);
-        QString prompt;
-        Answer({Read(prompt)}); // OK on the unchanged text
-        DoubleClick(QString::fromLatin1(c.row));
-        EXPECT_EQ(prompt.toStdString(),
-                  (form->GetLang("R18") + QLatin1Char(' ') + QLatin1String(c.number) +
-                   QLatin1Char(' ') + form->GetLang("R19"))
-                      .toStdString());
-    }
-}
-
 TEST_F(EditCommandsTest, DeletingTitlesUpToTheEmptyCollection) {
-    const ScopedEnv silent("LUMORA_AUDIO_OUTPUT", "null");
-    Start(dir.File("music"));
-    QTest::keyClick(form.get(), Qt::Key_Right);
-    QTest::keyClick(form.get(), Qt::Key_Down); // title 21 on the second page
-    QString question;
-    Answer({Read(question)});
-    QTest::keyClick(form.get(), Qt::Key_Delete);
-    EXPECT_EQ(question, QStringLiteral("Song 21 ") + form->GetLang("D191"));
-    ASSERT_EQ(form->Albums.TrackCount(0), 24);
+    StartHost();
+    Step(&PageView::NextPage);
+    Step(&PageView::NextTitle); // title 21 on the second page
+    Ask().No();
+    edit->DeleteTitle();
+    EXPECT_EQ(host->Albums.TrackCount(0), 25) << "declined";
+    Ask().Yes();
+    edit->DeleteTitle();
+    EXPECT_EQ(Ask().Texts().last(), QStringLiteral("Song 21 ") + Lang("D191"));
+    ASSERT_EQ(host->Albums.TrackCount(0), 24);
     EXPECT_EQ(Track(0, 20).Title, "Song 22");
     EXPECT_EQ(Track(0, 20).TrackNo, 21);
-    EXPECT_EQ(form->Content.SelectedRow, 1);
-    EXPECT_EQ(Text(QStringLiteral("Number1")), QStringLiteral("001")) << "the album's first page";
+    EXPECT_EQ(host->Content.SelectedRow, 1);
+    EXPECT_EQ(host->Text(QStringLiteral("Number1")), QStringLiteral("001"))
+        << "the album's first page";
     EXPECT_TRUE(fs::exists(dir.File("music/A/21.mp3")));
+    EXPECT_EQ(host->PlaybackStops, 0);
 
     // The only title of the last album, while it plays: playback stops, album A is shown.
-    QTest::keyClick(form.get(), Qt::Key_PageDown);
-    QTest::keyClick(form.get(), Qt::Key_Space);
-    EXPECT_TRUE(form->Item("MP3abspielen1")->isChecked());
-    Answer({Key(Qt::Key_Return)});
-    QTest::keyClick(form.get(), Qt::Key_Delete);
-    EXPECT_FALSE(form->Item("MP3abspielen1")->isChecked());
-    ASSERT_EQ(form->Albums.AlbumCount(), 1);
-    EXPECT_EQ(form->Albums.CurrentAlbum, 0);
-    EXPECT_EQ(Text(QStringLiteral("Title1")), QStringLiteral("Song 01"));
+    Step(&PageView::NextAlbum);
+    host->Playing = true;
+    Ask().Yes();
+    edit->DeleteTitle();
+    EXPECT_EQ(host->PlaybackStops, 1);
+    ASSERT_EQ(host->Albums.AlbumCount(), 1);
+    EXPECT_EQ(host->Albums.CurrentAlbum, 0);
+    EXPECT_EQ(host->Text(QStringLiteral("Title1")), QStringLiteral("Song 01"));
 
     // The last title of all: the empty page of the start.
     for (int left = 24; left > 0; --left) {
-        Answer({Key(Qt::Key_Return)});
-        form->Item("Titellschen1")->trigger();
+        Ask().Yes();
+        edit->DeleteTitle();
     }
-    EXPECT_TRUE(form->Albums.IsEmpty());
-    EXPECT_FALSE(form->Item("Titellschen1")->isEnabled());
-    EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());
-    EXPECT_FALSE(form->Page.Element(QStringLiteral("Shape1")).visible);
-    EXPECT_TRUE(Text(QStringLiteral("Title1")).isEmpty());
+    EXPECT_TRUE(host->Albums.IsEmpty());
+    EXPECT_FALSE(host->AlbumCommands);
+    EXPECT_FALSE(host->Page.Element(QStringLiteral("Shape1")).visible);
+    EXPECT_TRUE(host->Text(QStringLiteral("Title1")).isEmpty());
+    EXPECT_EQ(host->Content.TitlesPerPage, 19) << "the layout's rows stay";
 }
 
-TEST_F(EditCommandsTest, LabelsWithoutACollectionDoNothing) {
-    Start("");
-    for (const char* label : {"Title1", "Number1", "Artist", "Album"}) {
-        SCOPED_TRACE(label);
-        form->Page.Element(QString::fromLatin1(label)).text = QStringLiteral("x");
-        DoubleClick(QString::fromLatin1(label));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+TEST_F(EditCommandsTest, WithoutACollectionNothingIsAsked) {
+    StartHost(false);
+    edit->EditTitle(1);
+    edit->EditArtist();
+    edit->EditAlbum();
+    edit->EditStartNumber();
+    edit->DeleteTitle();
+    EXPECT_TRUE(Ask().AskedSoFar().empty());
+    edit->ChooseTitleSource(false);
+    EXPECT_TRUE(host->IsItemChecked("SongtitelDateiname1"));
+    EXPECT_FALSE(host->IsItemChecked("SongtitelMP3Tag1"));
+    EXPECT_EQ(host->Settings.ReadInteger(Setting::SongTitle), 2);
+}
+
+// The window's own boxes: the input box on a double-click, the yes/no question after it, and
+// a notice with its list.
+class EditWindowTest : public TwoAlbumWindow {
+protected:
+    void DoubleClick(const QString& element) {
+        const QRect box = form->Page.Element(element).Box();
+        QTest::mouseDClick(form->centralWidget(), Qt::LeftButton, Qt::NoModifier,
+                           box.topLeft() + QPoint(2, 2));
     }
-    form->Item("SongtitelDateiname1")->trigger();
-    EXPECT_TRUE(form->Item("SongtitelDateiname1")->isChecked());
-    EXPECT_FALSE(form->Item("SongtitelMP3Tag1")->isChecked());
+
+    const TrackRecord& Track(int album, int index) const {
+        return form->Albums
+            .Tracks[static_cast<std::size_t>(album)][static_cast<std::size_t>(index)];
+    }
+};
+
+TEST_F(EditWindowTest, ADoubleClickOnATitleAsksInTheInputBox) {
+    Start(dir.File("music"));
+    QTest::keyClick(form.get(), Qt::Key_Right); // the second page: titles 20 ... 25
+    QString prompt;
+    Answer({[&prompt](QWidget* box) {
+                prompt = box->findChild<QLabel*>()->text();
+                Type(QStringLiteral("Zweiundzwanzig"))(box);
+            },
+            Key(Qt::Key_Escape)}); // the tags stay
+    DoubleClick(QStringLiteral("Title3"));
+    EXPECT_EQ(prompt, form->GetLang("R18") + QStringLiteral(" 22 ") + form->GetLang("R19"));
+    EXPECT_EQ(form->Page.Element(QStringLiteral("Title3")).text, QStringLiteral("Zweiundzwanzig"));
+    EXPECT_EQ(Track(0, 21).Title, "Zweiundzwanzig");
+    TMPEGAudio audio;
+    audio.SetFileName(dir.File("music/A/22.mp3"));
+    EXPECT_EQ(audio.Title(), "Song 22");
+
+    // Esc in the input box is a cancel.
+    Answer({Key(Qt::Key_Escape)});
+    DoubleClick(QStringLiteral("Title1"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Track(0, 19).Title, "Song 20");
+}
+
+TEST_F(EditWindowTest, TheArtistsFailuresAreListedInOneBox) {
+    Start(dir.File("music"));
+    fs::remove(dir.File("music/A/05.mp3"));
+    QString failures;
+    Answer({Type(QStringLiteral("Neue Band")), Key(Qt::Key_Return), Key(Qt::Key_Return),
+            Read(failures)});
+    QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Track(0, 24).Artist, "Neue Band");
+    EXPECT_EQ(
+        failures.split(QLatin1Char('\n')),
+        QStringList({form->GetLang("E601"), QString::fromStdString(dir.File("music/A/05.mp3") +
+                                                                   ": " + i18n::Text("E602"))}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/album/CollectionRules.h"
+#include "session/BusyScope.h"
+#include "session/Questions.h"
 
 #include <QString>
 
@@ -13,11 +15,8 @@ class PageView;
 class SettingsFile;
 class QWidget;
 class ScannerLibrary;
-class TColorDialog;
-class TFileDialogForm;
 class TForm2;
 class TForm3;
-class TInputBx;
 class TMsgDlg;
 namespace album {
 class WorkState;
@@ -31,8 +30,8 @@ class Session;
 
 // What the window's commands (editing, pictures, colours, projects and the output run's
 // questions) need from the main window: its texts, the collection and page it shows, a few
-// of its menu items, and its dialogs. The main window implements it, so the commands never
-// include the window.
+// of its menu items, the questions it asks the user and its busy state. The main window
+// implements it, so the commands never include the window.
 class CommandHost {
 public:
     // The window's data the commands read and change; each lives as long as the window.
@@ -46,8 +45,6 @@ public:
         bool& ready;            // false while a long command holds the window
         const bool& loading;    // a folder is being read
         bool& cancelRequested;  // the progress window's cancel was pressed
-        std::vector<std::string>& schemeFiles; // the colour schemes found at start
-        int& currentScheme;                    // index into schemeFiles, -1 for none
     };
 
     virtual ~CommandHost() = default;
@@ -73,11 +70,13 @@ public:
     virtual void SetItemChecked(const std::string& name, bool checked) = 0;
     virtual bool IsItemChecked(const std::string& name) const = 0;
 
-    // The window's dialogs, made once with it and kept for its life.
+    // The questions to the user, asked over the window.
+    virtual session::Questions& Ask() = 0;
+    // Holds the window busy until the scope ends.
+    virtual session::BusyScope Busy() = 0;
+
+    // The window's dialogs that the output run shows, made once with it and kept for its life.
     virtual TMsgDlg& MessageDialog() = 0;
-    virtual TInputBx& InputBox() = 0;
-    virtual TFileDialogForm& FileDialog() = 0;
-    virtual TColorDialog& ColourDialog() = 0;
     virtual TForm2& FolderDialog() = 0;
     virtual TForm3& ProgressWindow() = 0;
     // The widget that the scanner's own dialogs are shown over.

@@ -13,6 +13,7 @@
 #include "core/text/Utf8Path.h"
 #include "gui/app/LumoraLogo.h"
 #include "gui/app/PageWidget.h"
+#include "gui/app/WindowQuestions.h"
 #include "gui/colours/ColourCommands.h"
 #include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/AboutBox.h"
@@ -99,7 +100,6 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
     setWindowTitle(QStringLiteral("Lumora v1.02 - 27.05.2000"));
-    SchemeFiles.clear();
     CancelRequested = false;
     Loading = false;
     EnableAlbumCommands(false);
@@ -126,6 +126,9 @@ void TForm1::CreateDialogs() {
     MsgDlg = new TMsgDlg(Translator(), this);
     InputBx = new TInputBx(Translator(), this);
     Form6 = new TForm6(LanguageFile, this);
+    questions_ = std::make_unique<WindowQuestions>(
+        WindowQuestions::Dialogs{*MsgDlg, *InputBx, *FileDialogForm, *ColorDialog, *Form2},
+        Translator(), this);
     Scanner = std::make_unique<SaneScannerLibrary>(Translator(), *Form3, CancelRequested);
     pictures_ = std::make_unique<PictureCommands>(*this);
     editing_ = std::make_unique<EditCommands>(*this);
@@ -169,10 +172,13 @@ bool TForm1::IsItemChecked(const std::string& name) const {
 }
 
 CommandHost::WindowState TForm1::State() {
-    return {Settings,        session_.Albums(),  session_.Content(),
-            session_.View(), session_.Page(),    session_.Work(),
-            Ready,           session_.Loading(), CancelRequested,
-            SchemeFiles,     CurrentScheme};
+    return {Settings,           session_.Albums(), session_.Content(), session_.View(),
+            session_.Page(),    session_.Work(),   Ready,              session_.Loading(),
+            CancelRequested};
+}
+
+session::Questions& TForm1::Ask() {
+    return *questions_;
 }
 
 void TForm1::ClickItem(const std::string& name) {
@@ -339,9 +345,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() {
     Settings.WriteInteger(Setting::WinTop, y());
     Settings.WriteInteger(Setting::WinLeft, x());
-    if (CurrentScheme >= 0 && CurrentScheme < static_cast<int>(SchemeFiles.size())) {
-        Settings.WriteText(Setting::LastScheme,
-                           SchemeFiles[static_cast<std::size_t>(CurrentScheme)]);
+    if (const std::string scheme = colours_->CurrentSchemeFile(); !scheme.empty()) {
+        Settings.WriteText(Setting::LastScheme, scheme);
     }
 }
 
@@ -788,18 +793,12 @@ bool TForm1::MayDropWork() {
     if (colours) {
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + GetLang("E2504");
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumora"), text, QMessageBox::NoButton,
-                    this);
-    QPushButton* save = box.addButton(GetLang("B5"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(GetLang("E2502"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(GetLang("B2"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard) {
+    // Save, discard, or stay.
+    const session::Answer answer = questions_->YesNoCancel(text, GetLang("B5"), GetLang("E2502"));
+    if (answer == session::Answer::No) {
         return true;
     }
-    if (box.clickedButton() != save) {
+    if (answer == session::Answer::Cancel) {
         return false;
     }
     if (collection && !projects_->Save()) {

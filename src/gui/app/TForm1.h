@@ -44,6 +44,7 @@ class PictureCommands;
 class EditCommands;
 class ColourCommands;
 class ProjectCommands;
+class WindowQuestions;
 
 // What the program entry hands the main window: where its files are and what the command
 // line said.
@@ -74,10 +75,9 @@ public:
     session::Session& Session() override { return session_; }
     void SetItemChecked(const std::string& name, bool checked) override;
     bool IsItemChecked(const std::string& name) const override;
+    session::Questions& Ask() override;
+    session::BusyScope Busy() override { return session::BusyScope(Ready); }
     TMsgDlg& MessageDialog() override { return *MsgDlg; }
-    TInputBx& InputBox() override { return *InputBx; }
-    TFileDialogForm& FileDialog() override { return *FileDialogForm; }
-    TColorDialog& ColourDialog() override { return *ColorDialog; }
     TForm2& FolderDialog() override { return *Form2; }
     TForm3& ProgressWindow() override { return *Form3; }
     QWidget* DialogParent() override { return this; }
@@ -185,6 +185,8 @@ public:
     void Farbschemaspeichern1Click();
     void NextScheme();
     void PrevScheme();
+    // The colour commands, which hold the schemes found at start and the one in use.
+    const ColourCommands& Colours() const { return *colours_; }
     void SetPageTextPlain();
     void SetPageTextBold();
 
@@ -226,8 +228,6 @@ public:
     SettingsFile Settings;
     i18n::LanguageFile LanguageFile;
     std::string LanguageName;
-    std::vector<std::string> SchemeFiles;
-    int CurrentScheme = -1;
     bool Ready = true;
     bool CancelRequested = false;
 
@@ -316,6 +316,8 @@ private:
     // window's language.
     std::unique_ptr<QTranslator> qtTexts_;
     std::unique_ptr<ColourCommands> colours_;
+    // The commands' questions, asked with the dialogs above.
+    std::unique_ptr<WindowQuestions> questions_;
     std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;
     bool terminated_ = false;

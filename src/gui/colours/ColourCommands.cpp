@@ -3,10 +3,7 @@
 #include "core/album/PageContent.h"
 #include "core/colours/ElementColours.h"
 #include "core/i18n/Texts.h"
-#include "gui/colours/TColorDialog.h"
 #include "gui/dialogs/FolderTree.h"
-#include "gui/dialogs/TMsgDlg.h"
-#include "gui/pictures/TFileDialogForm.h"
 #include "page/PageFill.h"
 #include "page/PageModel.h"
 #include "page/SettingColour.h"
@@ -14,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -27,10 +25,11 @@ ColourCommands::ColourCommands(CommandHost& host)
     , window_(host.State()) {}
 
 void ColourCommands::PickColour(Setting key) {
-    if (!host_.ColourDialog().Execute(window_.page.Colour(key))) {
+    const std::optional<QColor> colour = host_.Ask().Colour(window_.page.Colour(key));
+    if (!colour) {
         return;
     }
-    window_.page.SetColour(key, host_.ColourDialog().SelectedColor, window_.content.TitlesPerPage);
+    window_.page.SetColour(key, *colour, window_.content.TitlesPerPage);
     host_.RefreshPage();
 }
 
@@ -41,41 +40,51 @@ void ColourCommands::StoreColours() {
     host_.HoldColours();
 }
 
-QString ColourCommands::SchemeFolder() const {
-    return dialogs::StartFolder(window_.settings.ReadText(Setting::ColorPath));
+std::optional<QString> ColourCommands::ChooseScheme(session::FileQuestion::Purpose purpose) {
+    const std::optional<session::ChosenFile> chosen = host_.Ask().File({
+        .purpose = purpose,
+        .startFolder = dialogs::StartFolder(window_.settings.ReadText(Setting::ColorPath)),
+        .filter = kSchemeFilter.arg(host_.GetLang("E902")),
+    });
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return chosen->path;
 }
 
 void ColourCommands::SaveScheme() {
-    TFileDialogForm& dialog = host_.FileDialog();
-    if (!dialog.Execute(SchemeFolder(), TFileDialogForm::Save,
-                        kSchemeFilter.arg(host_.GetLang("E902")))) {
+    const std::optional<QString> path = ChooseScheme(session::FileQuestion::Purpose::Save);
+    if (!path) {
         return;
     }
-    const QString path = dialog.SelectedFile;
-    if (QFileInfo::exists(path) && !host_.MessageDialog().Execute(host_.GetLang("D141"), 1)) {
-        host_.MessageDialog().Execute(host_.GetLang("D161"), 0);
+    if (QFileInfo::exists(*path) && !host_.Ask().YesNo(host_.GetLang("D141"))) {
+        host_.Ask().Notice(host_.GetLang("D161"));
         return;
     }
-    window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(path));
+    window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(*path));
     std::string error;
-    if (!colours::WriteScheme(path.toStdString(), page::PageColours(window_.page), error)) {
-        host_.MessageDialog().Execute(
-            QString::fromStdString(i18n::Text("E403", {path.toStdString(), error})), 0);
+    if (!colours::WriteScheme(path->toStdString(), page::PageColours(window_.page), error)) {
+        host_.Ask().Notice(
+            QString::fromStdString(i18n::Text("E403", {path->toStdString(), error})));
         return;
     }
-    host_.MessageDialog().Execute(host_.GetLang("D151"), 0);
+    host_.Ask().Notice(host_.GetLang("D151"));
 }
 
 void ColourCommands::LoadScheme() {
-    TFileDialogForm& dialog = host_.FileDialog();
-    if (dialog.Execute(SchemeFolder(), TFileDialogForm::Open,
-                       kSchemeFilter.arg(host_.GetLang("E902")))) {
-        window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(dialog.SelectedFile));
-        ApplyScheme(dialog.SelectedFile.toStdString());
+    if (const std::optional<QString> path = ChooseScheme(session::FileQuestion::Purpose::Open)) {
+        window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(*path));
+        ApplyScheme(path->toStdString());
     }
-    // Chosen or not, the scheme in use is the dialog's file when it is one of the list.
-    window_.currentScheme =
-        colours::SchemeIndex(window_.schemeFiles, dialog.SelectedFile.toStdString());
+    // Chosen or not, the scheme in use is the file chosen last when it is one of the list:
+    // after a cancel that is the file last chosen for anything (a picture, a project).
+    currentScheme_ = colours::SchemeIndex(schemeFiles_, host_.Ask().LastFile().toStdString());
+}
+
+std::string ColourCommands::CurrentSchemeFile() const {
+    return currentScheme_ >= 0 && currentScheme_ < static_cast<int>(schemeFiles_.size())
+               ? schemeFiles_[static_cast<std::size_t>(currentScheme_)]
+               : std::string();
 }
 
 void ColourCommands::ApplyScheme(const std::string& path) {
@@ -84,21 +93,21 @@ void ColourCommands::ApplyScheme(const std::string& path) {
     host_.HoldColours(); // a scheme's colours are held by its file
     host_.RefreshPage();
     if (!scheme.error.empty()) {
-        host_.MessageDialog().Execute(QString::fromStdString(scheme.error), 0);
+        host_.Ask().Notice(QString::fromStdString(scheme.error));
     }
 }
 
 // Without a scheme found at start there is nothing to step to.
 void ColourCommands::StepScheme(int step) {
-    const int count = static_cast<int>(window_.schemeFiles.size());
+    const int count = static_cast<int>(schemeFiles_.size());
     if (count == 0) {
         return;
     }
     // From no scheme, next gives the first and previous the last.
-    int index = window_.currentScheme + step;
+    int index = currentScheme_ + step;
     index = index >= count ? 0 : index < 0 ? count - 1 : index;
-    window_.currentScheme = index;
-    ApplyScheme(window_.schemeFiles[static_cast<std::size_t>(window_.currentScheme)]);
+    currentScheme_ = index;
+    ApplyScheme(schemeFiles_[static_cast<std::size_t>(currentScheme_)]);
 }
 
 void ColourCommands::SetPageTextBold(bool bold) {
@@ -109,13 +118,13 @@ void ColourCommands::SetPageTextBold(bool bold) {
 void ColourCommands::FindColourSchemes() {
     const std::string folder = window_.settings.ReadText(Setting::ColorPath);
     colours::SchemeList list = colours::ListColourSchemes(folder);
-    window_.schemeFiles = std::move(list.schemes);
+    schemeFiles_ = std::move(list.schemes);
     if (const std::string unusable = list.Message(folder); !unusable.empty()) {
-        host_.MessageDialog().Execute(QString::fromStdString(unusable), 0);
+        host_.Ask().Notice(QString::fromStdString(unusable));
     }
-    window_.currentScheme =
-        colours::SchemeIndex(window_.schemeFiles, window_.settings.ReadText(Setting::LastScheme));
-    if (window_.currentScheme >= 0) {
-        ApplyScheme(window_.schemeFiles[static_cast<std::size_t>(window_.currentScheme)]);
+    currentScheme_ =
+        colours::SchemeIndex(schemeFiles_, window_.settings.ReadText(Setting::LastScheme));
+    if (currentScheme_ >= 0) {
+        ApplyScheme(schemeFiles_[static_cast<std::size_t>(currentScheme_)]);
     }
 }

@@ -4,12 +4,11 @@
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
 #include "core/app/SettingsFile.h"
-#include "gui/dialogs/TInputBx.h"
-#include "gui/dialogs/TMsgDlg.h"
 
 #include <QStringList>
 
 #include <numeric>
+#include <optional>
 
 using album::TagField;
 
@@ -34,11 +33,7 @@ bool EditCommands::HasCollection() const {
 }
 
 bool EditCommands::Ask(const char* key) {
-    return host_.MessageDialog().Execute(host_.GetLang(key), 1);
-}
-
-void EditCommands::Notice(const QString& text) {
-    host_.MessageDialog().Execute(text, 0);
+    return host_.Ask().YesNo(host_.GetLang(key));
 }
 
 void EditCommands::EditTitle(int row) {
@@ -53,11 +48,11 @@ void EditCommands::EditTitle(int row) {
     const QString prompt = host_.GetLang("R18") + QLatin1Char(' ') +
                            QString::number(window_.view.NumberOnRow(row)) + QLatin1Char(' ') +
                            host_.GetLang("R19");
-    const QString edited = host_.InputBox().Execute(host_.GetLang("R17"), prompt, old);
-    if (edited == old) {
+    const std::optional<QString> edited = host_.Ask().Text(host_.GetLang("R17"), prompt, old);
+    if (!edited || *edited == old) {
         return;
     }
-    const std::string text = edited.toStdString();
+    const std::string text = edited->toStdString();
     shown.Title = text;
     TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
     // The file keeps its name; only the record's text changes.
@@ -76,12 +71,12 @@ void EditCommands::EditHeader(TagField field) {
     }
     std::string& shown = HeaderText(window_.content, field);
     const QString old = QString::fromStdString(shown);
-    const QString edited = host_.InputBox().Execute(
+    const std::optional<QString> edited = host_.Ask().Text(
         host_.GetLang("R17"), host_.GetLang(field == TagField::Artist ? "R20" : "R21"), old);
-    if (edited == old) {
+    if (!edited || *edited == old) {
         return;
     }
-    const std::string text = edited.toStdString();
+    const std::string text = edited->toStdString();
     shown = text;
     host_.RefreshPage();
 
@@ -122,17 +117,17 @@ void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
         }
     }
     if (!failures.isEmpty()) {
-        host_.MessageDialog().Execute(host_.GetLang("E601"), 0, failures);
+        host_.Ask().Notice({host_.GetLang("E601"), failures});
     }
     if (!shortened.isEmpty()) {
-        host_.MessageDialog().Execute(host_.GetLang("E2151"), 0, shortened);
+        host_.Ask().Notice({host_.GetLang("E2151"), shortened});
     }
     if (!undone.empty()) {
         QStringList lines;
         for (const std::string& notice : undone) {
             lines << QString::fromStdString(notice);
         }
-        host_.MessageDialog().Execute(host_.GetLang("E2615"), 0, lines);
+        host_.Ask().Notice({host_.GetLang("E2615"), lines});
     }
 }
 
@@ -141,16 +136,17 @@ void EditCommands::EditStartNumber() {
         return;
     }
     const QString old = QString::fromStdString(window_.content.Rows[0].Number);
-    const QString text = host_.InputBox().Execute(host_.GetLang("R17"), host_.GetLang("R22"), old);
+    const std::optional<QString> text =
+        host_.Ask().Text(host_.GetLang("R17"), host_.GetLang("R22"), old);
     // The box offers row 1's number, which is the start only on an album's first page: taken
     // back unchanged, it is a cancel.
-    if (text == old) {
+    if (!text || *text == old) {
         return;
     }
     int start = 0;
-    if (!album::ParseDecimal(text.toStdString(), start) ||
+    if (!album::ParseDecimal(text->toStdString(), start) ||
         !album::SetStartNumber(window_.albums, start)) {
-        Notice(host_.GetLang("D11"));
+        host_.Ask().Notice(host_.GetLang("D11"));
         return;
     }
     window_.view.ShowFirstPage();
@@ -163,8 +159,8 @@ void EditCommands::DeleteTitle() {
         return;
     }
     const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
-    if (!host_.MessageDialog().Execute(
-            QString::fromStdString(record.Title) + QLatin1Char(' ') + host_.GetLang("D191"), 1)) {
+    if (!host_.Ask().YesNo(QString::fromStdString(record.Title) + QLatin1Char(' ') +
+                           host_.GetLang("D191"))) {
         return;
     }
     // Playback follows the selection: the title about to go is the one playing.

@@ -3,8 +3,6 @@
 #include "core/album/AlbumEditing.h"
 #include "gui/app/CommandHost.h"
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
@@ -31,8 +29,8 @@ private:
     // the files whose ID3v1 tag could hold the text only shortened in one more.
     void WriteTags(const std::vector<int>& tracks, album::TagField field, const std::string& text);
     bool HasCollection() const;
+    // A yes/no question by its key.
     bool Ask(const char* key);
-    void Notice(const QString& text);
 
     CommandHost& host_;
     CommandHost::WindowState window_;

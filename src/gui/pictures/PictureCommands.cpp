@@ -7,9 +7,7 @@
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "gui/dialogs/FolderTree.h"
-#include "gui/dialogs/TMsgDlg.h"
 #include "gui/pictures/ScannerLibrary.h"
-#include "gui/pictures/TFileDialogForm.h"
 #include "page/JpegFile.h"
 
 #include <QBuffer>
@@ -18,8 +16,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using album::PictureKind;
+using Purpose = session::FileQuestion::Purpose;
 
 namespace {
 
@@ -90,14 +90,17 @@ void PictureCommands::LoadPicture(PictureKind kind) {
 }
 
 void PictureCommands::LoadFromFile(PictureKind kind) {
-    TFileDialogForm& dialog = host_.FileDialog();
-    const QString start = PictureStartFolder(window_.settings.ReadText(FolderSetting(kind)),
-                                             window_.albums, *SelectedRecord());
-    if (!dialog.Execute(start, TFileDialogForm::OpenPicture, kPictureFilter)) {
+    const std::optional<session::ChosenFile> chosen = host_.Ask().File({
+        .purpose = Purpose::OpenPicture,
+        .startFolder = PictureStartFolder(window_.settings.ReadText(FolderSetting(kind)),
+                                          window_.albums, *SelectedRecord()),
+        .filter = kPictureFilter,
+    });
+    if (!chosen) {
         return;
     }
-    if (LoadPictureFile(kind, dialog.SelectedFile.toStdString())) {
-        window_.settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(dialog.SelectedFile));
+    if (LoadPictureFile(kind, chosen->path.toStdString())) {
+        window_.settings.WriteText(FolderSetting(kind), dialogs::FolderOfFile(chosen->path));
     }
 }
 
@@ -113,7 +116,7 @@ bool PictureCommands::LoadPictureFile(PictureKind kind, const std::string& chose
         return false;
     }
     ShowOnPage(kind, picture);
-    const bool wholeAlbum = host_.MessageDialog().Execute(host_.GetLang("D71"), 1);
+    const bool wholeAlbum = host_.Ask().YesNo(host_.GetLang("D71"));
     TrackRecord* record = SelectedRecord();
     if (record == nullptr) {
         return false;
@@ -140,7 +143,7 @@ bool PictureCommands::LoadPictureFile(PictureKind kind, const std::string& chose
 
 void PictureCommands::Scan(PictureKind kind) {
     // The progress window holds the window while a scan runs; a second scan never starts.
-    if (host_.PictureScanner() == nullptr || scanning_) {
+    if (host_.PictureScanner() == nullptr || !scannerIdle_) {
         return;
     }
     // The scan is for the title selected now, whatever happens to the selection meanwhile.
@@ -152,16 +155,8 @@ void PictureCommands::Scan(PictureKind kind) {
         return;
     }
     host_.StopPlayback();
-    window_.ready = false;
-    scanning_ = true;
-    struct ReadyAgain {
-        bool& ready;
-        bool& scanning;
-        ~ReadyAgain() {
-            ready = true;
-            scanning = false;
-        }
-    } readyAgain{window_.ready, scanning_};
+    const session::BusyScope busy = host_.Busy();
+    const session::BusyScope scanning(scannerIdle_);
 
     if (scanner.TWAIN_SelectImageSource(host_.DialogParent()) != 1) {
         scanner.TWAIN_UnloadSourceManager();
@@ -191,11 +186,8 @@ void PictureCommands::Scan(PictureKind kind) {
     // The title holds the scan at once; its file is the one it had until the scan is saved.
     album::SetPicture(record, kind, picture, album::PicturePathOf(record, kind));
 
-    host_.FileDialog().PreselectFilter(window_.settings.ReadBool(Setting::WantJPG) ? 0
-                                                                                   : kBitmapFilter);
     std::string saved;
-    if (!host_.MessageDialog().Execute(host_.GetLang("D81"), 1) ||
-        !SaveScan(kind, record, image, saved)) {
+    if (!host_.Ask().YesNo(host_.GetLang("D81")) || !SaveScan(kind, record, image, saved)) {
         return;
     }
     if (album::IsAlbumPictureName(saved, kind)) {
@@ -210,14 +202,19 @@ void PictureCommands::Scan(PictureKind kind) {
 
 bool PictureCommands::SaveScan(PictureKind kind, const TrackRecord& record, const QImage& image,
                                std::string& path) {
-    TFileDialogForm& dialog = host_.FileDialog();
-    dialog.SelectedFile = QString::fromStdString(album::ProposedPictureName(record, kind));
-    if (!dialog.Execute(QString::fromStdString(record.AlbumDir), TFileDialogForm::SavePicture,
-                        kSavePictureFilter)) {
+    const std::optional<session::ChosenFile> chosen = host_.Ask().File({
+        .purpose = Purpose::SavePicture,
+        .startFolder = QString::fromStdString(record.AlbumDir),
+        .filter = kSavePictureFilter,
+        .proposedName = QString::fromStdString(album::ProposedPictureName(record, kind)),
+        // Offered first: the format the picture output writes.
+        .filterIndex = window_.settings.ReadBool(Setting::WantJPG) ? 0 : kBitmapFilter,
+    });
+    if (!chosen) {
         return false;
     }
-    const bool bitmap = dialog.FilterIndex() == kBitmapFilter;
-    path = WithExtension(dialog.SelectedFile.toStdString(), bitmap ? ".bmp" : ".jpg");
+    const bool bitmap = chosen->filterIndex == kBitmapFilter;
+    path = WithExtension(chosen->path.toStdString(), bitmap ? ".bmp" : ".jpg");
     // Saved as a picture the next load looks for, it replaces the one there in any case.
     const bool loaded = album::IsAlbumPictureName(path, kind) ||
                         path == album::TitlePictureFile(record, kind, bitmap ? ".bmp" : ".jpg");
@@ -262,8 +259,8 @@ void PictureCommands::ClearSlot(const std::string& kept) {
 
 void PictureCommands::DeletePicture(PictureKind kind) {
     TrackRecord* record = SelectedRecord();
-    if (record == nullptr || !host_.MessageDialog().Execute(
-                                 host_.GetLang(kind == PictureKind::Cover ? "D121" : "D131"), 1)) {
+    if (record == nullptr ||
+        !host_.Ask().YesNo(host_.GetLang(kind == PictureKind::Cover ? "D121" : "D131"))) {
         return;
     }
     // Only this title loses the picture; no file is deleted.
@@ -279,7 +276,7 @@ void PictureCommands::ChooseSource(bool scanner) {
 
 void PictureCommands::CancelScan() {
     ScannerLibrary* scanner = host_.PictureScanner();
-    if (scanning_ && scanner != nullptr) {
+    if (!scannerIdle_ && scanner != nullptr) {
         scanner->CancelScan();
     }
 }
@@ -335,5 +332,5 @@ TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::
 }
 
 void PictureCommands::Notice(const QString& text) {
-    host_.MessageDialog().Execute(text, 0);
+    host_.Ask().Notice(text);
 }

@@ -54,5 +54,5 @@ private:
     CommandHost& host_;
     CommandHost::WindowState window_;
     page::FilePictureLoader loader_;
-    bool scanning_ = false;
+    bool scannerIdle_ = true; // false while a scan runs
 };

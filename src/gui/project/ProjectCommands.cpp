@@ -1,14 +1,11 @@
 #include "gui/project/ProjectCommands.h"
 
 #include "core/album/AlbumList.h"
-#include "core/album/PageView.h"
 #include "core/album/ProjectFile.h"
 #include "core/album/WorkState.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/Texts.h"
 #include "gui/dialogs/FolderTree.h"
-#include "gui/dialogs/TMsgDlg.h"
-#include "gui/pictures/TFileDialogForm.h"
 #include "session/Session.h"
 
 #include <QDir>
@@ -30,26 +27,24 @@ ProjectCommands::ProjectCommands(CommandHost& host)
     : host_(host)
     , window_(host.State()) {}
 
-std::string ProjectCommands::ChooseFile(int mode, const QString& filter) {
-    TFileDialogForm& dialog = host_.FileDialog();
-    if (!dialog.Execute(dialogs::StartFolder(window_.settings.ReadText(Setting::ProjectPath)), mode,
-                        filter)) {
-        return {};
-    }
-    return dialog.SelectedFile.toStdString();
+std::string ProjectCommands::ChooseFile(session::FileQuestion::Purpose purpose) {
+    const std::optional<session::ChosenFile> chosen = host_.Ask().File({
+        .purpose = purpose,
+        .startFolder = dialogs::StartFolder(window_.settings.ReadText(Setting::ProjectPath)),
+        .filter = kProjectFilter.arg(host_.GetLang("E901")),
+    });
+    return chosen ? chosen->path.toStdString() : std::string();
 }
 
 bool ProjectCommands::Save() {
     if (window_.albums.IsEmpty() || window_.loading) {
         return false;
     }
-    const std::string path =
-        ChooseFile(TFileDialogForm::Save, kProjectFilter.arg(host_.GetLang("E901")));
+    const std::string path = ChooseFile(session::FileQuestion::Purpose::Save);
     if (path.empty()) {
         return false;
     }
-    if (QFileInfo::exists(FromUtf8(path)) &&
-        !host_.MessageDialog().Execute(host_.GetLang("D101"), 1)) {
+    if (QFileInfo::exists(FromUtf8(path)) && !host_.Ask().YesNo(host_.GetLang("D101"))) {
         Notice(host_.GetLang("D61"));
         return false;
     }
@@ -70,8 +65,7 @@ void ProjectCommands::Load() {
     if (window_.loading) {
         return;
     }
-    const std::string path =
-        ChooseFile(TFileDialogForm::Open, kProjectFilter.arg(host_.GetLang("E901")));
+    const std::string path = ChooseFile(session::FileQuestion::Purpose::Open);
     if (path.empty()) {
         return;
     }
@@ -98,5 +92,5 @@ bool ProjectCommands::LoadFrom(const std::string& path) {
 }
 
 void ProjectCommands::Notice(const QString& text) {
-    host_.MessageDialog().Execute(text, 0);
+    host_.Ask().Notice(text);
 }

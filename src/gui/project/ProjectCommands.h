@@ -21,8 +21,8 @@ public:
     bool LoadFrom(const std::string& path);
 
 private:
-    // Shows the file dialog in the project folder; the chosen file, or empty.
-    std::string ChooseFile(int mode, const QString& filter);
+    // Asks for a project file in the project folder; the chosen file, or empty.
+    std::string ChooseFile(session::FileQuestion::Purpose purpose);
     void Notice(const QString& text);
 
     CommandHost& host_;
