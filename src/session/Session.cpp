@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "core/album/ProjectFile.h"
+#include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
 #include "core/colours/ElementColours.h"
 #include "page/PageFill.h"
@@ -165,13 +166,12 @@ bool Session::ColoursChanged() const {
 }
 
 album::CollectionRules Session::RulesFrom(const SettingsFile& settings) {
-    return settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
-                                                               : album::CollectionRules::Today;
+    return app::Read<album::CollectionRules>(settings);
 }
 
 PageView::Options Session::ViewOptionsFrom(const SettingsFile& settings) {
     return {[&settings] { return settings.ReadInteger(Setting::NoWidth); },
-            [&settings] { return settings.ReadInteger(Setting::SongTitle) == 1; }};
+            [&settings] { return app::Read<app::TitleSource>(settings) == app::TitleSource::Tag; }};
 }
 
 output::OutputOptions Session::OutputOptions(const SettingsFile& settings,
@@ -184,13 +184,8 @@ output::OutputOptions Session::OutputOptions(const SettingsFile& settings,
     options.wantBmp = !choices.noBmp && settings.ReadBool(Setting::WantBMP);
     options.wantJpg = !choices.noJpg && settings.ReadBool(Setting::WantJPG);
     options.jpgQuality = choices.jpgQuality.value_or(settings.ReadInteger(Setting::JPGQuality));
-    options.naming = choices.naming.value_or(settings.ReadInteger(Setting::SaveName) == 1
-                                                 ? output::Naming::Number
-                                                 : output::Naming::NumberName);
-    options.video = choices.video.value_or(
-        !settings.ReadBool(Setting::WantVideo)      ? output::VideoFiles::None
-        : settings.ReadBool(Setting::VideoPerAlbum) ? output::VideoFiles::Albums
-                                                    : output::VideoFiles::Titles);
+    options.naming = choices.naming.value_or(app::Read<output::Naming>(settings));
+    options.video = choices.video.value_or(app::ReadVideoFiles(settings));
     options.videoAac = choices.videoAac || settings.ReadBool(Setting::VideoAac);
     options.keepLogoSource = choices.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
     options.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);

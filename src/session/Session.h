@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "core/album/AlbumList.h"
 #include "core/album/CollectionLoader.h"
 #include "core/album/CollectionRules.h"
@@ -12,7 +13,6 @@
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
 #include "page/PictureFiles.h"
-#include "core/Result.h"
 
 #include <QColor>
 

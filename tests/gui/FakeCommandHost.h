@@ -5,6 +5,7 @@
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
 #include "core/album/WorkState.h"
+#include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/LanguageFile.h"
 #include "gui/app/CommandHost.h"
@@ -39,11 +40,12 @@ public:
         , session_(PageView::Options{[this] { return Settings.ReadInteger(Setting::NoWidth); },
                                      [this] { return IsItemChecked("SongtitelMP3Tag1"); }}) {
         UseEnglishTexts();
-        const bool fromTag = Settings.ReadInteger(Setting::SongTitle) == 1;
+        const bool fromTag = app::Read<app::TitleSource>(Settings) == app::TitleSource::Tag;
+        const bool scanner = app::Read<app::PictureSource>(Settings) == app::PictureSource::Scanner;
         Checked = {{"SongtitelMP3Tag1", fromTag},
                    {"SongtitelDateiname1", !fromTag},
-                   {"Bildscannen1", Settings.ReadInteger(Setting::PixInput) == 1},
-                   {"Bildladen1", Settings.ReadInteger(Setting::PixInput) != 1}};
+                   {"Bildscannen1", scanner},
+                   {"Bildladen1", !scanner}};
         ApplyLayout();
         page::ApplyPageSettings(Page, Settings);
         Page.ClearStartTexts();
@@ -76,8 +78,7 @@ public:
         return {Settings, Albums, Content, View, Page, Work, Ready, Loading, CancelRequested};
     }
     album::CollectionRules Rules() const override {
-        return Settings.ReadInteger(Setting::CollectionRules) == 1 ? album::CollectionRules::Classic
-                                                                   : album::CollectionRules::Today;
+        return app::Read<album::CollectionRules>(Settings);
     }
     void RefreshPage() override {
         page::ApplyContent(Page, Content);

@@ -3,6 +3,7 @@
 #include "core/album/AlbumList.h"
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
+#include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
 
 #include <QStringList>
@@ -181,7 +182,7 @@ void EditCommands::DeleteTitle() {
 void EditCommands::ChooseTitleSource(bool fromTag) {
     host_.SetItemChecked("SongtitelMP3Tag1", fromTag);
     host_.SetItemChecked("SongtitelDateiname1", !fromTag);
-    window_.settings.WriteInteger(Setting::SongTitle, fromTag ? 1 : 2);
+    app::Write(window_.settings, fromTag ? app::TitleSource::Tag : app::TitleSource::FileName);
     if (!HasCollection()) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/album/AlbumList.h"
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
+#include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
@@ -82,7 +83,7 @@ void PictureCommands::LoadPicture(PictureKind kind) {
     if (SelectedRecord() == nullptr) {
         return;
     }
-    if (window_.settings.ReadInteger(Setting::PixInput) == 1) {
+    if (app::Read<app::PictureSource>(window_.settings) == app::PictureSource::Scanner) {
         Scan(kind);
     } else {
         LoadFromFile(kind);
@@ -271,7 +272,7 @@ void PictureCommands::DeletePicture(PictureKind kind) {
 void PictureCommands::ChooseSource(bool scanner) {
     host_.SetItemChecked("Bildscannen1", scanner);
     host_.SetItemChecked("Bildladen1", !scanner);
-    window_.settings.WriteInteger(Setting::PixInput, scanner ? 1 : 2);
+    app::Write(window_.settings, scanner ? app::PictureSource::Scanner : app::PictureSource::File);
 }
 
 void PictureCommands::CancelScan() {
