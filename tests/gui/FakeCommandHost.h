@@ -75,7 +75,7 @@ public:
         return QString::fromStdString(language_.Lookup("English", key));
     }
     WindowState State() override {
-        return {Settings, Albums, Content, View, Page, Work, Ready, Loading, CancelRequested};
+        return {Settings, CancelRequested};
     }
     album::CollectionRules Rules() const override {
         return app::Read<album::CollectionRules>(Settings);
@@ -107,9 +107,7 @@ public:
     session::Questions& Ask() override { return Questions; }
     session::Session& Session() override { return session_; }
     session::BusyScope Busy() override { return session::BusyScope(Ready); }
-    // The output run's dialogs: no command reaches them.
-    TMsgDlg& MessageDialog() override { throw std::logic_error("the message box was asked for"); }
-    TForm2& FolderDialog() override { throw std::logic_error("the folder chooser was asked for"); }
+    // The output run's progress window: no command reaches it.
     TForm3& ProgressWindow() override {
         throw std::logic_error("the progress window was asked for");
     }

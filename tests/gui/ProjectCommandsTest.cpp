@@ -115,7 +115,6 @@ TEST_F(ProjectCommandsTest, ASavedEditIsThereWhenTheProjectIsLoaded) {
 
     auto second = Start(false);
     FakeCommandHost& empty = second->host;
-    empty.Ready = false; // a project's load ends with the window ready
     EXPECT_FALSE(second->projects.Save()) << "nothing to save";
     EXPECT_TRUE(empty.Questions.AskedSoFar().empty());
     empty.Questions.ChooseFile(Project("work.lrp"));

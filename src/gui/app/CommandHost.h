@@ -9,21 +9,10 @@
 #include <string>
 #include <vector>
 
-struct AlbumList;
-struct PageContent;
-class PageView;
 class SettingsFile;
 class QWidget;
 class ScannerLibrary;
-class TForm2;
 class TForm3;
-class TMsgDlg;
-namespace album {
-class WorkState;
-}
-namespace page {
-class PageModel;
-}
 namespace session {
 class Session;
 }
@@ -34,17 +23,11 @@ class Session;
 // implements it, so the commands never include the window.
 class CommandHost {
 public:
-    // The window's data the commands read and change; each lives as long as the window.
+    // The window's settings and the progress window's cancel; each lives as long as the
+    // window. The collection and its page are the session's.
     struct WindowState {
         SettingsFile& settings;
-        AlbumList& albums;
-        PageContent& content;   // what the page shows
-        PageView& view;         // moves through the collection and fills content
-        page::PageModel& page;  // the page's elements: places, fonts, colours
-        album::WorkState& work; // whether the collection holds work that no project holds
-        bool& ready;            // false while a long command holds the window
-        const bool& loading;    // a folder is being read
-        bool& cancelRequested;  // the progress window's cancel was pressed
+        bool& cancelRequested; // the progress window's cancel was pressed
     };
 
     virtual ~CommandHost() = default;
@@ -75,9 +58,7 @@ public:
     // Holds the window busy until the scope ends.
     virtual session::BusyScope Busy() = 0;
 
-    // The window's dialogs that the output run shows, made once with it and kept for its life.
-    virtual TMsgDlg& MessageDialog() = 0;
-    virtual TForm2& FolderDialog() = 0;
+    // The progress window of the long runs, made once with the window and kept for its life.
     virtual TForm3& ProgressWindow() = 0;
     // The widget that the scanner's own dialogs are shown over.
     virtual QWidget* DialogParent() = 0;

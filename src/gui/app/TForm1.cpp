@@ -172,9 +172,7 @@ bool TForm1::IsItemChecked(const std::string& name) const {
 }
 
 CommandHost::WindowState TForm1::State() {
-    return {Settings,           session_.Albums(), session_.Content(), session_.View(),
-            session_.Page(),    session_.Work(),   Ready,              session_.Loading(),
-            CancelRequested};
+    return {Settings, CancelRequested};
 }
 
 session::Questions& TForm1::Ask() {

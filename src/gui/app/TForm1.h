@@ -77,8 +77,6 @@ public:
     bool IsItemChecked(const std::string& name) const override;
     session::Questions& Ask() override;
     session::BusyScope Busy() override { return session::BusyScope(Ready); }
-    TMsgDlg& MessageDialog() override { return *MsgDlg; }
-    TForm2& FolderDialog() override { return *Form2; }
     TForm3& ProgressWindow() override { return *Form3; }
     QWidget* DialogParent() override { return this; }
     ScannerLibrary* PictureScanner() override { return Scanner.get(); }

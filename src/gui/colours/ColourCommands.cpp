@@ -7,6 +7,7 @@
 #include "page/PageFill.h"
 #include "page/PageModel.h"
 #include "page/SettingColour.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,20 +23,21 @@ const QString kSchemeFilter = QStringLiteral("%1|*.lrf");
 
 ColourCommands::ColourCommands(CommandHost& host)
     : host_(host)
-    , window_(host.State()) {}
+    , window_(host.State())
+    , session_(host.Session()) {}
 
 void ColourCommands::PickColour(Setting key) {
-    const std::optional<QColor> colour = host_.Ask().Colour(window_.page.Colour(key));
+    const std::optional<QColor> colour = host_.Ask().Colour(session_.Page().Colour(key));
     if (!colour) {
         return;
     }
-    window_.page.SetColour(key, *colour, window_.content.TitlesPerPage);
+    session_.Page().SetColour(key, *colour, session_.Content().TitlesPerPage);
     host_.RefreshPage();
 }
 
 void ColourCommands::StoreColours() {
     for (Setting key : page::PageModel::ColourKeys()) {
-        window_.settings.WriteInteger(key, page::SettingFromColour(window_.page.Colour(key)));
+        window_.settings.WriteInteger(key, page::SettingFromColour(session_.Page().Colour(key)));
     }
     host_.HoldColours();
 }
@@ -63,7 +65,7 @@ void ColourCommands::SaveScheme() {
     }
     window_.settings.WriteText(Setting::ColorPath, dialogs::FolderOfFile(*path));
     std::string error;
-    if (!colours::WriteScheme(path->toStdString(), page::PageColours(window_.page), error)) {
+    if (!colours::WriteScheme(path->toStdString(), page::PageColours(session_.Page()), error)) {
         host_.Ask().Notice(
             QString::fromStdString(i18n::Text("E403", {path->toStdString(), error})));
         return;
@@ -89,7 +91,7 @@ std::string ColourCommands::CurrentSchemeFile() const {
 
 void ColourCommands::ApplyScheme(const std::string& path) {
     const colours::SchemeColours scheme = colours::ReadScheme(path);
-    page::ApplySchemeColours(window_.page, scheme.colours);
+    page::ApplySchemeColours(session_.Page(), scheme.colours);
     host_.HoldColours(); // a scheme's colours are held by its file
     host_.RefreshPage();
     if (!scheme.error.empty()) {
@@ -111,7 +113,7 @@ void ColourCommands::StepScheme(int step) {
 }
 
 void ColourCommands::SetPageTextBold(bool bold) {
-    page::SetPageTextBold(window_.page, bold);
+    page::SetPageTextBold(session_.Page(), bold);
     host_.RefreshPage();
 }
 

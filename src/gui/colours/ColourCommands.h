@@ -49,6 +49,7 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
+    session::Session& session_;
     // Built at start; a scheme saved or a folder chosen meanwhile is listed from the next.
     std::vector<std::string> schemeFiles_;
     int currentScheme_ = -1;

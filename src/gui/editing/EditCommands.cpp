@@ -5,6 +5,7 @@
 #include "core/album/PageView.h"
 #include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
+#include "session/Session.h"
 
 #include <QStringList>
 
@@ -27,10 +28,11 @@ std::string& RecordText(TrackRecord& record, TagField field) {
 
 EditCommands::EditCommands(CommandHost& host)
     : host_(host)
-    , window_(host.State()) {}
+    , window_(host.State())
+    , session_(host.Session()) {}
 
 bool EditCommands::HasCollection() const {
-    return !window_.albums.IsEmpty() && !window_.loading;
+    return !session_.Albums().IsEmpty() && !session_.Loading();
 }
 
 bool EditCommands::Ask(const char* key) {
@@ -40,14 +42,14 @@ bool EditCommands::Ask(const char* key) {
 void EditCommands::EditTitle(int row) {
     // A row below the album's last title has no track to edit.
     const int track =
-        HasCollection() ? window_.view.TrackNoOf(window_.view.NumberOnRow(row)) - 1 : -1;
+        HasCollection() ? session_.View().TrackNoOf(session_.View().NumberOnRow(row)) - 1 : -1;
     if (track < 0) {
         return;
     }
-    PageRow& shown = window_.content.Rows[static_cast<std::size_t>(row - 1)];
+    PageRow& shown = session_.Content().Rows[static_cast<std::size_t>(row - 1)];
     const QString old = QString::fromStdString(shown.Title);
     const QString prompt = host_.GetLang("R18") + QLatin1Char(' ') +
-                           QString::number(window_.view.NumberOnRow(row)) + QLatin1Char(' ') +
+                           QString::number(session_.View().NumberOnRow(row)) + QLatin1Char(' ') +
                            host_.GetLang("R19");
     const std::optional<QString> edited = host_.Ask().Text(host_.GetLang("R17"), prompt, old);
     if (!edited || *edited == old) {
@@ -55,7 +57,7 @@ void EditCommands::EditTitle(int row) {
     }
     const std::string text = edited->toStdString();
     shown.Title = text;
-    TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
+    TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
     // The file keeps its name; only the record's text changes.
     (host_.IsItemChecked("SongtitelMP3Tag1") ? record.Title : record.BaseName) = text;
     record.CutTexts();
@@ -66,11 +68,11 @@ void EditCommands::EditTitle(int row) {
 }
 
 void EditCommands::EditHeader(TagField field) {
-    const int selected = HasCollection() ? window_.view.SelectedTrack() : -1;
+    const int selected = HasCollection() ? session_.View().SelectedTrack() : -1;
     if (selected < 0) {
         return;
     }
-    std::string& shown = HeaderText(window_.content, field);
+    std::string& shown = HeaderText(session_.Content(), field);
     const QString old = QString::fromStdString(shown);
     const std::optional<QString> edited = host_.Ask().Text(
         host_.GetLang("R17"), host_.GetLang(field == TagField::Artist ? "R20" : "R21"), old);
@@ -83,19 +85,19 @@ void EditCommands::EditHeader(TagField field) {
 
     std::vector<int> tracks{selected};
     if (Ask(field == TagField::Artist ? "D171" : "D181")) {
-        tracks.resize(window_.albums.Current().size());
+        tracks.resize(session_.Albums().Current().size());
         std::iota(tracks.begin(), tracks.end(), 0);
     }
     const bool writeTags = Ask("D201");
     for (const int track : tracks) {
-        TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
+        TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
         RecordText(record, field) = text;
         record.CutTexts();
     }
     if (writeTags) {
         WriteTags(tracks, field, text);
     }
-    window_.view.ShowTrackDetails(selected);
+    session_.View().ShowTrackDetails(selected);
     host_.RefreshPage();
 }
 
@@ -107,7 +109,7 @@ void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
     tags::WriteOptions options;
     options.keepFileTimes = window_.settings.ReadBool(Setting::KeepFileTimes);
     for (const int track : tracks) {
-        const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
+        const TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
         std::string error;
         bool cut = false;
         if (!album::WriteTagText(record, field, text, host_.Rules(), error, &cut, options,
@@ -136,7 +138,7 @@ void EditCommands::EditStartNumber() {
     if (!HasCollection()) {
         return;
     }
-    const QString old = QString::fromStdString(window_.content.Rows[0].Number);
+    const QString old = QString::fromStdString(session_.Content().Rows[0].Number);
     const std::optional<QString> text =
         host_.Ask().Text(host_.GetLang("R17"), host_.GetLang("R22"), old);
     // The box offers row 1's number, which is the start only on an album's first page: taken
@@ -146,35 +148,35 @@ void EditCommands::EditStartNumber() {
     }
     int start = 0;
     if (!album::ParseDecimal(text->toStdString(), start) ||
-        !album::SetStartNumber(window_.albums, start)) {
+        !album::SetStartNumber(session_.Albums(), start)) {
         host_.Ask().Notice(host_.GetLang("D11"));
         return;
     }
-    window_.view.ShowFirstPage();
+    session_.View().ShowFirstPage();
     host_.RefreshPage();
 }
 
 void EditCommands::DeleteTitle() {
-    const int track = HasCollection() ? window_.view.SelectedTrack() : -1;
+    const int track = HasCollection() ? session_.View().SelectedTrack() : -1;
     if (track < 0) {
         return;
     }
-    const TrackRecord& record = window_.albums.Current()[static_cast<std::size_t>(track)];
+    const TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
     if (!host_.Ask().YesNo(QString::fromStdString(record.Title) + QLatin1Char(' ') +
                            host_.GetLang("D191"))) {
         return;
     }
     // Playback follows the selection: the title about to go is the one playing.
     host_.StopPlayback();
-    album::DeleteTrack(window_.albums, window_.albums.CurrentAlbum, track);
-    if (window_.albums.IsEmpty()) {
+    album::DeleteTrack(session_.Albums(), session_.Albums().CurrentAlbum, track);
+    if (session_.Albums().IsEmpty()) {
         // Nothing left: the empty page of the start.
-        const int rows = window_.content.TitlesPerPage;
-        window_.content = PageContent{};
-        window_.content.TitlesPerPage = rows;
+        const int rows = session_.Content().TitlesPerPage;
+        session_.Content() = PageContent{};
+        session_.Content().TitlesPerPage = rows;
         host_.EnableAlbumCommands(false);
     } else {
-        window_.view.ShowFirstPage();
+        session_.View().ShowFirstPage();
     }
     host_.RefreshPage();
 }
@@ -187,8 +189,8 @@ void EditCommands::ChooseTitleSource(bool fromTag) {
         return;
     }
     host_.StopPlayback();
-    window_.content.SelectedRow = 1;
-    window_.albums.CurrentAlbum = 0;
-    window_.view.ShowFirstPage();
+    session_.Content().SelectedRow = 1;
+    session_.Albums().CurrentAlbum = 0;
+    session_.View().ShowFirstPage();
     host_.RefreshPage();
 }

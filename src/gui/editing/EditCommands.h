@@ -34,4 +34,5 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
+    session::Session& session_;
 };

@@ -5,9 +5,10 @@
 #include "core/i18n/LanguageFile.h"
 #include "core/i18n/Texts.h"
 #include "core/output/InPlaceOrder.h"
-#include "gui/dialogs/TForm2.h"
-#include "gui/dialogs/TMsgDlg.h"
 #include "gui/output/TForm3.h"
+#include "session/BusyScope.h"
+#include "session/Questions.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,17 +24,17 @@ const QString kCr = QStringLiteral("\r");
 
 WindowOutputUi::WindowOutputUi(CommandHost& host)
     : host_(host)
-    , window_(host.State()) {}
+    , window_(host.State())
+    , session_(host.Session()) {}
 
 std::optional<std::string> WindowOutputUi::ChooseWorkFolder() {
-    host_.MessageDialog().Execute(host_.GetLang("D21") + kCr + host_.GetLang("D22") + kCr +
-                                      host_.GetLang("D23") + kCr + host_.GetLang("D24"),
-                                  0);
-    host_.FolderDialog().setWindowTitle(host_.GetLang("R26"));
-    if (!host_.FolderDialog().Execute(QDir::homePath())) {
+    host_.Ask().Notice(host_.GetLang("D21") + kCr + host_.GetLang("D22") + kCr +
+                       host_.GetLang("D23") + kCr + host_.GetLang("D24"));
+    const std::optional<QString> folder = host_.Ask().Folder(host_.GetLang("R26"), QDir::homePath());
+    if (!folder) {
         return std::nullopt;
     }
-    return host_.FolderDialog().ChosenDir.toStdString();
+    return folder->toStdString();
 }
 
 void WindowOutputUi::Report(const output::OutputEvent& event) {
@@ -42,11 +43,10 @@ void WindowOutputUi::Report(const output::OutputEvent& event) {
 
 void WindowOutputUi::On(const output::event::Refused& refused) {
     if (refused.refusal.kind == output::OutputRefusal::Kind::ToolsMissing) {
-        host_.MessageDialog().Execute(host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr +
-                                          kCr + host_.GetLang("D33"),
-                                      0);
+        host_.Ask().Notice(host_.GetLang("D31") + kCr + host_.GetLang("D32") + kCr + kCr +
+                           host_.GetLang("D33"));
     } else {
-        host_.MessageDialog().Execute(QString::fromStdString(refused.refusal.message), 0);
+        host_.Ask().Notice(QString::fromStdString(refused.refusal.message));
     }
 }
 
@@ -104,14 +104,14 @@ bool WindowOutputUi::Confirm(const output::OutputPlan& plan) {
         }
     }
     // Moving the user's own files is not undone easily: no is the answer Enter gives.
-    return options.inPlace ? host_.MessageDialog().ExecuteDefaultNo(text, details)
-                           : host_.MessageDialog().Execute(text, 1, details);
+    return options.inPlace ? host_.Ask().YesNoDefaultNo({text, details})
+                           : host_.Ask().YesNo({text, details});
 }
 
 void WindowOutputUi::On(const output::event::Started& started) {
     const int titles = started.titles;
     host_.StopPlayback();
-    window_.ready = false;
+    busy_.emplace(host_.Busy());
     window_.cancelRequested = false;
     labels_ = {host_.GetLang("R12").toStdString(), host_.GetLang("R13").toStdString(),
                host_.GetLang("R14").toStdString()};
@@ -119,7 +119,6 @@ void WindowOutputUi::On(const output::event::Started& started) {
                                  QString::fromStdString(output::ProgressLine(labels_, 0, 0)),
                                  titles, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    busy_ = true;
 }
 
 void WindowOutputUi::On(const output::event::AlbumStarted& album) {
@@ -153,16 +152,14 @@ void WindowOutputUi::On(const output::event::TitleDone& done) {
 void WindowOutputUi::EndBusy() {
     if (busy_) {
         QApplication::restoreOverrideCursor();
-        busy_ = false;
+        busy_.reset();
     }
-    window_.ready = true;
 }
 
 void WindowOutputUi::On(const output::event::Cancelled& cancelled) {
-    host_.MessageDialog().Execute(host_.GetLang("D41") + kCr +
-                                      host_.GetLang("D43").arg(cancelled.written).arg(
-                                          QString::fromStdString(cancelled.outputRoot)),
-                                  0);
+    host_.Ask().Notice(host_.GetLang("D41") + kCr +
+                       host_.GetLang("D43").arg(cancelled.written).arg(
+                           QString::fromStdString(cancelled.outputRoot)));
     window_.cancelRequested = false;
     EndBusy();
 }
@@ -170,7 +167,7 @@ void WindowOutputUi::On(const output::event::Cancelled& cancelled) {
 void WindowOutputUi::On(const output::event::Failed& failed) {
     host_.ProgressWindow().End();
     EndBusy();
-    host_.MessageDialog().Execute(QString::fromStdString(failed.message), 0);
+    host_.Ask().Notice(QString::fromStdString(failed.message));
 }
 
 void WindowOutputUi::On(const output::event::Trashed& /*trashed*/) {}
@@ -181,7 +178,7 @@ void WindowOutputUi::On(const output::event::Finished& finished) {
         for (const std::string& file : finished.failures) {
             details << QString::fromStdString(file);
         }
-        host_.MessageDialog().Execute(QString::fromStdString(i18n::Text("E801")), 0, details);
+        host_.Ask().Notice({QString::fromStdString(i18n::Text("E801")), details});
     }
     const double seconds = finished.seconds;
     const int written = finished.written;

@@ -2,10 +2,12 @@
 
 #include "gui/app/CommandHost.h"
 #include "output/OutputEvents.h"
+#include "session/BusyScope.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // How an output run started from the window talks to the user: the questions in the message
 // box and the folder chooser, the run's events in the progress window and the message box,
@@ -34,8 +36,10 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
+    session::Session& session_;
     std::array<std::string, 3> labels_;
-    bool busy_ = false;
+    // The window is busy from the run's start to its end.
+    std::optional<session::BusyScope> busy_;
     int albums_ = 0;
     double shownAt_ = -1; // when the progress texts last changed, in seconds of the run
 };

@@ -10,6 +10,7 @@
 #include "gui/dialogs/FolderTree.h"
 #include "gui/pictures/ScannerLibrary.h"
 #include "page/JpegFile.h"
+#include "session/Session.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,7 +78,8 @@ bool WriteBitmap(const QImage& image, const std::string& path, std::string& erro
 
 PictureCommands::PictureCommands(CommandHost& host)
     : host_(host)
-    , window_(host.State()) {}
+    , window_(host.State())
+    , session_(host.Session()) {}
 
 void PictureCommands::LoadPicture(PictureKind kind) {
     if (SelectedRecord() == nullptr) {
@@ -94,7 +96,7 @@ void PictureCommands::LoadFromFile(PictureKind kind) {
     const std::optional<session::ChosenFile> chosen = host_.Ask().File({
         .purpose = Purpose::OpenPicture,
         .startFolder = PictureStartFolder(window_.settings.ReadText(FolderSetting(kind)),
-                                          window_.albums, *SelectedRecord()),
+                                          session_.Albums(), *SelectedRecord()),
         .filter = kPictureFilter,
     });
     if (!chosen) {
@@ -243,7 +245,7 @@ void PictureCommands::GiveTitles(PictureKind kind, TrackRecord& record, bool who
                                  const PictureRef& picture, const std::string& path) {
     const int album = AlbumOf(record);
     if (wholeAlbum && album >= 0) {
-        for (TrackRecord& title : window_.albums.Tracks[static_cast<std::size_t>(album)]) {
+        for (TrackRecord& title : session_.Albums().Tracks[static_cast<std::size_t>(album)]) {
             album::SetPicture(title, kind, picture, path);
         }
     }
@@ -290,20 +292,20 @@ void PictureCommands::ShowOnPage(PictureKind kind, const TrackRecord& record,
 }
 
 void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
-    (kind == PictureKind::Cover ? window_.content.Cover : window_.content.Background) = picture;
+    (kind == PictureKind::Cover ? session_.Content().Cover : session_.Content().Background) = picture;
     host_.RefreshPage();
 }
 
 TrackRecord* PictureCommands::SelectedRecord() {
     const int track =
-        window_.albums.IsEmpty() || window_.loading ? -1 : window_.view.SelectedTrack();
-    return track < 0 ? nullptr : &window_.albums.Current()[static_cast<std::size_t>(track)];
+        session_.Albums().IsEmpty() || session_.Loading() ? -1 : session_.View().SelectedTrack();
+    return track < 0 ? nullptr : &session_.Albums().Current()[static_cast<std::size_t>(track)];
 }
 
 // The album that holds the record; -1 when none does.
 int PictureCommands::AlbumOf(const TrackRecord& record) const {
-    for (std::size_t i = 0; i < window_.albums.Tracks.size(); ++i) {
-        const std::vector<TrackRecord>& tracks = window_.albums.Tracks[i];
+    for (std::size_t i = 0; i < session_.Albums().Tracks.size(); ++i) {
+        const std::vector<TrackRecord>& tracks = session_.Albums().Tracks[i];
         if (!tracks.empty() && &record >= tracks.data() &&
             &record < tracks.data() + tracks.size()) {
             return static_cast<int>(i);
@@ -316,13 +318,13 @@ int PictureCommands::AlbumOf(const TrackRecord& record) const {
 // album's pictures lie.
 std::string PictureCommands::AlbumDirOf(const TrackRecord& record) const {
     const int album = AlbumOf(record);
-    return album >= 0 && static_cast<std::size_t>(album) < window_.albums.AlbumDirs.size()
-               ? window_.albums.AlbumDirs[static_cast<std::size_t>(album)]
+    return album >= 0 && static_cast<std::size_t>(album) < session_.Albums().AlbumDirs.size()
+               ? session_.Albums().AlbumDirs[static_cast<std::size_t>(album)]
                : record.AlbumDir;
 }
 
 TrackRecord* PictureCommands::FindTitle(const std::string& albumDir, const std::string& fileName) {
-    for (std::vector<TrackRecord>& album : window_.albums.Tracks) {
+    for (std::vector<TrackRecord>& album : session_.Albums().Tracks) {
         for (TrackRecord& record : album) {
             if (record.AlbumDir == albumDir && record.FileName == fileName) {
                 return &record;

@@ -53,6 +53,7 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
+    session::Session& session_;
     page::FilePictureLoader loader_;
     bool scannerIdle_ = true; // false while a scan runs
 };

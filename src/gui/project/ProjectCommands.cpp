@@ -25,7 +25,8 @@ QString FromUtf8(const std::string& text) {
 
 ProjectCommands::ProjectCommands(CommandHost& host)
     : host_(host)
-    , window_(host.State()) {}
+    , window_(host.State())
+    , session_(host.Session()) {}
 
 std::string ProjectCommands::ChooseFile(session::FileQuestion::Purpose purpose) {
     const std::optional<session::ChosenFile> chosen = host_.Ask().File({
@@ -37,7 +38,7 @@ std::string ProjectCommands::ChooseFile(session::FileQuestion::Purpose purpose) 
 }
 
 bool ProjectCommands::Save() {
-    if (window_.albums.IsEmpty() || window_.loading) {
+    if (session_.Albums().IsEmpty() || session_.Loading()) {
         return false;
     }
     const std::string path = ChooseFile(session::FileQuestion::Purpose::Save);
@@ -50,11 +51,11 @@ bool ProjectCommands::Save() {
     }
     window_.settings.WriteText(Setting::ProjectPath, dialogs::FolderOfFile(FromUtf8(path)));
     std::string error;
-    if (!album::SaveProject(window_.albums, path, error)) {
+    if (!album::SaveProject(session_.Albums(), path, error)) {
         Notice(FromUtf8(i18n::Text("E214", {path, error})));
         return false;
     }
-    window_.work.Held(window_.albums);
+    session_.Work().Held(session_.Albums());
     window_.settings.WriteText(Setting::LastOpen, path);
     Notice(host_.GetLang("D51"));
     return true;
@@ -62,7 +63,7 @@ bool ProjectCommands::Save() {
 
 void ProjectCommands::Load() {
     // A folder being read would replace the project's collection when it is done.
-    if (window_.loading) {
+    if (session_.Loading()) {
         return;
     }
     const std::string path = ChooseFile(session::FileQuestion::Purpose::Open);
@@ -83,7 +84,6 @@ bool ProjectCommands::LoadFrom(const std::string& path) {
     // The title playing belonged to the collection that was replaced.
     host_.StopPlayback();
     host_.EnableAlbumCommands(true);
-    window_.ready = true;
     host_.RefreshPage();
     window_.settings.WriteText(Setting::LastOpen, path);
     // Pictures that could not be read were left out; say which, once.

@@ -27,4 +27,5 @@ private:
 
     CommandHost& host_;
     CommandHost::WindowState window_;
+    session::Session& session_;
 };
