@@ -565,17 +565,13 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         return QString::fromStdString(output::ProgressLine(labels, elapsed, remaining));
     };
     album::LoadCallbacks callbacks;
+    // The window is busy from the first file read to the end of the load.
+    std::optional<session::BusyScope> busy;
     callbacks.started = [&](int total) {
-        Ready = false;
+        busy.emplace(Busy());
         EnableAlbumCommands(true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Form3->Button1->hide();
-        Form3->setFixedHeight(50);
-        Form3->ProgressBar1->setRange(1, total + 1);
-        Form3->ProgressBar1->setValue(1);
-        Form3->setWindowTitle(GetLang("R33"));
-        Form3->SetStatus(progressLine(0, 0));
-        Form3->Execute();
+        Form3->Begin(GetLang("R33"), progressLine(0, 0), total, false);
         clock.start();
     };
     // The window shows the progress some twenty times a second and after the last file:
@@ -588,9 +584,8 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
             return;
         }
         shownAt = now;
-        Form3->ProgressBar1->setValue(processed + 1);
-        Form3->SetStatus(
-            progressLine(static_cast<double>(now) / 1000.0, (total - processed) * fileSeconds));
+        Form3->Step(processed, progressLine(static_cast<double>(now) / 1000.0,
+                                            (total - processed) * fileSeconds));
         QCoreApplication::processEvents();
     };
     // Folders are listed before any picture is read, so they come first in the message.
@@ -613,13 +608,11 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         ShowMessages(loadNotices, "E2651");
         return;
     }
-    Form3->close();
-    Form3->Button1->show();
-    Form3->setFixedHeight(TForm3::kClientHeight);
+    Form3->End();
     QApplication::restoreOverrideCursor();
 
     Settings.WriteText(Setting::LastOpen, folder);
-    Ready = true;
+    busy.reset();
     RefreshPage();
     ShowLoadErrors(loadErrors);
     ShowMessages(loadNotices, "E2651");
