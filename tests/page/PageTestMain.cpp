@@ -1,4 +1,5 @@
-// GoogleTest main for the page and output tests: fonts and painting need one QGuiApplication.
+// GoogleTest main for the page, output and session tests: fonts and painting need one
+// QGuiApplication.
 
 #include <QGuiApplication>
 #include <QThreadPool>
