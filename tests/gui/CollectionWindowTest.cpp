@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,6 +23,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +399,57 @@ TEST_F(CollectionWindow, TheInPlaceQuestionShowsAnExampleAndDefaultsToNo) {
     EXPECT_EQ(qobject_cast<QPushButton*>(focused)->text(), form->GetLang("B8"));
     EXPECT_TRUE(fs::exists(dir.File("music/01 Morgenrot.mp3"))) << "no: nothing moved";
     EXPECT_FALSE(form->Form3->isVisible());
+}
+
+// The window and the batch mode drive one session and one output engine: with the same
+// settings (a layout, a colour, number-name files, the titles from the file names) they write
+// the same files, byte for byte.
+TEST_F(CollectionWindow, TheWindowAndTheBatchModeWriteTheSameFiles) {
+    fs::copy(LUMORA_SAMPLE_DIR, dir.File("music"), fs::copy_options::recursive);
+    {
+        ini::IniFile settings(dir.File("lumora.ini"));
+        settings.WriteString("Path", "OutPath", dir.File("window") + "/");
+        settings.WriteInteger("Config", "Layout", 3);
+        settings.WriteInteger("Config", "SaveName", 2);
+        settings.WriteInteger("Config", "SongTitle", 2);
+        settings.WriteInteger("ColorCfg", "Title", 0x0000FF);
+    }
+    auto form = Start(dir.File("music"));
+    WhenModalShows([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }); // yes
+    form->Item("SaveBitmap1")->trigger();
+    ASSERT_TRUE(form->Form3->Label1->text().startsWith(form->GetLang("R15")));
+    QTest::keyClick(form->Form3, Qt::Key_Return);
+    form->close();
+    form.reset();
+
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::SeparateChannels);
+    batch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lumora"),
+                {QString::fromStdString(dir.File("music")), QStringLiteral("--output"),
+                 QString::fromStdString(dir.File("batch")), QStringLiteral("--settings"),
+                 QString::fromStdString(dir.File("lumora.ini"))});
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+
+    const auto contents = [this](const std::string& folder) {
+        std::map<std::string, std::string> files;
+        const fs::path root = dir.File(folder);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().lexically_relative(root).string()] =
+                    std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> window = contents("window");
+    const std::map<std::string, std::string> batchFiles = contents("batch");
+    EXPECT_EQ(window.count("0001-Abendlieder/0004-02 Abendstern.bin"), 1u);
+    ASSERT_EQ(window.size(), batchFiles.size());
+    for (const auto& [name, bytes] : window) {
+        EXPECT_TRUE(batchFiles.count(name) == 1 && batchFiles.at(name) == bytes) << name;
+    }
 }
 
 } // namespace
