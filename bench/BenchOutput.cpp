@@ -3,9 +3,9 @@
 // runs the output with BMP and JPEG on into a RAM-backed folder (/dev/shm) with 1, 2, 4, 8
 // workers and one per core, and prints titles per second, the speed-up over one worker and
 // the time of each step; then once onto the disk, with the bytes written per second against
-// a plain flushed write of as many bytes. Then, with one worker, once with a video for every title and once with a
-// video for every album: the video step per title, the cost of a title with its video against
-// one without, and how much faster than real time the albums' videos are written.
+// a plain flushed write of as many bytes. Then, with one worker, once with a video for every title
+// and once with a video for every album: the video step per title, the cost of a title with its
+// video against one without, and how much faster than real time the albums' videos are written.
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
@@ -216,8 +216,8 @@ int main(int argc, char* argv[]) {
     std::printf("on the disk, %d workers: %.1f titles/s, %.0f MB/s written; a plain flushed "
                 "write of %.0f MB: %.0f MB/s (%.2f x the output's; goal <= 1.2 when the disk "
                 "is the bound)\n",
-                cores, onDisk, outputRate / 1e6, static_cast<double>(written) / 1e6,
-                diskRate / 1e6, outputRate > 0 ? diskRate / outputRate : 0.0);
+                cores, onDisk, outputRate / 1e6, static_cast<double>(written) / 1e6, diskRate / 1e6,
+                outputRate > 0 ? diskRate / outputRate : 0.0);
 
     // The videos, with one worker.
     const double withVideo = run(1, output::VideoFiles::Titles);

@@ -27,9 +27,9 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <string>
 #include <system_error>
+#include <variant>
 
 #ifdef _WIN32
 #include <io.h>
@@ -444,10 +444,11 @@ private:
     }
     void On(const output::event::Cancelled& cancelled) {
         Tell(std::string(kProgram) + ": the output was cancelled; " +
-             std::to_string(cancelled.written) + " titles were written to " +
-             cancelled.outputRoot);
+             std::to_string(cancelled.written) + " titles were written to " + cancelled.outputRoot);
     }
-    void On(const output::event::Failed& failed) { Tell(std::string(kProgram) + ": " + failed.message); }
+    void On(const output::event::Failed& failed) {
+        Tell(std::string(kProgram) + ": " + failed.message);
+    }
     void On(const output::event::Trashed& trashed) {
         const std::string home =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +

@@ -226,8 +226,9 @@ std::optional<std::uint64_t> FreeSpaceAt(const std::string& path) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
-                    const std::function<std::optional<std::uint64_t>(const std::string&)>& freeSpace) {
+PlanResult
+MakePlan(const AlbumList& albums, const OutputOptions& options,
+         const std::function<std::optional<std::uint64_t>(const std::string&)>& freeSpace) {
     using Kind = OutputRefusal::Kind;
     OutputPlan plan;
     plan.options = options;
@@ -242,9 +243,9 @@ PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
     // The working folder: private, in the system's temporary folder or one the user names.
     plan.workers = std::clamp(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(), 1,
                               std::max(1, plan.titles));
-    plan.workFolder = WorkFolder::Make(
-        options.workParent.empty() ? QDir::tempPath().toStdString() : options.workParent,
-        plan.workers);
+    plan.workFolder = WorkFolder::Make(options.workParent.empty() ? QDir::tempPath().toStdString()
+                                                                  : options.workParent,
+                                       plan.workers);
     if (plan.workFolder == nullptr) {
         return PlanResult::Failure({Kind::NoWorkFolder, {}});
     }
@@ -276,8 +277,8 @@ PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
     const std::vector<std::string> overwritten = SourcesOverwrittenBeforeRead(albums, options);
     if (!overwritten.empty()) {
         return PlanResult::Failure(
-            {Kind::Clash, MessageText(options.texts, "D49", {std::to_string(overwritten.size()),
-                                                         overwritten.front()})});
+            {Kind::Clash, MessageText(options.texts, "D49",
+                                      {std::to_string(overwritten.size()), overwritten.front()})});
     }
 
     // Temporary files that killed writes left in the output go first; the question names
@@ -285,9 +286,9 @@ PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
     std::vector<std::string> leftovers =
         output::RemoveOutputLeftovers(albums, options.outputRoot, options.inPlace, options.naming);
     if (!options.inPlace) {
-        plan.stale = output::FindStaleOutput(albums, options.outputRoot, options.naming,
-                                             options.wantBmp, options.wantJpg, options.video,
-                                             options.keepLogoSource);
+        plan.stale =
+            output::FindStaleOutput(albums, options.outputRoot, options.naming, options.wantBmp,
+                                    options.wantJpg, options.video, options.keepLogoSource);
     }
     plan.stale.leftovers = std::move(leftovers);
 
@@ -296,11 +297,10 @@ PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
         const std::vector<std::string> dirs =
             output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming);
         plan.firstTitleNow = BelowRoot(first.AlbumDir + first.FileName, options.outputRoot);
-        plan.firstTitleAfter =
-            BelowRoot(output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName,
-                                               options.naming) +
-                          ".mp3",
-                      options.outputRoot);
+        plan.firstTitleAfter = BelowRoot(
+            output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName, options.naming) +
+                ".mp3",
+            options.outputRoot);
     }
 
     plan.bytesNeeded = BytesNeeded(albums, options);
@@ -309,11 +309,10 @@ PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
         const auto megabytes = [](std::uint64_t bytes) {
             return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024));
         };
-        return PlanResult::Failure(
-            {Kind::NoSpace,
-             MessageText(options.texts, "E2691",
-                     {megabytes(plan.bytesNeeded), WithoutSlash(options.outputRoot),
-                      megabytes(*plan.bytesFree)})});
+        return PlanResult::Failure({Kind::NoSpace, MessageText(options.texts, "E2691",
+                                                               {megabytes(plan.bytesNeeded),
+                                                                WithoutSlash(options.outputRoot),
+                                                                megabytes(*plan.bytesFree)})});
     }
     return plan;
 }

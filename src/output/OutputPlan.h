@@ -108,7 +108,8 @@ std::optional<std::uint64_t> FreeSpaceAt(const std::string& path);
 // working folder, no tools, a file where the run cannot handle it, too little free space
 // (asked of `freeSpace`). Makes the working folder, and removes the temporary files that
 // killed writes left in the output; nothing else is written.
-PlanResult MakePlan(const AlbumList& albums, const OutputOptions& options,
-                    const std::function<std::optional<std::uint64_t>(const std::string&)>& freeSpace);
+PlanResult
+MakePlan(const AlbumList& albums, const OutputOptions& options,
+         const std::function<std::optional<std::uint64_t>(const std::string&)>& freeSpace);
 
 } // namespace output

@@ -494,7 +494,8 @@ bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
 // A later album whose folder has the name this one takes (a run over an earlier output of a
 // collection that grew at its front) takes its own new name first, and so on down the chain.
 bool OutputRun::MoveAlbumFolder(int album, const std::string& outputRoot,
-                                const std::vector<std::string>& targets, int depth, OutputEvents& events) {
+                                const std::vector<std::string>& targets, int depth,
+                                OutputEvents& events) {
     std::vector<TrackRecord>& tracks = albums_.Tracks[static_cast<std::size_t>(album)];
     const std::string source = albums_.AlbumDirs[static_cast<std::size_t>(album)];
     const std::string& target = targets[static_cast<std::size_t>(album)];

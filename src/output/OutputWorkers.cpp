@@ -163,7 +163,7 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
         std::string error;
         const std::string jpg = job.base + ".jpg";
         const bool ok = page::WriteJpeg(page, jpg, std::clamp(writing.jpgQuality, 1, 100), error,
-                                  io::AtomicFile::Flush::Later);
+                                        io::AtomicFile::Flush::Later);
         check(ok, ok, jpg, error);
         times.jpeg += SecondsSince(step);
     }

@@ -38,11 +38,11 @@ struct TitleResult {
 };
 
 // The threads that write the titles of an output run: each fills and renders the title's page
-// from the run's snapshot, saves the BMP, runs the two tools in a working folder of its own, moves the logo and the BMP
-// into the output (copies them when the output is on another file system), writes the JPEG,
-// copies the MP3 file and writes the title's video of the logo's picture and the MP3 file. A title
-// with a file that failed keeps none of the files it wrote. Titles are taken in the order they are
-// handed on; their results come back in the order they finish.
+// from the run's snapshot, saves the BMP, runs the two tools in a working folder of its own, moves
+// the logo and the BMP into the output (copies them when the output is on another file system),
+// writes the JPEG, copies the MP3 file and writes the title's video of the logo's picture and the
+// MP3 file. A title with a file that failed keeps none of the files it wrote. Titles are taken in
+// the order they are handed on; their results come back in the order they finish.
 class OutputWorkers {
 public:
     // One worker for each working name ("<folder>/LUM0", without extension); the folders

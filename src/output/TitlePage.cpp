@@ -49,9 +49,8 @@ const QImage& TitlePage::Render(int album, int title) {
 }
 
 const std::string& TitlePage::TitleText() const {
-    return content_.Rows[static_cast<std::size_t>(std::clamp(content_.SelectedRow, 1,
-                                                             PageContent::kRows) -
-                                                  1)]
+    return content_
+        .Rows[static_cast<std::size_t>(std::clamp(content_.SelectedRow, 1, PageContent::kRows) - 1)]
         .Title;
 }
 

@@ -74,9 +74,7 @@ public:
     QString GetLang(const std::string& key) const override {
         return QString::fromStdString(language_.Lookup("English", key));
     }
-    WindowState State() override {
-        return {Settings, CancelRequested};
-    }
+    WindowState State() override { return {Settings, CancelRequested}; }
     album::CollectionRules Rules() const override {
         return app::Read<album::CollectionRules>(Settings);
     }

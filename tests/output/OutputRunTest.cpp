@@ -11,8 +11,8 @@
 #include "page/PageFill.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
-#include "page/PictureFiles.h"
 #include "page/PageRenderer.h"
+#include "page/PictureFiles.h"
 
 #include "support/Mp3Builder.h"
 #include "support/ScopedEnv.h"
@@ -164,7 +164,7 @@ protected:
 
     output::OutputRun::Result Run() {
         output::OutputRun run(albums, view, content, model,
-                            [this] { page::ApplyContent(model, content); });
+                              [this] { page::ApplyContent(model, content); });
         if (failMoveOf) {
             run.Move = [this, next = run.Move](const std::string& from, const std::string& to) {
                 return from.ends_with(failMoveOf) ? false : next(from, to);
@@ -740,7 +740,9 @@ TEST_F(OutputRunTest, AnOutputThatDoesNotFitIsRefusedBeforeItsFirstByte) {
     freeSpace = needed - 1;
     EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     ASSERT_EQ(ui.events.size(), 1u);
-    EXPECT_EQ(ui.events[0].rfind("failed: The output needs at least 13 MB of space in " + dir.File("out"), 0), 0u)
+    EXPECT_EQ(ui.events[0].rfind(
+                  "failed: The output needs at least 13 MB of space in " + dir.File("out"), 0),
+              0u)
         << ui.events[0];
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
 

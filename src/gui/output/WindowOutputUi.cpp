@@ -30,7 +30,8 @@ WindowOutputUi::WindowOutputUi(CommandHost& host)
 std::optional<std::string> WindowOutputUi::ChooseWorkFolder() {
     host_.Ask().Notice(host_.GetLang("D21") + kCr + host_.GetLang("D22") + kCr +
                        host_.GetLang("D23") + kCr + host_.GetLang("D24"));
-    const std::optional<QString> folder = host_.Ask().Folder(host_.GetLang("R26"), QDir::homePath());
+    const std::optional<QString> folder =
+        host_.Ask().Folder(host_.GetLang("R26"), QDir::homePath());
     if (!folder) {
         return std::nullopt;
     }
@@ -139,14 +140,14 @@ void WindowOutputUi::On(const output::event::TitleDone& done) {
         return;
     }
     shownAt_ = done.elapsedSeconds;
-    progress.Step(done.done, QString::fromStdString(output::ProgressLine(
-                                 labels_, done.elapsedSeconds,
-                                 done.Remaining() * done.lastTitleSeconds)));
+    progress.Step(done.done,
+                  QString::fromStdString(output::ProgressLine(
+                      labels_, done.elapsedSeconds, done.Remaining() * done.lastTitleSeconds)));
     // The album and title in hand, in the title bar, which shortens what does not fit.
     progress.setWindowTitle(
         host_.GetLang("R11") + QStringLiteral(" - ") +
-        QString::fromStdString(i18n::Text("E2692", {std::to_string(done.album + 1),
-                                                    std::to_string(albums_), done.title})));
+        QString::fromStdString(i18n::Text(
+            "E2692", {std::to_string(done.album + 1), std::to_string(albums_), done.title})));
 }
 
 void WindowOutputUi::EndBusy() {
@@ -158,8 +159,9 @@ void WindowOutputUi::EndBusy() {
 
 void WindowOutputUi::On(const output::event::Cancelled& cancelled) {
     host_.Ask().Notice(host_.GetLang("D41") + kCr +
-                       host_.GetLang("D43").arg(cancelled.written).arg(
-                           QString::fromStdString(cancelled.outputRoot)));
+                       host_.GetLang("D43")
+                           .arg(cancelled.written)
+                           .arg(QString::fromStdString(cancelled.outputRoot)));
     window_.cancelRequested = false;
     EndBusy();
 }

@@ -292,7 +292,8 @@ void PictureCommands::ShowOnPage(PictureKind kind, const TrackRecord& record,
 }
 
 void PictureCommands::ShowOnPage(PictureKind kind, const PictureRef& picture) {
-    (kind == PictureKind::Cover ? session_.Content().Cover : session_.Content().Background) = picture;
+    (kind == PictureKind::Cover ? session_.Content().Cover : session_.Content().Background) =
+        picture;
     host_.RefreshPage();
 }
 
