@@ -43,7 +43,10 @@ namespace fs = std::filesystem;
 // Answers without asking; cancels once a number of titles are done.
 class ScriptedUi : public output::OutputQuestions, public output::OutputEvents {
 public:
-    std::optional<std::string> ChooseWorkFolder() override { return std::nullopt; }
+    std::optional<std::string> ChooseWorkFolder() override {
+        ++workFolderAsked;
+        return workFolder;
+    }
     bool Confirm(const output::OutputPlan& plan) override {
         stale = static_cast<int>(plan.stale.entries.size());
         strangers = plan.stale.strangers;
@@ -55,6 +58,8 @@ public:
     }
 
     bool confirm = true;
+    std::optional<std::string> workFolder; // the answer when the temporary folder cannot serve
+    int workFolderAsked = 0;
     int stale = -1; // as the question said
     int cancelAfter = -1;
     int done = 0;
@@ -720,6 +725,24 @@ TEST_F(OutputRunTest, EachTitlesPageIsThePageTheWindowShowsWithItSelected) {
                 << "title " << title + 1;
         }
     }
+}
+
+// A temporary folder that cannot hold the working folder makes the run ask for another once;
+// the working folder made there goes with the run, and without an answer nothing is written.
+TEST_F(OutputRunTest, AnotherWorkingFolderIsAskedForWhenTheTemporaryOneCannotServe) {
+    dir.Write("no-folder", "a file");
+    const ScopedEnv unusable("TMPDIR", dir.File("no-folder"));
+    EXPECT_EQ(Run(), output::OutputRun::Result::NotStarted);
+    EXPECT_EQ(ui.workFolderAsked, 1);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+
+    fs::create_directory(dir.Path() / "work");
+    ui = ScriptedUi{};
+    ui.workFolder = dir.File("work");
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    EXPECT_EQ(ui.workFolderAsked, 1);
+    EXPECT_EQ(Files("out", ".bin").size(), 7u);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "work")) << "the working folder went with the run";
 }
 
 // The plan knows the least the output's medium must take: the logos, the BMP files and the
