@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/album/AudioFormat.h"
 #include "core/album/Picture.h"
 
 #include <array>
@@ -38,6 +39,13 @@ struct TrackRecord {
     std::string SubDir;   // the album folder relative to the root, ending in "/"; "" for the root
     std::string FileName; // the file name with extension
     std::int32_t TrackNo = 0; // position in the album, from 1
+
+    // Read from the file with today's rules and kept in memory only: a project holds none of
+    // them (it keeps the order it was saved in), and the classic reading leaves them as here.
+    AudioFormat Format = AudioFormat::Mp3;
+    std::string AlbumArtist; // the album's artist as the tags give it; empty when they do not
+    int DiscNumber = 0;      // from the tags or the disc folder, from 1; 0 when unknown
+    int TrackNumber = 0;     // the title's number on its disc from the tags; 0 when unknown
 
     // Cuts every text shown on the page to its field's capacity, as storing it does; the
     // paths stay whole.
