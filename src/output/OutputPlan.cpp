@@ -187,10 +187,12 @@ std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options)
                 add(base + ".bmp", kBmpBytes);
             }
             // In place the MP3 file moves; into a separate folder it is copied, unless it is
-            // the file already there (a run over its own output).
+            // the file already there (a run over its own output). The MP3 made from a title of
+            // another format has no size before it is made.
             const std::string source = record.AlbumDir + record.FileName;
             const std::string target = base + ".mp3";
-            if (!options.inPlace && FileIdentity(source) != FileIdentity(target)) {
+            if (!options.inPlace && record.Format == AudioFormat::Mp3 &&
+                FileIdentity(source) != FileIdentity(target)) {
                 add(target, FileBytes(source));
             }
         }
@@ -299,7 +301,7 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
         plan.firstTitleNow = BelowRoot(first.AlbumDir + first.FileName, options.outputRoot);
         plan.firstTitleAfter = BelowRoot(
             output::InPlaceTitleBase(dirs[0], first.RunningNumber, first.FileName, options.naming) +
-                ".mp3",
+                output::FileExtension(first.FileName),
             options.outputRoot);
     }
 

@@ -584,9 +584,11 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
                               OutputEvents& events) {
     TrackRecord& record = tracks[title];
     const std::string source = record.AlbumDir + record.FileName;
+    // The file keeps its own extension: an MP3 file is the player's, another title's file
+    // stays beside the MP3 file made from it.
     const std::string target =
         output::InPlaceTitleBase(albumDir, record.RunningNumber, NameBeforeRun(record), naming) +
-        ".mp3";
+        output::FileExtension(record.FileName);
     if (source == target) {
         return true;
     }
@@ -615,7 +617,7 @@ bool OutputRun::MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t titl
     // takes for a cover. Each keeps its own extension.
     const std::size_t slash = target.rfind('/') + 1;
     const std::string folder = target.substr(0, slash);
-    const std::string base = target.substr(slash, target.size() - slash - 4);
+    const std::string base = text::Utf8FromPath(text::PathFromUtf8(target).stem());
     const auto extensionOf = [](const std::string& path) { return path.substr(path.rfind('.')); };
     const std::string background = record.BackgroundPath;
     if (album::IsTitleBackground(background, source) &&

@@ -103,3 +103,16 @@ TEST(OutputNaming, ToolsAreFoundBesideTheProgramThenOnThePathNeverHere) {
 }
 
 } // namespace
+
+// In place a title keeps its own extension as written; a name without one has none.
+TEST(OutputNaming, AFileNamesExtensionIsKeptAsWritten) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Song.mp3", ".mp3"},      {"Song.FLAC", ".FLAC"},
+        {"01. Intro.m4a", ".m4a"}, {"Archive.tar.opus", ".opus"},
+        {"NoExtension", ""},       {".hidden", ""},
+        {"CD1.x/Song", ""},
+    };
+    for (const auto& [name, extension] : cases) {
+        EXPECT_EQ(output::FileExtension(name), extension) << name;
+    }
+}

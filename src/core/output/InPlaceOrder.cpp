@@ -98,7 +98,8 @@ bool TitlesClash(const std::vector<TrackRecord>& tracks, Naming naming) {
     }
     for (const TrackRecord& record : tracks) {
         const std::string target =
-            NameOf(InPlaceTitleBase("", record.RunningNumber, record.FileName, naming)) + ".mp3";
+            NameOf(InPlaceTitleBase("", record.RunningNumber, record.FileName, naming)) +
+            FileExtension(record.FileName);
         if ((target != record.FileName && names.count(target) != 0) ||
             NumberedElsewhere(WithoutExtension(record.FileName), record.RunningNumber, naming)) {
             return true;

@@ -95,6 +95,15 @@ std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
     return base;
 }
 
+std::string FileExtension(const std::string& fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t slash = fileName.rfind('/');
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    return fileName.substr(dot);
+}
+
 std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,
                          double remainingSeconds) {
     const auto clock = [](double seconds) {

@@ -36,6 +36,11 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
                           const std::string& fileName, Naming naming);
 
+// The extension of a file name as it is written, with its dot (".mp3", ".FLAC"); empty for a
+// name without one. In place a title keeps its own: an MP3 file becomes "NNNN.mp3", a FLAC
+// file "NNNN.flac" beside the player's "NNNN.mp3" made from it.
+std::string FileExtension(const std::string& fileName);
+
 // The path of an album's video: "NNNN.mp4" in the album's output folder, NNNN being the
 // folder's number ("0003-Name/" gives "0003-Name/0003.mp4"); the root's own album, which
 // writes into the output root, is album "0000".
