@@ -1,13 +1,11 @@
 #include "Player.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -33,67 +31,6 @@ constexpr int errMode = 2;
 constexpr int errInput = 3;
 constexpr int errNotSeekable = 4;
 constexpr int errOutput = 5;
-
-// Size of a leading ID3v2 tag, 0 without one.
-std::int64_t id3v2Size(std::istream& in) {
-    std::array<unsigned char, 10> head{};
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size()) || head[0] != 'I' ||
-        head[1] != 'D' || head[2] != '3') {
-        in.clear();
-        return 0;
-    }
-    std::int64_t size = 0;
-    for (std::size_t i = 6; i < 10; ++i) {
-        size = (size << 7) | (head[i] & 0x7f);
-    }
-    const bool footer = (head[5] & 0x10) != 0;
-    return 10 + size + (footer ? 10 : 0);
-}
-
-// Bytes of MPEG audio in a file: its size without a leading ID3v2 and a trailing ID3v1 tag.
-std::int64_t audioBytes(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        return 0;
-    }
-    std::ifstream in(path, std::ios::binary);
-    auto bytes = static_cast<std::int64_t>(size) - id3v2Size(in);
-    std::array<char, 3> tail{};
-    if (size >= 128 && in.seekg(-128, std::ios::end) && in.read(tail.data(), tail.size()) &&
-        std::string_view(tail.data(), tail.size()) == "TAG") {
-        bytes -= 128;
-    }
-    return std::max<std::int64_t>(bytes, 0);
-}
-
-// Whether the first frame is a Xing, Info or VBRI header, which gives the exact length of the
-// file. The first frame follows the ID3v2 tag, possibly after some junk.
-bool hasLengthHeader(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(id3v2Size(in));
-    std::vector<unsigned char> block(8192);
-    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    block.resize(static_cast<std::size_t>(in.gcount()));
-    for (std::size_t at = 0; at + 4 <= block.size(); ++at) {
-        const unsigned char b1 = block[at + 1];
-        if (block[at] != 0xff || (b1 & 0xe0) != 0xe0 || (b1 & 0x18) == 0x08 || (b1 & 0x06) == 0) {
-            continue;
-        }
-        const bool mpeg1 = (b1 & 0x18) == 0x18;
-        const bool mono = (block[at + 3] & 0xc0) == 0xc0;
-        // The Xing/Info tag follows the side information, whose size depends on both.
-        const std::size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-        const auto tagAt = [&](std::size_t offset, std::string_view tag) {
-            const std::size_t from = at + offset;
-            return from + tag.size() <= block.size() &&
-                   std::equal(tag.begin(), tag.end(), block.begin() + static_cast<long>(from));
-        };
-        return tagAt(4 + side, "Xing") || tagAt(4 + side, "Info") || tagAt(36, "VBRI");
-    }
-    return false;
-}
 
 // Sets the calling thread's scheduling priority from a Windows thread-priority number; a
 // raise without the right to it keeps the priority as it is.
@@ -124,7 +61,7 @@ int Player::report(int code) {
 }
 
 bool Player::streamReady() {
-    if (!initialised_ || mh_ == nullptr || mode_ == Mode::Closed) {
+    if (!initialised_ || source_ == nullptr || mode_ == Mode::Closed) {
         report(errMode);
         return false;
     }
@@ -246,9 +183,7 @@ void Player::joinWorker(std::unique_lock<std::mutex>& lock) {
 
 void Player::closeStream(std::unique_lock<std::mutex>& lock) {
     joinWorker(lock);
-    if (mh_ != nullptr && mode_ != Mode::Closed) {
-        mpg123_close(mh_);
-    }
+    source_.reset();
     mode_ = Mode::Closed;
     posSamples_ = 0;
     rate_ = 0;
@@ -276,46 +211,17 @@ void Player::open(const char* path, bool streamMode, bool anyCallback) {
         report(errInput);
         return;
     }
-    if (mpg123_open(mh_, path) != MPG123_OK) {
+    source_ = openSource(mh_, path);
+    if (source_ == nullptr) {
         report(errInput);
         return;
     }
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    mpg123_frameinfo info{};
-    if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK ||
-        mpg123_info(mh_, &info) != MPG123_OK) {
-        mpg123_close(mh_);
-        report(errInput);
-        return;
-    }
-    // Without a Xing or Info header the length is an estimate from the file size; a scan of
-    // all frames makes it exact (and seeking sample-accurate).
-    const bool lengthHeader = hasLengthHeader(path);
-    if (!lengthHeader && mpg123_scan(mh_) != MPG123_OK) {
-        mpg123_close(mh_);
-        report(errInput);
-        return;
-    }
-    const off_t samples = mpg123_length(mh_);
-    if (samples <= 0) {
-        mpg123_close(mh_);
-        report(errInput);
-        return;
-    }
-    rate_ = rate;
-    channels_ = channels;
-    layer_ = info.layer;
-    lengthSamples_ = samples;
-    // Without a header the first frame cannot tell a CBR file from a VBR one: average then.
-    if (lengthHeader && info.vbr == MPG123_CBR) {
-        bitrate_ = info.bitrate;
-    } else {
-        const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
-        bitrate_ =
-            static_cast<int>(static_cast<double>(audioBytes(path)) * 8.0 / seconds / 1000.0 + 0.5);
-    }
+    const StreamFacts& facts = source_->facts();
+    rate_ = facts.rate;
+    channels_ = facts.channels;
+    layer_ = facts.layer;
+    bitrate_ = facts.bitrate;
+    lengthSamples_ = facts.lengthSamples;
     posSamples_ = 0;
     mode_ = Mode::Stopped;
     report(0);
@@ -383,7 +289,7 @@ int Player::play(int startMs, int endMs, unsigned char* endByte) {
         std::atomic_ref<unsigned char>(*endByte).store(0);
     }
     mode_ = Mode::Stopped;
-    if (mpg123_seek(mh_, static_cast<off_t>(start), SEEK_SET) < 0) {
+    if (!source_->seek(start)) {
         return report(errNotSeekable);
     }
     sink_ = makeSink();
@@ -408,7 +314,8 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
     AudioSink& sink = *sink_;
     const bool paced = sink.paced();
     const auto frameBytes = static_cast<std::size_t>(channels_ * bytesPerSample);
-    std::vector<unsigned char> buffer(std::max<std::size_t>(mpg123_outblock(mh_), frameBytes));
+    AudioSource& source = *source_;
+    std::vector<unsigned char> buffer(std::max(source.blockBytes(), frameBytes));
     // The buffer holds decoded audio from pendingFrom to pendingTo that the sink has not taken
     // yet: a write returns early when a command comes, and the rest goes after it.
     std::size_t pendingFrom = 0;
@@ -428,7 +335,7 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
             seekRequest_ = -1;
             lock.unlock();
             sink.drop();
-            const bool moved = mpg123_seek(mh_, static_cast<off_t>(target), SEEK_SET) >= 0;
+            const bool moved = source.seek(target);
             lock.lock();
             if (!moved) {
                 failure = errNotSeekable;
@@ -459,12 +366,12 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
             paceStart = Clock::now();
             pacedSamples = 0;
         }
-        int result = MPG123_OK;
+        auto status = AudioSource::Status::More;
         const bool decoding = pendingFrom == pendingTo && !decodedAll;
         if (decoding) {
-            std::size_t done = 0;
-            result = mpg123_read(mh_, buffer.data(), buffer.size(), &done);
-            auto samples = static_cast<std::int64_t>(done / frameBytes);
+            const AudioSource::Chunk chunk = source.read(buffer.data(), buffer.size());
+            status = chunk.status;
+            auto samples = static_cast<std::int64_t>(chunk.bytes / frameBytes);
             if (head + samples >= endSample) {
                 samples = std::max<std::int64_t>(endSample - head, 0);
                 decodedAll = true;
@@ -490,21 +397,12 @@ void Player::run(std::int64_t startSample, std::int64_t endSample, int niceness)
             posSamples_ = head;
         }
         if (decoding) {
-            if (result == MPG123_DONE) {
+            if (status == AudioSource::Status::Done) {
                 // The decoded length is the true one, should a header have said otherwise.
                 lengthSamples_ =
                     head + static_cast<std::int64_t>((pendingTo - pendingFrom) / frameBytes);
                 decodedAll = true;
-            } else if (result == MPG123_NEW_FORMAT) {
-                long rate = 0;
-                int channels = 0;
-                int encoding = 0;
-                mpg123_getformat(mh_, &rate, &channels, &encoding);
-                if (rate != rate_ || channels != channels_) {
-                    failure = errDecoder;
-                    break;
-                }
-            } else if (result != MPG123_OK) {
+            } else if (status == AudioSource::Status::Failed) {
                 failure = errDecoder;
                 break;
             }

@@ -1,9 +1,10 @@
-// The one player behind the exported functions: an open MP3 stream, the audio output and the
-// player thread that decodes and writes it.
+// The one player behind the exported functions: an open title, the audio output and the player
+// thread that decodes and writes it.
 #ifndef LUMORA_DECODER_PLAYER_H
 #define LUMORA_DECODER_PLAYER_H
 
 #include "AudioSink.h"
+#include "AudioSource.h"
 #include "PulseOutput.h"
 
 #include <atomic>
@@ -63,7 +64,7 @@ private:
 
     std::atomic<int> lastError_{0};
 
-    // Owned by the caller's thread; the player thread uses mh_ and sink_ only while it runs.
+    // Owned by the caller's thread; the player thread uses source_ and sink_ only while it runs.
     bool initialised_ = false;
     Output output_ = Output::Live;
     std::string envWavPath_;
@@ -71,7 +72,8 @@ private:
     int priority_ = 0;
     std::unique_ptr<PulseOutput> pulse_; // the live output when a sound server answers
     out123_struct* live_ = nullptr;      // the live output otherwise
-    mpg123_handle_struct* mh_ = nullptr;
+    mpg123_handle_struct* mh_ = nullptr; // kept between titles; MPEG sources decode on it
+    std::unique_ptr<AudioSource> source_;
     long rate_ = 0;
     int channels_ = 0;
     int layer_ = 0;

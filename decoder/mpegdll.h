@@ -22,7 +22,7 @@ enum MpegError {
     MPEG_OK = 0,
     MPEG_ERR_DECODER = 1,      // internal decoder error
     MPEG_ERR_MODE = 2,         // call not allowed now (no stream open, not playing, ...)
-    MPEG_ERR_INPUT = 3,        // the file is missing or holds no MPEG audio
+    MPEG_ERR_INPUT = 3,        // the file is missing or holds no audio the library decodes
     MPEG_ERR_NOT_SEEKABLE = 4, // stream mode or a seek the input cannot do
     MPEG_ERR_OUTPUT = 5        // the audio output cannot be opened or written
 };
@@ -45,7 +45,8 @@ typedef void (*MpegCallback)(void* context);
 MPEGDLL_API bool init(void);
 // Closes the stream and releases the audio output.
 MPEGDLL_API void deinit(void);
-// Opens an MP3 file (streamFlag 0; any other value asks for stream mode, refused with code 4).
+// Opens a title (streamFlag 0; any other value asks for stream mode, refused with code 4): MPEG
+// audio, or a FLAC, MP4 (AAC, ALAC), Ogg (Vorbis, Opus), WAV or other file FFmpeg decodes.
 MPEGDLL_API void Open(const char* path, int streamFlag, MpegCallback cb1, MpegCallback cb2,
                       MpegCallback cb3, MpegCallback cb4, MpegCallback cb5, MpegCallback cb6,
                       void* context);
@@ -67,7 +68,7 @@ MPEGDLL_API int Play(int startPos, int endPos, unsigned char* endByte);
 MPEGDLL_API void Close(void);
 MPEGDLL_API int GetFrequency(void); // sampling rate in Hz
 MPEGDLL_API int GetBitrate(void);   // kbit/s, the average over the file for VBR
-MPEGDLL_API int GetLayer(void);     // 1, 2 or 3
+MPEGDLL_API int GetLayer(void);     // 1, 2 or 3; 0 for audio that is not MPEG
 MPEGDLL_API int GetPlayerMode(void);
 MPEGDLL_API int GetCurrentPos(void); // milliseconds of audio played
 MPEGDLL_API int GetLength(void);     // milliseconds

@@ -1,4 +1,4 @@
-#include "mpegdll.h"
+#include "LoadedLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -16,82 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
 #include <mpg123.h>
 
 namespace {
 
+using namespace decodertest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// The library as the player component sees it: loaded at run time, entry points by name.
-struct Library {
-    void* handle = nullptr;
-    decltype(&::init) init = nullptr;
-    decltype(&::deinit) deinit = nullptr;
-    decltype(&::Open) open = nullptr;
-    decltype(&::Pause) pause = nullptr;
-    decltype(&::Restart) restart = nullptr;
-    decltype(&::Stop) stop = nullptr;
-    decltype(&::SetPriority) setPriority = nullptr;
-    decltype(&::SetOutputDevice) setOutputDevice = nullptr;
-    decltype(&::Play) play = nullptr;
-    decltype(&::Close) close = nullptr;
-    decltype(&::GetFrequency) getFrequency = nullptr;
-    decltype(&::GetBitrate) getBitrate = nullptr;
-    decltype(&::GetLayer) getLayer = nullptr;
-    decltype(&::GetPlayerMode) getPlayerMode = nullptr;
-    decltype(&::GetCurrentPos) getCurrentPos = nullptr;
-    decltype(&::GetLength) getLength = nullptr;
-    decltype(&::ResetPlayerMode) resetPlayerMode = nullptr;
-    decltype(&::Seek) seek = nullptr;
-    decltype(&::LastError) lastError = nullptr;
-
-    template <typename F>
-    void bind(F& slot, const char* name) {
-        slot = reinterpret_cast<F>(dlsym(handle, name));
-        if (slot == nullptr) {
-            ADD_FAILURE() << "missing entry point " << name;
-        }
-    }
-
-    Library() {
-        handle = dlopen(LUMORA_MPEGDLL, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return;
-        }
-        bind(init, "init");
-        bind(deinit, "deinit");
-        bind(open, "Open");
-        bind(pause, "Pause");
-        bind(restart, "Restart");
-        bind(stop, "Stop");
-        bind(setPriority, "SetPriority");
-        bind(setOutputDevice, "SetOutputDevice");
-        bind(play, "Play");
-        bind(close, "Close");
-        bind(getFrequency, "GetFrequency");
-        bind(getBitrate, "GetBitrate");
-        bind(getLayer, "GetLayer");
-        bind(getPlayerMode, "GetPlayerMode");
-        bind(getCurrentPos, "GetCurrentPos");
-        bind(getLength, "GetLength");
-        bind(resetPlayerMode, "ResetPlayerMode");
-        bind(seek, "Seek");
-        bind(lastError, "LastError");
-    }
-
-    void openFile(const fs::path& path) {
-        open(path.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-};
-
-Library& lib() {
-    static Library library;
-    return library;
-}
 
 struct Mp3Case {
     const char* name;
@@ -128,55 +59,6 @@ Reference reference(const fs::path& path) {
     }
     mpg123_delete(mh);
     return result;
-}
-
-struct Wav {
-    bool valid = false;
-    int format = 0;
-    int channels = 0;
-    int rate = 0;
-    int bits = 0;
-    std::int64_t samples = 0;
-};
-
-std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = (value << 8) | b[at + static_cast<std::size_t>(i)];
-    }
-    return value;
-}
-
-Wav readWav(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
-    Wav wav;
-    if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
-        std::string(b.begin() + 8, b.begin() + 16) != "WAVEfmt " ||
-        std::string(b.begin() + 36, b.begin() + 40) != "data" || le(b, 4, 4) != b.size() - 8 ||
-        le(b, 40, 4) != b.size() - 44) {
-        return wav;
-    }
-    wav.format = static_cast<int>(le(b, 20, 2));
-    wav.channels = static_cast<int>(le(b, 22, 2));
-    wav.rate = static_cast<int>(le(b, 24, 4));
-    wav.bits = static_cast<int>(le(b, 34, 2));
-    const auto blockAlign = le(b, 32, 2);
-    wav.valid = blockAlign == static_cast<std::uint32_t>(wav.channels * 2) &&
-                le(b, 28, 4) == wav.rate * blockAlign;
-    wav.samples = static_cast<std::int64_t>(le(b, 40, 4) / blockAlign);
-    return wav;
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 class DecoderTest : public ::testing::Test {
