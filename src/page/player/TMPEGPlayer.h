@@ -41,9 +41,10 @@ const char* TextKeyOf(TMPEGFault fault);
 enum class TPlayPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 enum class TOutputDevice { wavemapper };
 
-// Plays MP3 files through the program's decoder library, loaded at run time. It checks that
-// the library has every entry point, forwards open, play and close, answers position and
-// end-of-play questions, and turns every error the library reports into a TMPEGError.
+// Plays the titles (MP3 files, and FLAC, M4A, Ogg and WAV files) through the program's decoder
+// library, loaded at run time. It checks that the library has every entry point, forwards
+// open, play and close, answers position and end-of-play questions, and turns every error
+// the library reports into a TMPEGError.
 class TMPEGPlayer {
 public:
     TMPEGPlayer();
