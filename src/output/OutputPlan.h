@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "core/album/AlbumList.h"
 #include "core/i18n/LanguageFile.h"
+#include "core/output/Mp3Quality.h"
 #include "core/output/OutputNaming.h"
 #include "core/output/StaleOutput.h"
 #include "output/WorkFolder.h"
@@ -29,6 +30,9 @@ struct OutputOptions {
     // Video files (H.264 with the title's audio in MP4): none, one per title, one per album.
     output::VideoFiles video = output::VideoFiles::None;
     bool videoAac = false; // the audio converted to AAC instead of the MP3 frames copied
+    // The quality of the MP3 files made from titles of other formats (FLAC, M4A, Ogg, Opus,
+    // WAV); MP3 titles are copied as they are.
+    output::Mp3Quality mp3Quality = output::kDefaultMp3Quality;
     // Each title's logo also as the C source the tool writes, kept beside it as "<base>.c".
     bool keepLogoSource = false;
     // The program's own tools convert in the workers; off, they run as programs.

@@ -53,7 +53,7 @@ TEST(SettingsTable, EveryKeyOnceInItsSection) {
         EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
         EXPECT_EQ(&InfoOf(info.id), &info);
     }
-    EXPECT_EQ(seen.size(), 30u + 13u + 16u + 6u);
+    EXPECT_EQ(seen.size(), 31u + 13u + 16u + 6u);
 }
 
 TEST(SettingsTable, WritesGoToTheFileAtOnce) {

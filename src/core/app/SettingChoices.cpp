@@ -15,7 +15,7 @@ struct Choices {
 
 // Each setting's "otherwise" is the branch the program has always taken for a number that
 // is not the first choice.
-const std::array<Choices, 5> kChoices = {{
+const std::array<Choices, 6> kChoices = {{
     {Setting::SaveName, {1, 2}, static_cast<int>(output::Naming::NumberName)},
     {Setting::SongTitle, {1, 2}, static_cast<int>(TitleSource::FileName)},
     {Setting::PixInput, {1, 2}, static_cast<int>(PictureSource::File)},
@@ -23,6 +23,10 @@ const std::array<Choices, 5> kChoices = {{
     // The zoom of the window's View items in percent, 0 fitting the page to the screen; any
     // other zoom shows the page at its own size.
     {Setting::PageZoom, {100, 150, 200, 0}, 100},
+    // A quality the encoder does not offer reads as the default, constant 192 kbit/s.
+    {Setting::Mp3Quality,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 128, 160, 192, 256, 320},
+     static_cast<int>(output::kDefaultMp3Quality)},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/album/CollectionRules.h"
 #include "core/app/SettingsFile.h"
+#include "core/output/Mp3Quality.h"
 #include "core/output/OutputNaming.h"
 
 // The settings that hold one of a few choices by number, read and written as the choice.
@@ -33,6 +34,10 @@ struct ChoiceSetting<PictureSource> {
 template <>
 struct ChoiceSetting<album::CollectionRules> {
     static constexpr Setting setting = Setting::CollectionRules;
+};
+template <>
+struct ChoiceSetting<output::Mp3Quality> {
+    static constexpr Setting setting = Setting::Mp3Quality;
 };
 
 // The stored number of the choice in force: the number itself when it names one of the

@@ -71,6 +71,9 @@ std::vector<SettingInfo> BuildTable() {
         {Setting::ToolsInProcess, "Config", "ToolsInProcess", T::Bool, 1, ""},
         // A file whose tags are written keeps its access and modification times.
         {Setting::KeepFileTimes, "Config", "KeepFileTimes", T::Bool, 0, ""},
+        // The quality of the MP3 files made from titles of other formats: a constant rate in
+        // kbit/s (128, 160, 192, 256, 320), or LAME's variable rate at its level 0 to 9.
+        {Setting::Mp3Quality, "Config", "Mp3Quality", T::Integer, 192, "", 0, 320},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},

@@ -40,6 +40,7 @@ enum class Setting {
     KeepLogoSource,
     ToolsInProcess,
     KeepFileTimes,
+    Mp3Quality,
     // "ColorCfg"
     Marker,
     BackGround,

@@ -47,6 +47,7 @@ const std::vector<std::string>& LanguageKeys() {
         "E2612", "E2613", "E2614", "E2615", "E2617", "E2621", "E2622", "E2623", "E2624",
         "E2631", "E2632", "E2633", "E2634", "E2635", "E2636", "E2637", "E2641", "E2642", "E2643",
         "E2644", "E2651", "E2691", "E2692",
+        "E2731", "E2732", "E2733", "E2734", "E2735", "E2736", "E2737", "E2738", "E2739",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;
