@@ -265,6 +265,8 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
     writing.keepLogoSource = options.keepLogoSource;
     writing.videoTitles = options.video == output::VideoFiles::Titles;
     writing.videoAac = options.videoAac;
+    writing.mp3Quality = options.mp3Quality;
+    writing.texts = options.texts;
     if (writing.mklogo.empty() || writing.c2bin.empty()) {
         return PlanResult::Failure({Kind::ToolsMissing, {}});
     }

@@ -58,6 +58,9 @@ struct TitleWriting {
     bool toolsInProcess = false;
     // The logo's C source is kept beside the title's files as "<base>.c".
     bool keepLogoSource = false;
+    // The MP3 files made from titles of other formats, and the texts of their messages.
+    output::Mp3Quality mp3Quality = output::kDefaultMp3Quality;
+    i18n::Translator texts;
 };
 
 // Why a run cannot start; the front end says it in its own way.

@@ -309,6 +309,16 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     TrackRecord& record = tracks[static_cast<std::size_t>(title)];
     const auto titleBase = options.inPlace ? output::InPlaceTitleBase : output::TitleBasePath;
     job.base = titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
+    // A title of another format becomes the player's MP3 file, with its texts as the tags.
+    job.convert = record.Format != AudioFormat::Mp3;
+    if (job.convert) {
+        job.tags.title = record.Title;
+        job.tags.artist = record.Artist;
+        job.tags.album = record.Album;
+        job.tags.albumArtist = record.AlbumArtist;
+        job.tags.track = record.TrackNumber;
+        job.tags.disc = record.DiscNumber;
+    }
     if (options.inPlace) {
         const Clock::time_point move = Clock::now();
         if (!MoveTitleFile(tracks, static_cast<std::size_t>(title), albumDir, options.naming, 0,
@@ -318,6 +328,11 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
             return false;
         }
         times_.mp3 += SecondsSince(move);
+        // The file now has its number and keeps its own extension; the MP3 made from it
+        // goes beside it.
+        if (job.convert) {
+            job.mp3Source = record.AlbumDir + record.FileName;
+        }
     } else {
         job.mp3Source = record.AlbumDir + record.FileName;
         const std::string source = SameFileName(job.mp3Source);
@@ -331,6 +346,10 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
             Collect(hand);
         }
         hand.copying.emplace(job.index, std::make_pair(source, target));
+    }
+    // Where the title's cover lies now: in place its own picture moved with it.
+    if (job.convert) {
+        job.coverPath = record.CoverPath;
     }
     hand.bases.push_back(job.base);
     hand.pool.Submit(std::move(job));

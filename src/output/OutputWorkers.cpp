@@ -1,5 +1,7 @@
 #include "output/OutputWorkers.h"
 
+#include "output/Mp3Encoder.h"
+
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
 #include "core/text/Utf8Path.h"
@@ -144,6 +146,23 @@ struct TitleFiles {
     }
 };
 
+// The largest cover a converted title's MP3 file takes from a picture file.
+constexpr std::int64_t kMostCoverBytes = std::int64_t{16} << 20;
+
+// The tags of a converted title with its cover: the bytes of its picture file as they are.
+// A cover embedded in the title's own file, or none, leaves the MP3 without one.
+Mp3Tags TagsWithCover(const TitleJob& job) {
+    Mp3Tags tags = job.tags;
+    if (!job.coverPath.empty() && job.coverPath != job.mp3Source) {
+        std::string unread;
+        if (std::optional<std::string> bytes =
+                io::ReadRegularFile(job.coverPath, kMostCoverBytes, unread)) {
+            tags.cover = std::move(*bytes);
+        }
+    }
+    return tags;
+}
+
 // The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
 // title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
 // half-written title reaches the player.
@@ -168,7 +187,14 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
         times.jpeg += SecondsSince(step);
     }
 
-    if (!job.mp3Source.empty()) {
+    if (job.convert) {
+        step = Clock::now();
+        const std::string mp3 = job.base + ".mp3";
+        const Mp3Result made = Mp3Encoder(writing.mp3Quality, writing.texts)
+                                   .Convert(job.mp3Source, mp3, TagsWithCover(job));
+        check(made.Ok(), made.Ok(), mp3, made.Ok() ? std::string() : made.Error().message);
+        times.mp3 += SecondsSince(step);
+    } else if (!job.mp3Source.empty()) {
         step = Clock::now();
         bool copied = false;
         std::string reason;

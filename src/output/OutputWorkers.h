@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/Mp3Tags.h"
 #include "output/OutputPlan.h"
 #include "output/OutputRun.h"
 #include "output/TitlePage.h"
@@ -26,6 +27,11 @@ struct TitleJob {
     int title = 0;
     std::string base;      // the title's output files without their extension
     std::string mp3Source; // copied to base + ".mp3"; empty when the run moves the file itself
+    // The title is of another format: mp3Source is made into base + ".mp3" with these tags,
+    // the cover read from coverPath when it is a picture file.
+    bool convert = false;
+    Mp3Tags tags;
+    std::string coverPath;
 };
 
 // What became of a title's files.

@@ -187,6 +187,7 @@ output::OutputOptions Session::OutputOptions(const SettingsFile& settings,
     options.naming = choices.naming.value_or(app::Read<output::Naming>(settings));
     options.video = choices.video.value_or(app::ReadVideoFiles(settings));
     options.videoAac = choices.videoAac || settings.ReadBool(Setting::VideoAac);
+    options.mp3Quality = app::Read<output::Mp3Quality>(settings);
     options.keepLogoSource = choices.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
     options.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);
     options.jobs = choices.jobs;

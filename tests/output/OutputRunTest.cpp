@@ -847,6 +847,69 @@ TEST_F(OutputRunTest, WorkingFoldersOfKilledRunsGoAtTheNextRun) {
     fs::remove_all(fresh);
 }
 
+// A title of another format becomes the player's MP3 file with its texts as tags and the
+// album's cover: into a separate folder beside the other titles' copies, and in place beside
+// its own file, which takes its number and keeps its extension.
+TEST_F(OutputRunTest, ATitleOfAnotherFormatBecomesThePlayersMp3) {
+    dir.Write("music/A/cover.jpg", ReadFileBytes(std::string(LUMORA_SAMPLE_DIR) +
+                                                 "/Caf\xC3\xA9 Sonnenschein/ALBUM.JPG"));
+    const auto makeFlac = [this](const std::string& folder) {
+        Shell("sox -R -n -r 44100 -c 2 -b 16 " + Quoted(dir.File(folder + "/A/Song.flac")) +
+              " synth 1.5 sine 440 gain -6 2>&1");
+        ASSERT_TRUE(fs::exists(dir.File(folder + "/A/Song.flac")));
+        fs::remove(dir.Path() / folder / "A/Song.mp3");
+    };
+    // The title as the load reads a FLAC file: its format, texts and the cover beside it.
+    const auto asFlac = [this](const std::string& folder) {
+        for (TrackRecord& record : albums.Tracks[1]) {
+            if (record.FileName == "Song.mp3") {
+                record.FileName = "Song.flac";
+                record.Format = AudioFormat::Flac;
+                record.Title = "Abendlied";
+                record.Artist = "Der Chor";
+                record.Album = "Lieder";
+                record.AlbumArtist = "Die Gruppe";
+                record.TrackNumber = 2;
+                record.CoverPath = dir.File(folder + "/A/cover.jpg");
+            }
+        }
+    };
+    const auto check = [](const std::string& mp3) {
+        EXPECT_NEAR(std::stod("0" + Shell("ffprobe -v error -show_entries format=duration -of "
+                                          "default=nw=1:nk=1 " +
+                                          Quoted(mp3))),
+                    1.5, 0.1);
+        EXPECT_EQ(Shell("ffmpeg -v error -nostdin -i " + Quoted(mp3) + " -f null - 2>&1"), "");
+        EXPECT_EQ(
+            Shell("/usr/bin/python3 -c \"import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]);"
+                  " print(t.version[1], t['TIT2'], t['TPE1'], t['TALB'], t['TPE2'],"
+                  " t['TRCK'], len(t.getall('APIC')))\" " +
+                  Quoted(mp3)),
+            "3 Abendlied Der Chor Lieder Die Gruppe 2 1\n");
+    };
+
+    // Loaded while the file is still an MP3 file, then made a FLAC file of the same title.
+    Load();
+    asFlac("music");
+    makeFlac("music");
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
+    check(dir.File("out/0001/0004.mp3"));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/0001/0003.mp3")), songs.at("A/Intro.mp3"))
+        << "an MP3 title is copied as it is";
+
+    fs::copy(dir.Path() / "music", dir.Path() / "own", fs::copy_options::recursive);
+    dir.Write("own/A/Song.mp3", songs.at("A/Song.mp3"));
+    Load("own");
+    asFlac("own");
+    fs::remove(dir.Path() / "own/A/Song.mp3");
+    options.inPlace = true;
+    options.outputRoot = dir.File("own") + "/";
+    ui = ScriptedUi{};
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
+    EXPECT_TRUE(fs::exists(dir.File("own/0001/0004.flac"))) << "the source keeps its format";
+    check(dir.File("own/0001/0004.mp3"));
+}
+
 TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
