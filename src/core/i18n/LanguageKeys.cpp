@@ -46,7 +46,7 @@ const std::vector<std::string>& LanguageKeys() {
         "E2601", "E2602", "E2603", "E2604", "E2605", "E2606", "E2607", "E2608", "E2609", "E2611",
         "E2612", "E2613", "E2614", "E2615", "E2617", "E2621", "E2622", "E2623", "E2624",
         "E2631", "E2632", "E2633", "E2634", "E2635", "E2636", "E2637", "E2641", "E2642", "E2643",
-        "E2644", "E2651", "E2691", "E2692",
+        "E2644", "E2651", "E2691", "E2692", "E2701", "E2702", "E2703", "E2704", "E2705",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;
