@@ -128,7 +128,9 @@ void Id3v2Seeds(const fs::path& root, const char* target) {
         const std::string frames =
             Id3v2Frame(version, "TIT2", latin1 + "Title") + Id3v2Frame(version, "TPE1", utf16) +
             Id3v2Frame(version, "TALB", "\x03" + std::string("Alb\xC3\xBCm")) +
-            Id3v2Frame(version, "APIC", picture) + std::string(16, '\0');
+            Id3v2Frame(version, "TPE2", utf16) + Id3v2Frame(version, "TRCK", latin1 + "3/12") +
+            Id3v2Frame(version, "TPOS", latin1 + "1/2") + Id3v2Frame(version, "APIC", picture) +
+            std::string(16, '\0');
         const std::string name = "v2." + std::to_string(version);
         seeds.Write(name + ".mp3", Id3v2Header(version, 0, frames.size()) + frames + audio);
         // With an extended header of six bytes.

@@ -1,6 +1,7 @@
 // The frame walk of a collection load against TagLib's reading of the whole tag: for every
-// tag that the bounds do not refuse, the two give the same version, texts, picture count and
-// cover, or the run stops. The input is the file, with its tag at the start or at the end.
+// tag that the bounds do not refuse, the two give the same version, texts (the album artist
+// and the numbers among them), picture count and cover, or the run stops. The input is the file,
+// with its tag at the start or at the end.
 
 #include "FuzzFile.h"
 
@@ -34,13 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tags::Id3v2Tag whole = tags::ParseWholeTag(bytes, withCover);
         const bool same = walk.version == whole.version && walk.title == whole.title &&
                           walk.artist == whole.artist && walk.album == whole.album &&
-                          walk.pictures == whole.pictures && walk.cover == whole.cover;
+                          walk.albumArtist == whole.albumArtist && walk.track == whole.track &&
+                          walk.disc == whole.disc && walk.pictures == whole.pictures &&
+                          walk.cover == whole.cover;
         if (!same) {
-            std::fprintf(
-                stderr, "walk: %d '%s' '%s' '%s' %d (%zu)\nwhole: %d '%s' '%s' '%s' %d (%zu)\n",
-                walk.version, walk.title.c_str(), walk.artist.c_str(), walk.album.c_str(),
-                walk.pictures, walk.cover.size(), whole.version, whole.title.c_str(),
-                whole.artist.c_str(), whole.album.c_str(), whole.pictures, whole.cover.size());
+            const auto print = [](const char* name, const tags::Id3v2Tag& tag) {
+                std::fprintf(stderr, "%s: %d '%s' '%s' '%s' '%s' '%s' '%s' %d (%zu)\n", name,
+                             tag.version, tag.title.c_str(), tag.artist.c_str(), tag.album.c_str(),
+                             tag.albumArtist.c_str(), tag.track.c_str(), tag.disc.c_str(),
+                             tag.pictures, tag.cover.size());
+            };
+            print("walk", walk);
+            print("whole", whole);
         }
         fuzz::Check(same, withCover ? "the walk with the cover reads what TagLib reads"
                                     : "the walk reads what TagLib reads");

@@ -38,20 +38,27 @@ bool Session::LoadFolder(const FolderLoad& load) {
     return true;
 }
 
-core::Result<std::vector<std::string>> Session::LoadProject(const std::string& path) {
+core::Result<std::vector<std::string>> Session::LoadProject(const std::string& path,
+                                                            album::CollectionRules rules) {
     std::string error;
-    std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error);
+    std::optional<album::LoadedProject> project = album::LoadProject(path, pictures_, error, rules);
     if (!project) {
         return core::Result<std::vector<std::string>>::Failure(error);
     }
-    Replace(std::move(project->albums));
+    Show(std::move(project->albums), std::nullopt, rules);
     return std::move(project->pictureErrors);
 }
 
 void Session::Replace(AlbumList albums, std::optional<album::CollectionRules> readWith) {
+    Show(std::move(albums), readWith, readWith.value_or(album::CollectionRules::Today));
+}
+
+void Session::Show(AlbumList albums, std::optional<album::CollectionRules> readWith,
+                   album::CollectionRules shownWith) {
     albums_ = std::move(albums);
     albums_.CurrentAlbum = 0;
     readWith_ = readWith;
+    content_.AlbumArtists = shownWith == album::CollectionRules::Today;
     if (albums_.IsEmpty()) {
         // Nothing to show: the page as it is before any collection, in the layout in use.
         const int rows = content_.TitlesPerPage;

@@ -107,11 +107,15 @@ public:
     [[nodiscard]] bool LoadFolder(const FolderLoad& load);
     // The collection of a project file in place of the one shown, with the pictures that
     // could not be read (they were left out); the message, with everything as it was, when
-    // the file is no project. No MP3 file is read.
-    core::Result<std::vector<std::string>> LoadProject(const std::string& path);
+    // the file is no project. No MP3 file is read. The rules in force decide its order (see
+    // album::LoadProject) and how its page names artists.
+    core::Result<std::vector<std::string>>
+    LoadProject(const std::string& path,
+                album::CollectionRules rules = album::CollectionRules::Today);
     // The one way a new collection comes in: the first page of its first album is shown, the
     // layout in use arranged again around its texts, and the collection held as it stands.
-    // readWith: the rules it was read with, when it was read from a folder.
+    // readWith: the rules it was read with, when it was read from a folder; the page names
+    // artists by them (today's when not given).
     void Replace(AlbumList albums, std::optional<album::CollectionRules> readWith = std::nullopt);
     // The rules the collection shown was read with; none for a project or nothing loaded.
     std::optional<album::CollectionRules> ReadWith() const { return readWith_; }
@@ -155,6 +159,10 @@ public:
                                         const OutputChoices& choices) const;
 
 private:
+    // Replace, with the rules the page names artists by.
+    void Show(AlbumList albums, std::optional<album::CollectionRules> readWith,
+              album::CollectionRules shownWith);
+
     page::FilePictureLoader pictures_;
     AlbumList albums_;
     PageContent content_;

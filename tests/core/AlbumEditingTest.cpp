@@ -2,6 +2,7 @@
 
 #include "core/album/AlbumEditing.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "core/tags/Id3v2Tag.h"
 
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
@@ -335,6 +336,23 @@ TEST_F(TagWrite, TodaysRulesWriteEveryTagAndTellWhatID3v1Cut) {
     EXPECT_FALSE(album::WriteTagText(Record("gone.mp3"), album::TagField::Title, "x",
                                      album::CollectionRules::Today, error, &shortened));
     EXPECT_EQ(error.rfind(dir.File("gone.mp3") + ": ", 0), 0u) << error;
+}
+
+// Only ID3v2 holds an album artist: it is written there by either rules, and the ID3v1 tag
+// keeps its bytes.
+TEST_F(TagWrite, TheAlbumArtistIsWrittenIntoId3v2ByEitherRules) {
+    const std::string id3v1 = Id3v1Block("Old", "Artist", "Album", "1999", "", 4, 7);
+    for (const album::CollectionRules rules : {kClassic, album::CollectionRules::Today}) {
+        SCOPED_TRACE(static_cast<int>(rules));
+        const std::string path = dir.Write("song.mp3", Audio() + id3v1);
+        std::string error;
+        ASSERT_TRUE(album::WriteTagText(Record("song.mp3"), album::TagField::AlbumArtist,
+                                        "Various Artists", rules, error))
+            << error;
+        EXPECT_EQ(tags::ReadId3v2(path, false).albumArtist, "Various Artists");
+        const std::string bytes = ReadFileBytes(path);
+        EXPECT_EQ(bytes.substr(bytes.size() - 128), id3v1);
+    }
 }
 
 } // namespace

@@ -895,4 +895,152 @@ TEST(SortAlbumTracks, EqualNamesEachKeepOnePlace) {
     EXPECT_EQ(numbers, (std::vector<int>{11, 22, 33, 44, 55, 61}));
 }
 
+// An MP3 file with an ID3v2.4 tag of these text frames (ID and text), and an ID3v1 block
+// after the audio when one is given.
+std::string TaggedMp3(const std::vector<std::pair<std::string, std::string>>& frames,
+                      const std::string& id3v1 = "") {
+    std::string tag;
+    for (const auto& [id, text] : frames) {
+        tag += V24Text(id, text);
+    }
+    Mp3Builder file;
+    if (!tag.empty()) {
+        file.Id3v2(tag);
+    }
+    return file.Frames(Mpeg1Layer3(), 3).Raw(id3v1).Bytes();
+}
+
+// An ID3v1 block whose comment, blank-padded, runs on through the track byte: ID3v1.0.
+std::string Id3v10Block() {
+    std::string block = Id3v1Block("Old", "Old", "Old", "1990", "", 0, 0);
+    std::fill(block.begin() + 97, block.begin() + 127, ' ');
+    return block;
+}
+
+// Today's rules order an album by disc and track number from the tags (or the disc folders);
+// the titles without a number follow those with one, all ties in natural name order. The
+// numbering follows the order. The classic rules order by name as they always did and leave
+// the numbers unread.
+TEST_F(CollectionTest, TodaysOrderFollowsTheDiscAndTrackNumbers) {
+    const auto track = [](const std::string& number) {
+        return TaggedMp3({{"TIT2", "Song"}, {"TRCK", number}});
+    };
+    const auto onDisc = [](const std::string& disc, const std::string& number) {
+        return TaggedMp3({{"TPOS", disc}, {"TRCK", number}});
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // below "Album/"
+        std::vector<std::string> today;                         // the album's files in order
+        std::vector<std::string> classic;                       // empty: no album for them
+    };
+    const std::vector<Case> cases = {
+        {"titles named without numbers",
+         {{"Apple Tree.mp3", track("3")},
+          {"Beach House.mp3", track("4/4")},
+          {"Midnight Train.mp3", track("2")},
+          {"Zebra Crossing.mp3", track("01")}},
+         {"Zebra Crossing.mp3", "Midnight Train.mp3", "Apple Tree.mp3", "Beach House.mp3"},
+         {"Apple Tree.mp3", "Beach House.mp3", "Midnight Train.mp3", "Zebra Crossing.mp3"}},
+        {"unpadded numbers without tags",
+         {{"10.mp3", SmallMp3()},
+          {"2.mp3", SmallMp3()},
+          {"11.mp3", SmallMp3()},
+          {"1.mp3", SmallMp3()}},
+         {"1.mp3", "2.mp3", "10.mp3", "11.mp3"},
+         {"1.mp3", "10.mp3", "11.mp3", "2.mp3"}},
+        {"discs from the tags",
+         {{"a.mp3", onDisc("2/2", "1")},
+          {"b.mp3", onDisc("1/2", "2")},
+          {"c.mp3", onDisc("1", "1")}},
+         {"c.mp3", "b.mp3", "a.mp3"},
+         {"a.mp3", "b.mp3", "c.mp3"}},
+        {"discs from the folders, where the tags give none",
+         {{"CD2/x.mp3", track("1")},
+          {"CD2/w.mp3", SmallMp3()},
+          {"CD2/v.mp3", onDisc("1", "3")},
+          {"CD1/y.mp3", track("2")},
+          {"CD1/z.mp3", track("1")}},
+         {"CD1/z.mp3", "CD1/y.mp3", "CD2/v.mp3", "CD2/x.mp3", "CD2/w.mp3"},
+         {}},
+        {"numbers that are none, and names in natural order without regard to case",
+         {{"b10.mp3", track("A1")},
+          {"B2.mp3", track("")},
+          {"a.mp3", track("1")},
+          {"b1.mp3", track("x")}},
+         {"a.mp3", "b1.mp3", "B2.mp3", "b10.mp3"},
+         {"a.mp3", "b1.mp3", "b10.mp3", "B2.mp3"}},
+        {"the track of ID3v1.1 where no ID3v2 number is, never a comment's byte",
+         {{"w.mp3", TaggedMp3({{"TRCK", "3"}}, Id3v1Block("W", "A", "B", "2001", "", 1, 0))},
+          {"x.mp3", TaggedMp3({}, Id3v1Block("X", "A", "B", "2001", "", 2, 0))},
+          {"y.mp3", TaggedMp3({{"TIT2", "Y"}}, Id3v1Block("Y", "A", "B", "2001", "", 1, 0))},
+          {"v.mp3", TaggedMp3({{"TRCK", "40"}})},
+          {"a.mp3", TaggedMp3({}, Id3v10Block())}}, // its blank would be track 32
+         {"y.mp3", "x.mp3", "w.mp3", "v.mp3", "a.mp3"},
+         {"a.mp3", "v.mp3", "w.mp3", "x.mp3", "y.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("Album"));
+        for (const auto& [name, bytes] : c.files) {
+            Make("Album/" + name, bytes);
+        }
+        for (const CollectionRules rules : {CollectionRules::Today, CollectionRules::Classic}) {
+            const bool today = rules == CollectionRules::Today;
+            SCOPED_TRACE(today ? "today" : "classic");
+            const auto albums = LoadCollection(Root(), pictures, {}, rules);
+            const std::vector<std::string>& expected = today ? c.today : c.classic;
+            if (expected.empty()) {
+                EXPECT_FALSE(albums);
+                continue;
+            }
+            ASSERT_TRUE(albums);
+            ASSERT_EQ(albums->AlbumCount(), 1);
+            std::vector<std::string> files;
+            int number = 0;
+            for (const TrackRecord& record : albums->Tracks[0]) {
+                files.push_back(record.AlbumDir.substr(albums->AlbumDirs[0].size()) +
+                                record.FileName);
+                ++number;
+                EXPECT_EQ(record.RunningNumber, number);
+                EXPECT_EQ(record.TrackNo, number);
+                if (!today) {
+                    EXPECT_EQ(record.DiscNumber, 0);
+                    EXPECT_EQ(record.TrackNumber, 0);
+                }
+            }
+            EXPECT_EQ(files, expected);
+        }
+    }
+}
+
+// The album artist and the numbers as the records keep them: from the tag, a disc folder's
+// number for a title whose tag gives none.
+TEST_F(CollectionTest, TodaysRecordsHoldTheAlbumArtistAndTheNumbers) {
+    Mp3("Album/CD2/01.mp3",
+        TaggedMp3({{"TPE1", "Solo"}, {"TPE2", " Various Artists "}, {"TRCK", "01/12"}}));
+    Mp3("Album/CD2/02.mp3", TaggedMp3({{"TPOS", "3/3"}}));
+    Mp3("Album/00.mp3", TaggedMp3({{"TPE2", "Various Artists"}}));
+    for (const CollectionRules rules : {CollectionRules::Today, CollectionRules::Classic}) {
+        SCOPED_TRACE(rules == CollectionRules::Today ? "today" : "classic");
+        const auto albums = LoadCollection(Root(), pictures, {}, rules);
+        ASSERT_TRUE(albums);
+        struct Held {
+            std::string albumArtist;
+            int disc, track;
+            bool operator==(const Held&) const = default;
+        };
+        std::vector<Held> held;
+        for (const TrackRecord& record : albums->Tracks[0]) {
+            held.push_back({record.AlbumArtist, record.DiscNumber, record.TrackNumber});
+        }
+        if (rules == CollectionRules::Today) {
+            EXPECT_EQ(held, (std::vector<Held>{
+                                {"Various Artists", 0, 0}, {"Various Artists", 2, 1}, {"", 3, 0}}));
+        } else {
+            EXPECT_EQ(held, (std::vector<Held>{{"", 0, 0}}));
+        }
+    }
+}
+
 } // namespace

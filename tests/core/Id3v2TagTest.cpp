@@ -97,7 +97,8 @@ std::string Version22Tag() {
     };
     const std::string body =
         frame("TT2", Latin1("Title 2.2")) + frame("TP1", Latin1("Artist")) +
-        frame("TAL", Latin1("Album")) +
+        frame("TAL", Latin1("Album")) + frame("TP2", Latin1("Band 2.2")) +
+        frame("TRK", Latin1("7/9")) + frame("TPA", Latin1("2/2")) +
         frame("PIC", std::string(1, '\0') + "JPG\x03" + "d" + std::string(1, '\0') + kJpeg);
     return Header(2, 0, body.size()) + body;
 }
@@ -166,6 +167,9 @@ tags::Id3v2Tag ReadEachWay(const std::string& path, bool withCover) {
         EXPECT_EQ(open.title, byName.title);
         EXPECT_EQ(open.artist, byName.artist);
         EXPECT_EQ(open.album, byName.album);
+        EXPECT_EQ(open.albumArtist, byName.albumArtist);
+        EXPECT_EQ(open.track, byName.track);
+        EXPECT_EQ(open.disc, byName.disc);
         EXPECT_EQ(open.pictures, byName.pictures);
         EXPECT_EQ(open.cover, byName.cover);
     }
@@ -215,6 +219,61 @@ TEST(Id3v2Tag, ReadsTagsBuiltByteByByte) {
             EXPECT_EQ(tag.album, "Album");
             EXPECT_EQ(tag.pictures, c.pictures);
             EXPECT_EQ(tag.cover, withCover ? c.cover : "");
+        }
+    }
+}
+
+// The album artist and the numbers, in every version and encoding a tag may hold them: the
+// first frame of each kind counts, as for the other texts, and ID3v2.2's names are read as
+// their 2.4 names.
+TEST(Id3v2Tag, ReadsTheAlbumArtistAndTheNumbers) {
+    const auto utf16 = [](const std::string& ascii) {
+        std::string body("\x01\xFF\xFE", 3);
+        for (const char c : ascii) {
+            body += c;
+            body += '\0';
+        }
+        return body;
+    };
+    const auto numbered = [&](int version, bool unsynchronised, bool unicode) {
+        const auto text = [&](const std::string& value) {
+            return unicode ? utf16(value) : Latin1(value);
+        };
+        std::string frames =
+            TextFrames(version, "Numbered") + Frame(version, "TPE2", text("Various Artists")) +
+            Frame(version, "TRCK", text("03/12")) + Frame(version, "TPOS", text("1/2")) +
+            Frame(version, "TRCK", Latin1("99")) + Frame(version, "APIC", Apic(3, kJpeg));
+        if (unsynchronised) {
+            frames = Unsynchronise(frames);
+        }
+        return Header(version, unsynchronised ? '\x80' : '\0', frames.size()) + frames;
+    };
+    struct NumberCase {
+        const char* name;
+        std::string tag;
+        std::string albumArtist, track, disc;
+    };
+    const std::vector<NumberCase> cases = {
+        {"version 2.2", Version22Tag(), "Band 2.2", "7/9", "2/2"},
+        {"version 2.3", numbered(3, false, false), "Various Artists", "03/12", "1/2"},
+        {"version 2.3 in UTF-16, unsynchronised", numbered(3, true, true), "Various Artists",
+         "03/12", "1/2"},
+        {"version 2.4", numbered(4, false, false), "Various Artists", "03/12", "1/2"},
+        {"version 2.4 with an extended header", Version24Extended(), "", "", ""},
+    };
+    const TempDir dir;
+    for (const NumberCase& c : cases) {
+        const std::string file = dir.Write("case.mp3", c.tag + Audio());
+        for (const bool withCover : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withCover ? ", with cover" : ", without cover"));
+            const tags::Id3v2Tag tag = ReadEachWay(file, withCover);
+            EXPECT_EQ(tag.albumArtist, c.albumArtist);
+            EXPECT_EQ(tag.track, c.track);
+            EXPECT_EQ(tag.disc, c.disc);
+            const tags::Id3v2Tag whole = tags::ParseWholeTag(c.tag, withCover);
+            EXPECT_EQ(whole.albumArtist, c.albumArtist);
+            EXPECT_EQ(whole.track, c.track);
+            EXPECT_EQ(whole.disc, c.disc);
         }
     }
 }
@@ -327,13 +386,17 @@ struct TaggerCase {
     std::string title, artist, album;
     int pictures;
     std::string coverEnd; // the last bytes of the cover
+    std::string albumArtist = {}, track = {}, disc = {};
 };
 
 TEST(Id3v2Tag, ReadsWhatIndependentTaggersWrote) {
     const std::vector<TaggerCase> cases = {
-        {"v23-latin1.mp3", 3, "Caf\xC3\xA9 Latin", "Artist Latin", "Album Latin", 0, ""},
-        {"v23-utf16.mp3", 3, "Grüße UTF-16", "Künstler", "Äpfel", 0, ""},
-        {"v24-utf8.mp3", 4, "Title UTF-8 €", "Artist UTF-8", "Album UTF-8", 0, ""},
+        {"v23-latin1.mp3", 3, "Caf\xC3\xA9 Latin", "Artist Latin", "Album Latin", 0, "",
+         "Band Latin", "4/11", "1/3"},
+        {"v23-utf16.mp3", 3, "Grüße UTF-16", "Künstler", "Äpfel", 0, "", "Verschiedene", "05/12",
+         "02/02"},
+        {"v24-utf8.mp3", 4, "Title UTF-8 €", "Artist UTF-8", "Album UTF-8", 0, "", "Band UTF-8 €",
+         "06", "3"},
         {"v24-utf16be.mp3", 4, "Title BE ☃", "Artist BE", "Album BE", 0, ""},
         {"v24-japanese.mp3", 4, "夜に駆ける", "YOASOBI", "THE BOOK", 0, ""},
         {"v23-japanese.mp3", 3, "春の海", "宮城道雄", "箏曲", 0, ""},
@@ -349,6 +412,9 @@ TEST(Id3v2Tag, ReadsWhatIndependentTaggersWrote) {
             EXPECT_EQ(tag.title, c.title);
             EXPECT_EQ(tag.artist, c.artist);
             EXPECT_EQ(tag.album, c.album);
+            EXPECT_EQ(tag.albumArtist, c.albumArtist);
+            EXPECT_EQ(tag.track, c.track);
+            EXPECT_EQ(tag.disc, c.disc);
             EXPECT_EQ(tag.pictures, c.pictures);
             const std::string& end = withCover ? c.coverEnd : std::string();
             ASSERT_GE(tag.cover.size(), end.size());
@@ -421,12 +487,15 @@ std::vector<std::string> SeedTags() {
     for (const int version : {3, 4}) {
         const std::string frames =
             Frame(version, "TIT2", Latin1("First")) + Frame(version, "APIC", Apic(4, picture)) +
+            Frame(version, "TRCK", Latin1("3/12")) + Frame(version, "TPOS", Latin1("1/2")) +
             Frame(version, "TIT2", Latin1("Second")) + Frame(version, "TPE1", Latin1("Artist")) +
+            Frame(version, "TPE2", Latin1("Album Artist")) + Frame(version, "TRCK", Latin1("4")) +
             Frame(version, "APIC", Apic(3, "front")) + Frame(version, "TALB", Latin1("Album")) +
             std::string(300, '\0');
         seeds.push_back(Header(version, 0, frames.size()) + frames);
         const std::string compressed =
             CompressedFrame(version, "TIT2", Latin1("Packed title")) +
+            CompressedFrame(version, "TPE2", Latin1("Packed album artist")) +
             CompressedFrame(version, "TXXX", Latin1(std::string(3000, 'x'))) +
             Frame(version, "TPE1", Latin1("Artist")) +
             CompressedFrame(version, "APIC", Apic(3, picture)) +
@@ -447,11 +516,12 @@ std::vector<std::string> SeedTags() {
     const std::string v23Body = BigEndian(10, 4) + std::string(6, '\0') + TextFrames(3, "Own");
     seeds.push_back(Header(3, '\x40', v23Body.size()) + v23Body);
     // Frames of 2.2 in a 2.3 tag.
-    const std::string itunes = std::string("TT2") + '\0' + BigEndian(6, 4) + std::string(2, '\0') +
-                               Latin1("iTune") + std::string("PIC") + '\0' +
-                               BigEndian(10 + kJpeg.size(), 4) + std::string(2, '\0') +
-                               std::string(1, '\0') + "JPG\x03" + "d" + std::string(1, '\0') +
-                               kJpeg + Frame(3, "TPE1", Latin1("Artist"));
+    const std::string itunes =
+        std::string("TT2") + '\0' + BigEndian(6, 4) + std::string(2, '\0') + Latin1("iTune") +
+        std::string("PIC") + '\0' + BigEndian(10 + kJpeg.size(), 4) + std::string(2, '\0') +
+        std::string(1, '\0') + "JPG\x03" + "d" + std::string(1, '\0') + kJpeg + std::string("TRK") +
+        '\0' + BigEndian(3, 4) + std::string(2, '\0') + Latin1("12") +
+        Frame(3, "TPE1", Latin1("Artist"));
     seeds.push_back(Header(3, 0, itunes.size()) + itunes);
     // Chapters, whose frames TagLib keeps apart from the tag's: their titles and pictures are
     // not the tag's.
@@ -460,6 +530,7 @@ std::vector<std::string> SeedTags() {
             Contents(version, {"one"}, Frame(version, "TIT2", Latin1("Contents"))) +
             Chapter(version, "one",
                     Frame(version, "TIT2", Latin1("Chapter")) +
+                        Frame(version, "TRCK", Latin1("1")) +
                         Frame(version, "APIC", Apic(3, "chapter picture"))) +
             Nested(version, 2, Frame(version, "TPE1", Latin1("Inner"))) +
             TextFrames(version, "Title") + Frame(version, "APIC", Apic(0, "own picture"));
@@ -525,6 +596,9 @@ std::string Difference(const tags::Id3v2Tag& walk, const tags::Id3v2Tag& whole) 
     field("title", walk.title, whole.title);
     field("artist", walk.artist, whole.artist);
     field("album", walk.album, whole.album);
+    field("album artist", walk.albumArtist, whole.albumArtist);
+    field("track", walk.track, whole.track);
+    field("disc", walk.disc, whole.disc);
     field("pictures", std::to_string(walk.pictures), std::to_string(whole.pictures));
     field("cover", walk.cover, whole.cover);
     return out;

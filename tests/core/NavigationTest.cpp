@@ -216,3 +216,83 @@ TEST_F(Navigation, SelectingARowOfThePage) {
     view.NextTitle(); // on from a clicked row as from a key
     EXPECT_EQ(Now(), (Where{1, 13, 15, 13}));
 }
+
+namespace {
+
+// By today's rules the header names the album's artist, whichever of its titles is selected,
+// and a row names its title's artist where that is another one; the classic page names the
+// selected title's artist and no row names one.
+TEST_F(Navigation, TheHeaderNamesTheAlbumsArtistByTodaysRules) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> artists;      // the titles' own
+        std::vector<std::string> albumArtists; // as their tags give them
+        std::string header;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"one artist", {"A", "A", "A"}, {"", "", ""}, "A", {"Title 1", "Title 2", "Title 3"}},
+        {"a compilation",
+         {"A", "B", "C"},
+         {"", "", ""},
+         "Various Artists",
+         {"A - Title 1", "B - Title 2", "C - Title 3"}},
+        {"a compilation with an album artist",
+         {"A", "B", "A"},
+         {"Hits", "Hits", ""},
+         "Hits",
+         {"A - Title 1", "B - Title 2", "A - Title 3"}},
+        {"the album artist of one title, a guest on another",
+         {"A", "A feat. B", "A"},
+         {"", "", "A"},
+         "A",
+         {"Title 1", "A feat. B - Title 2", "Title 3"}},
+        {"untagged titles, which name no artist of their own",
+         {"A", "Unknown Artist", ""},
+         {"", "", ""},
+         "A",
+         {"Title 1", "Title 2", "Title 3"}},
+        {"no title names an artist",
+         {"Unknown Artist", "Unknown Artist"},
+         {"", ""},
+         "Unknown Artist",
+         {"Title 1", "Title 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load({static_cast<int>(c.artists.size()), 1});
+        for (std::size_t i = 0; i < c.artists.size(); ++i) {
+            albums.Tracks[0][i].Artist = c.artists[i];
+            albums.Tracks[0][i].AlbumArtist = c.albumArtists[i];
+        }
+        for (const bool today : {true, false}) {
+            SCOPED_TRACE(today ? "today" : "classic");
+            content.AlbumArtists = today;
+            view.ShowFirstPage();
+            for (std::size_t i = 0; i < c.artists.size(); ++i) {
+                const int row = static_cast<int>(i) + 1;
+                ASSERT_TRUE(view.SelectRow(row));
+                EXPECT_EQ(content.Artist, today ? c.header : c.artists[i]) << "row " << row;
+                EXPECT_EQ(content.Rows[i].Title,
+                          today ? c.rows[i] : "Title " + std::to_string(row));
+                EXPECT_EQ(view.RowTitle(static_cast<int>(i)), content.Rows[i].Title);
+            }
+        }
+    }
+
+    // A page filled again after an edit keeps its selection and shows what the edit changed.
+    content.AlbumArtists = true;
+    albums.Tracks[0][0].Artist = "A";
+    albums.Tracks[0][1].Artist = "B";
+    view.ShowFirstPage();
+    view.NextTitle();
+    EXPECT_EQ(content.Artist, "Various Artists");
+    EXPECT_EQ(content.Rows[1].Title, "B - Title 2");
+    albums.Tracks[0][1].Artist = "A";
+    view.ShowPageAgain();
+    EXPECT_EQ(content.SelectedRow, 2);
+    EXPECT_EQ(content.Artist, "A");
+    EXPECT_EQ(content.Rows[1].Title, "Title 2");
+}
+
+} // namespace

@@ -167,6 +167,28 @@ TEST_F(ProjectFileTest, ARoundTripKeepsTheTextsSortsEachAlbumAndNumbersFromOne) 
     EXPECT_EQ(albums.Tracks[1][11].BaseName, "12");
 }
 
+// Today's order comes from the tags, which a project does not hold: the order it was saved in
+// stays, numbered from 1.
+TEST_F(ProjectFileTest, TodaysRulesKeepTheOrderTheProjectWasSavedIn) {
+    const AlbumList saved = Collection();
+    const std::string path = dir.File("work.lrp");
+    std::string error;
+    ASSERT_TRUE(SaveProject(saved, path, error)) << error;
+    const auto loaded = LoadProject(path, loader, error, album::CollectionRules::Today);
+    ASSERT_TRUE(loaded) << error;
+    ASSERT_EQ(loaded->albums.AlbumDirs, saved.AlbumDirs);
+    int running = 0;
+    for (std::size_t a = 0; a < saved.Tracks.size(); ++a) {
+        ASSERT_EQ(loaded->albums.Tracks[a].size(), saved.Tracks[a].size());
+        for (std::size_t t = 0; t < saved.Tracks[a].size(); ++t) {
+            const TrackRecord& track = loaded->albums.Tracks[a][t];
+            EXPECT_EQ(track.BaseName, saved.Tracks[a][t].BaseName);
+            EXPECT_EQ(track.RunningNumber, ++running);
+            EXPECT_EQ(track.TrackNo, static_cast<int>(t) + 1);
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, AlbumsAreFolderNamesInCaseFreeOrderAndCaseDoesNotSplitThem) {
     // Written by hand in an order no save makes: albums are found only by their folders.
     std::string file;

@@ -64,8 +64,8 @@ tag.save(path, v1=0, v2_version=int(version), padding=lambda info: int(padding))
 
 struct Id3v2Read {
     int version = 0; // minor version: 3 or 4; 0 without a tag
-    std::string title, artist, album, comment;
-    bool hasArtist = false, hasAlbum = false;
+    std::string title, artist, album, albumArtist, comment;
+    bool hasArtist = false, hasAlbum = false, hasAlbumArtist = false;
     int pictureBytes = 0;
 };
 
@@ -77,7 +77,8 @@ out = {}
 try:
     tag = ID3(sys.argv[1], v2_version=4)
     out['version'] = tag.version[1]
-    for key, name in (('TIT2', 'title'), ('TPE1', 'artist'), ('TALB', 'album')):
+    for key, name in (('TIT2', 'title'), ('TPE1', 'artist'), ('TALB', 'album'),
+                      ('TPE2', 'albumArtist')):
         if key in tag:
             out[name] = str(tag[key])
     comments = tag.getall('COMM')
@@ -97,6 +98,8 @@ print(json.dumps(out))
     read.album = object.value(QStringLiteral("album")).toString().toStdString();
     read.hasArtist = object.contains(QStringLiteral("artist"));
     read.hasAlbum = object.contains(QStringLiteral("album"));
+    read.albumArtist = object.value(QStringLiteral("albumArtist")).toString().toStdString();
+    read.hasAlbumArtist = object.contains(QStringLiteral("albumArtist"));
     read.comment = object.value(QStringLiteral("comment")).toString().toStdString();
     read.pictureBytes = object.value(QStringLiteral("pictureBytes")).toInt();
     return read;
@@ -363,6 +366,48 @@ TEST_F(TagWriter, AnId3v24TagAfterTheAudioMovesBeforeIt) {
     EXPECT_EQ(read.title, "Alter Titel");
     EXPECT_EQ(read.artist, "Neue Band");
     EXPECT_EQ(Field(Id3v1Of(after), 33), "Neue Band");
+}
+
+// The album artist lives in ID3v2 alone (TPE2): the ID3v1 tag keeps its bytes, a file with
+// only an ID3v1 tag is given an ID3v2.3 tag for it, and an empty text takes the frame out.
+TEST_F(TagWriter, TheAlbumArtistGoesIntoId3v2Alone) {
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const std::string path = Make("song.mp3", version, 500, true);
+        const std::string before = ReadFileBytes(path);
+        tags::TagEdit edit;
+        edit.albumArtist = "Verschiedene Künstler";
+        tags::TagWriteResult result = tags::WriteTags(path, edit);
+        ASSERT_TRUE(result.written) << result.error;
+        EXPECT_FALSE(result.id3v1Shortened);
+        std::string after = ReadFileBytes(path);
+        EXPECT_EQ(AudioOf(after), AudioOf(before));
+        EXPECT_EQ(Id3v1Of(after), kOldId3v1);
+        Id3v2Read read = ReadWithMutagen(path);
+        EXPECT_EQ(read.version, version);
+        EXPECT_EQ(read.albumArtist, "Verschiedene Künstler");
+        EXPECT_EQ(read.artist, "Alte Band");
+        EXPECT_EQ(read.title, "Alter Titel");
+
+        edit.albumArtist = "";
+        ASSERT_TRUE(tags::WriteTags(path, edit).written);
+        read = ReadWithMutagen(path);
+        EXPECT_FALSE(read.hasAlbumArtist);
+        EXPECT_EQ(read.artist, "Alte Band");
+    }
+
+    const std::string audio = Audio();
+    const std::string onlyId3v1 = dir.Write("v1.mp3", audio + kOldId3v1);
+    tags::TagEdit edit;
+    edit.albumArtist = "Various Artists";
+    ASSERT_TRUE(tags::WriteTags(onlyId3v1, edit).written);
+    const std::string after = ReadFileBytes(onlyId3v1);
+    EXPECT_EQ(AudioOf(after), audio);
+    EXPECT_EQ(Id3v1Of(after), kOldId3v1);
+    const Id3v2Read read = ReadWithMutagen(onlyId3v1);
+    EXPECT_EQ(read.version, 3);
+    EXPECT_EQ(read.albumArtist, "Various Artists");
+    EXPECT_EQ(after.substr(0, 4), std::string("ID3\x03"));
 }
 
 // A file that is gone, not a file, not writable or with a broken ID3v2 header is refused with

@@ -150,6 +150,34 @@ TEST(TitleTexts, TakeEachTextFromTheBestPlaceThatHoldsIt) {
     }
 }
 
+TEST(TitleTexts, TheNumbersOfTrackAndDiscFrames) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"3", 3},  {"03", 3},    {"3/12", 3},        {" 3 / 12 ", 3}, {"3/", 3},
+        {"0", 0},  {"", 0},      {"A1", 0},          {"3a", 0},       {"3/x", 0},
+        {"-3", 0}, {"1/2/3", 0}, {"999999", 999999}, {"1000000", 0},
+    };
+    for (const auto& [text, number] : cases) {
+        EXPECT_EQ(album::TagNumber(text), number) << "'" << text << "'";
+    }
+    // The title's place and album artist come from the ID3v2 tag alone.
+    TMPEGAudio audio;
+    audio.Data.Header = "TAG";
+    audio.Data.Track = 7;
+    tags::Id3v2Tag tag;
+    tag.version = 4;
+    tag.albumArtist = " Various Artists ";
+    tag.track = "4/10";
+    tag.disc = "2/2";
+    album::TitleNames names = album::TitleTexts(audio, tag, "/m/A/", "A/", "x");
+    EXPECT_EQ(names.albumArtist, "Various Artists");
+    EXPECT_EQ(names.track, 4);
+    EXPECT_EQ(names.disc, 2);
+    names = album::TitleTexts(audio, tags::Id3v2Tag{}, "/m/A/", "A/", "x");
+    EXPECT_EQ(names.albumArtist, "");
+    EXPECT_EQ(names.track, 0);
+    EXPECT_EQ(names.disc, 0);
+}
+
 TEST(TitleTexts, ALeadingTrackNumberIsNotPartOfTheTitle) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"01 - Song", "Song"},  {"01. Song", "Song"},

@@ -80,7 +80,9 @@ TEST_F(CollectionWindow, TheSampleOpensOnItsFirstPageAndTheKeysStepThroughIt) {
 
     Key(*form, Qt::Key_Down);
     EXPECT_EQ(form->Content.SelectedRow, 2);
-    EXPECT_EQ(Text(*form, QStringLiteral("Artist")), QStringLiteral("Unknown Artist"));
+    // The header names the album's artist, whichever of its titles is selected: the untagged
+    // title names none of its own.
+    EXPECT_EQ(Text(*form, QStringLiteral("Artist")), QStringLiteral("Jürgen Müller"));
     EXPECT_EQ(form->Page.Element(QStringLiteral("Shape1")).geometry.top(),
               form->Page.Element(QStringLiteral("Number2")).geometry.top());
 

@@ -9,11 +9,13 @@
 
 #include "FakeCommandHost.h"
 #include "TwoAlbumWindow.h"
+#include "core/config/IniFile.h"
 #include "support/ModalSteps.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,163 @@ TEST_F(EditCommandsTest, TheFilesWhoseId3v1TagHadToShortenTheTextAreNamedOnce) {
     EXPECT_TRUE(Ask().Notices().isEmpty()) << "the classic write says nothing";
     EXPECT_EQ(Tag("A/01.mp3").Artist(), "Another Band With A Name Of Fo");
     EXPECT_NE(ReadFileBytes(dir.File("music/A/01.mp3")).substr(0, 3), "ID3");
+}
+
+// One text frame of an ID3v2.4 tag, in UTF-8.
+std::string TextFrame(const std::string& id, const std::string& text) {
+    const std::string body = '\x03' + text;
+    std::string frame = id;
+    for (const int shift : {21, 14, 7, 0}) {
+        frame += static_cast<char>((body.size() >> shift) & 0x7F);
+    }
+    return frame + std::string(2, '\0') + body;
+}
+
+// A frame of a file's ID3v2 tag as mutagen reads it; empty when the tag has none.
+std::string FrameByMutagen(const std::string& path, const char* id) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys; from mutagen.id3 import ID3; "
+                                 "f = ID3(sys.argv[1]).get(sys.argv[2]); "
+                                 "print(str(f) if f else '', end='')"),
+                  QString::fromStdString(path), QString::fromLatin1(id)});
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput().toStdString();
+}
+
+// Album "V", a compilation of three titles by three artists without an album artist, and
+// album "W" of two titles whose tags name their band as the album artist too.
+class CompilationTest : public EditCommandsTest {
+protected:
+    CompilationTest() {
+        const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 4).Bytes();
+        // ID3v1 tags as well, for the classic rules.
+        const auto title = [&](const std::string& name, const std::string& artist,
+                               const std::string& albumArtist) {
+            std::string frames =
+                TextFrame("TIT2", name) + TextFrame("TPE1", artist) + TextFrame("TALB", "Hits");
+            if (!albumArtist.empty()) {
+                frames += TextFrame("TPE2", albumArtist);
+            }
+            return Mp3Builder().Id3v2(frames + std::string(200, '\0')).Bytes() + audio +
+                   Id3v1Block(name, artist, "Hits", "2001", "", 0, 0);
+        };
+        fs::create_directories(dir.File("music/V"));
+        fs::create_directories(dir.File("music/W"));
+        dir.Write("music/V/1.mp3", title("One", "Anna", ""));
+        dir.Write("music/V/2.mp3", title("Two", "Bert", ""));
+        dir.Write("music/V/3.mp3", title("Three", "Cleo", ""));
+        dir.Write("music/W/1.mp3", title("Eins", "Band", "Band"));
+        dir.Write("music/W/2.mp3", title("Zwei", "Band", "Band"));
+    }
+
+    // The album after "A" and "B".
+    void ShowAlbum(int album) {
+        while (host->Albums.CurrentAlbum != album) {
+            Step(&PageView::NextAlbum);
+        }
+    }
+
+    std::string Frame(const std::string& name, const char* id) const {
+        return FrameByMutagen(dir.File("music/" + name), id);
+    }
+
+    QStringList Rows() const {
+        QStringList rows;
+        for (int row = 1; row <= 3; ++row) {
+            rows << host->Text(QStringLiteral("Title") + QString::number(row));
+        }
+        return rows;
+    }
+};
+
+// A compilation's header names the album, whichever title is selected, and each row its
+// title's artist. Editing the artist asks which is meant: the album's goes into every title's
+// TPE2, the selected title's into its TPE1 alone; a cancel asks nothing more.
+TEST_F(CompilationTest, TheArtistOfACompilationIsTheAlbumsOrTheTitles) {
+    StartHost();
+    ShowAlbum(2);
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), Lang("E2701"));
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("Anna - One"), QStringLiteral("Bert - Two"),
+                                   QStringLiteral("Cleo - Three")}));
+    Step(&PageView::NextTitle);
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), Lang("E2701")) << "the header stays";
+
+    Ask().Yes().Type(QStringLiteral("Sampler")).Yes(); // the album's artist, into the tags
+    edit->EditArtist();
+    ASSERT_EQ(Ask().AskedSoFar().size(), 3U);
+    const ScriptedQuestions::Asked which = Ask().AskedSoFar()[0];
+    EXPECT_EQ(which.kind, ScriptedQuestions::Kind::YesNoCancel);
+    EXPECT_EQ(which.text, Lang("E2702"));
+    EXPECT_EQ(Ask().AskedSoFar()[1].text, Lang("E2705"));
+    EXPECT_EQ(Ask().AskedSoFar()[1].start, QString()) << "no album artist in the tags yet";
+    EXPECT_EQ(Ask().AskedSoFar()[2].text, Lang("D201"));
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Sampler"));
+    EXPECT_EQ(host->Content.SelectedRow, 2) << "the selection stays";
+    EXPECT_EQ(Rows()[1], QStringLiteral("Bert - Two"));
+    for (const char* file : {"V/1.mp3", "V/2.mp3", "V/3.mp3"}) {
+        EXPECT_EQ(Frame(file, "TPE2"), "Sampler") << file;
+    }
+    EXPECT_EQ(Frame("V/2.mp3", "TPE1"), "Bert");
+
+    Ask().Forget();
+    Ask().No().Type(QStringLiteral("Berta")).Yes(); // the selected title's own
+    edit->EditArtist();
+    ASSERT_EQ(Ask().AskedSoFar().size(), 3U);
+    EXPECT_EQ(Ask().AskedSoFar()[1].text, Lang("R20"));
+    EXPECT_EQ(Ask().AskedSoFar()[1].start, QStringLiteral("Bert"));
+    EXPECT_EQ(Track(2, 1).Artist, "Berta");
+    EXPECT_EQ(Track(2, 0).Artist, "Anna");
+    EXPECT_EQ(Rows()[1], QStringLiteral("Berta - Two"));
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Sampler"));
+    EXPECT_EQ(Frame("V/2.mp3", "TPE1"), "Berta");
+    EXPECT_EQ(Frame("V/1.mp3", "TPE1"), "Anna");
+    EXPECT_EQ(Frame("V/2.mp3", "TPE2"), "Sampler");
+
+    Ask().Forget();
+    Ask().Cancel();
+    edit->EditArtist();
+    EXPECT_EQ(Ask().AskedSoFar().size(), 1U);
+
+    // A title's row shows the title alone in the box, and the artist before it again after.
+    Ask().Forget();
+    Ask().Type(QStringLiteral("Drei")).No();
+    edit->EditTitle(3);
+    EXPECT_EQ(Ask().AskedSoFar()[0].start, QStringLiteral("Three"));
+    EXPECT_EQ(Rows()[2], QStringLiteral("Cleo - Drei"));
+}
+
+// An album whose tags name its one band as the album artist too asks nothing more: the artist
+// of every title is its album's, and both go into the tags.
+TEST_F(CompilationTest, TheOneArtistOfAnAlbumIsItsAlbumArtistToo) {
+    StartHost();
+    ShowAlbum(3);
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Band"));
+    EXPECT_EQ(Rows().mid(0, 2), QStringList({QStringLiteral("Eins"), QStringLiteral("Zwei")}));
+    Ask().Type(QStringLiteral("Neue Band")).Yes().Yes();
+    edit->EditArtist();
+    EXPECT_EQ(Ask().Texts(), QStringList({Lang("R20"), Lang("D171"), Lang("D201")}));
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Neue Band"));
+    for (const char* file : {"W/1.mp3", "W/2.mp3"}) {
+        EXPECT_EQ(Frame(file, "TPE1"), "Neue Band") << file;
+        EXPECT_EQ(Frame(file, "TPE2"), "Neue Band") << file;
+    }
+}
+
+// The classic rules show the selected title's artist, and ask as they always did.
+TEST_F(CompilationTest, TheClassicRulesShowTheSelectedTitlesArtist) {
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "CollectionRules", "1");
+    StartHost();
+    ShowAlbum(2);
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Anna"));
+    Step(&PageView::NextTitle);
+    EXPECT_EQ(host->Text(QStringLiteral("Artist")), QStringLiteral("Bert"));
+    Ask().Type(QStringLiteral("Berta")).No().No();
+    edit->EditArtist();
+    EXPECT_EQ(Ask().Texts(), QStringList({Lang("R20"), Lang("D171"), Lang("D201")}));
+    EXPECT_EQ(Track(2, 1).Artist, "Berta");
 }
 
 TEST_F(EditCommandsTest, StartNumberAndTheNumbersItRefuses) {

@@ -73,6 +73,9 @@ bool WriteTodaysTags(const std::string& path, TagField field, const std::string&
     case TagField::Album:
         edit.album = text;
         break;
+    case TagField::AlbumArtist:
+        edit.albumArtist = text;
+        break;
     }
     const tags::TagWriteResult result = tags::WriteTags(path, edit, options);
     if (notices != nullptr) {
@@ -93,7 +96,7 @@ bool WriteTagText(const TrackRecord& record, TagField field, const std::string& 
                   CollectionRules rules, std::string& error, bool* id3v1Shortened,
                   const tags::WriteOptions& options, std::vector<std::string>* notices) {
     const std::string path = record.AlbumDir + record.FileName;
-    if (rules == CollectionRules::Today) {
+    if (rules == CollectionRules::Today || field == TagField::AlbumArtist) {
         return WriteTodaysTags(path, field, text, error, id3v1Shortened, options, notices);
     }
     if (id3v1Shortened != nullptr) {
@@ -117,6 +120,8 @@ bool WriteTagText(const TrackRecord& record, TagField field, const std::string& 
                 break;
             case TagField::Album:
                 audio.SetAlbum(text);
+                break;
+            case TagField::AlbumArtist: // ID3v1 has none: written by the tag writer above
                 break;
             }
             result = audio.WriteTag();

@@ -25,7 +25,7 @@ bool SetStartNumber(AlbumList& albums, int start);
 // it, or the new last album. The collection is numbered from 1 again.
 void DeleteTrack(AlbumList& albums, int album, int track);
 
-enum class TagField { Title, Artist, Album };
+enum class TagField { Title, Artist, Album, AlbumArtist };
 
 // Writes text into one field of the tags of the record's file.
 //
@@ -35,7 +35,9 @@ enum class TagField { Title, Artist, Album };
 // then nothing was written: also when the file's end could not be read, or the file is no
 // longer than a tag.
 //
-// Today: into every tag the file has (tags::WriteTags, with its options), Unicode in ID3v2;
+// Today, and for the album artist by either rules (only ID3v2 holds one, and only today's
+// reading shows it): into every tag the file has (tags::WriteTags, with its options), Unicode
+// in ID3v2;
 // id3v1Shortened (when given) tells whether the ID3v1 tag could hold the text only shortened
 // or with characters replaced, and notices (when given) gets what was found of an earlier
 // write of the file that was cut off.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/album/CollectionRules.h"
 #include "core/album/TrackRecord.h"
 
 #include <string>
@@ -24,10 +25,32 @@ struct AlbumList {
     }
 };
 
-// Orders every album's tracks by BaseName without regard to case and numbers them:
-// RunningNumber 1, 2, 3 ... through all albums, TrackNo from 1 within each album. The titles
-// of the album folder itself come first, then each disc's in disc order ("CD2" before "CD10").
-void SortAlbumTracks(AlbumList& albums);
+// Orders every album's tracks and numbers them (see NumberAlbumTracks).
+//
+// Classic: by BaseName without regard to case; the titles of the album folder itself come
+// first, then each disc's in disc order ("CD2" before "CD10").
+//
+// Today: by DiscNumber, then TrackNumber; within a disc the titles without a number follow
+// the numbered ones. Titles that these leave equal are in natural name order: a run of digits
+// counts by its value ("2" before "10"), the rest without regard to case.
+void SortAlbumTracks(AlbumList& albums,
+                     album::CollectionRules rules = album::CollectionRules::Classic);
+
+// Numbers the tracks in the order they stand: RunningNumber 1, 2, 3 ... through all albums,
+// TrackNo from 1 within each album.
+void NumberAlbumTracks(AlbumList& albums);
+
+// Whether a title names an artist of its own: an empty artist does not, nor the placeholder
+// of a file whose tags and names give none (TMPEGAudio::UnknownArtist).
+bool NamesArtist(const TrackRecord& record);
+
+// The artist that names an album by today's rules: the album artist its titles give (the
+// first in album order), else the one artist that its titles name (see NamesArtist), else the
+// first title's; empty when the titles name different artists.
+std::string AlbumArtistOf(const std::vector<TrackRecord>& tracks);
+
+// Whether the titles name different artists: a compilation, whose rows name each title's.
+bool ArtistsDiffer(const std::vector<TrackRecord>& tracks);
 
 // The disc folder a track lies in below its album's folder ("CD1/"); empty for a track of the
 // album folder itself.

@@ -7,13 +7,17 @@
 #include "core/album/TrackText.h"
 #include "core/i18n/Texts.h"
 #include "core/io/Leftovers.h"
+#include "core/mpgtools/AudioFileReader.h"
+#include "core/mpgtools/Id3v1Tag.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "core/tags/Id3v2Tag.h"
 #include "core/tags/TagJournal.h"
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace album {
@@ -41,6 +45,19 @@ void FillRecord(TrackRecord& record, const TMPEGAudio& audio, const std::string&
     record.SubDir = subDir;
     record.FileName = fileName;
     record.TrackNo = trackNo;
+}
+
+// The track number of an ID3v1.1 tag: its byte after the comment, which counts only when
+// the comment's last byte before it is 0 (in ID3v1 the comment runs on through both).
+int Id3v11Track(mpgtools::AudioFileReader& file, const TMPEGAudio& audio) {
+    constexpr std::int64_t kFromEnd =
+        static_cast<std::int64_t>(mpgtools::kTagSize - mpgtools::kTrackAt);
+    std::uint8_t commentEnd = 1;
+    if (!audio.IsTagged() || audio.Data.Track == 0 || file.Size() < kFromEnd + 1 ||
+        file.ReadAt(file.Size() - kFromEnd - 1, &commentEnd, 1) != 1) {
+        return 0;
+    }
+    return commentEnd == 0 ? audio.Data.Track : 0;
 }
 
 } // namespace
@@ -122,10 +139,12 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
     // opening of the file for both.
     tags::Id3v2Tag analysedTag;
     bool tagRead = false;
+    int id3v1Track = 0;
     if (rules == CollectionRules::Today) {
         audio.OnAnalysed = [&](mpgtools::AudioFileReader& file) {
             analysedTag = tags::ReadId3v2(file, false);
             tagRead = true;
+            id3v1Track = TagNumber(analysedTag.track) == 0 ? Id3v11Track(file, audio) : 0;
         };
     }
     PictureCache cache(pictures, callbacks.pictureError);
@@ -139,6 +158,12 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
         for (const Part& part : toLoad[i].parts) {
             const std::string dir = albumDir + part.disc;
             const std::string subDir = albumSubDir + part.disc;
+            // A disc folder numbers the titles whose tags do not.
+            const int folderDisc =
+                part.disc.empty()
+                    ? 0
+                    : DiscNumber(std::string_view(part.disc).substr(0, part.disc.size() - 1))
+                          .value_or(0);
             for (const std::string& fileName : part.folder.Mp3Files()) {
                 const auto fileStart = std::chrono::steady_clock::now();
                 ++processed;
@@ -148,6 +173,7 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                 TrackRecord& record = albums.Tracks[i].emplace_back();
                 audio.Data.FileName = dir + fileName;
                 tagRead = false;
+                id3v1Track = 0;
                 audio.Load();
                 FillRecord(record, audio, dir, subDir, fileName, baseName, processed, ++trackNo);
                 const TitlePlace place{part.folder, part.disc.empty() ? nullptr : &albumFolder,
@@ -170,6 +196,9 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                     record.Title = std::move(names.title);
                     record.Artist = std::move(names.artist);
                     record.Album = std::move(names.album);
+                    record.AlbumArtist = std::move(names.albumArtist);
+                    record.DiscNumber = names.disc > 0 ? names.disc : folderDisc;
+                    record.TrackNumber = names.track > 0 ? names.track : id3v1Track;
                     embeddedPictures = tag.pictures;
                 }
                 PickTitlePictures(place, embeddedPictures, rules, cache, record);
@@ -188,7 +217,7 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
         }
     }
 
-    SortAlbumTracks(albums);
+    SortAlbumTracks(albums, rules);
     albums.CurrentAlbum = 0;
     return albums;
 }

@@ -21,6 +21,10 @@ struct PageContent {
     std::array<PageRow, kRows> Rows; // row r is Rows[r - 1]
     std::string Artist;
     std::string Album;
+    // How the header names the artist. Today's rules: by the album, the same for every title
+    // of it (see PageView::HeaderArtist), and a row whose title's artist is not that one
+    // names it before the title. Classic: the selected title's artist.
+    bool AlbumArtists = false;
     std::string Hyphen0;                 // "-" once a page was shown
     bool Hyphen0Visible = true;          // only when both artist and album have a text
     std::array<std::string, 4> MP3InfoV; // version and layer, mode, bit rate, sample rate

@@ -1,6 +1,7 @@
 #include "core/album/PageView.h"
 
 #include "core/album/TrackText.h"
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/MpegHeader.h"
 
 #include <algorithm>
@@ -43,14 +44,38 @@ void PageView::ClearPage() {
     content_.CoverAreaPainted = false;
 }
 
+std::string PageView::HeaderArtist() const {
+    const std::vector<TrackRecord>& tracks = albums_.Current();
+    std::string artist = AlbumArtistOf(tracks);
+    return artist.empty() && ArtistsDiffer(tracks) ? i18n::Text("E2701") : artist;
+}
+
+std::string PageView::RowTitle(int index) const {
+    const std::vector<TrackRecord>& tracks = albums_.Current();
+    if (index < 0 || index >= static_cast<int>(tracks.size())) {
+        return {};
+    }
+    return RowTitle(tracks[static_cast<std::size_t>(index)],
+                    content_.AlbumArtists ? HeaderArtist() : std::string());
+}
+
+std::string PageView::RowTitle(const TrackRecord& record, const std::string& headerArtist) const {
+    std::string title = options_.titlesFromTag() ? record.Title : record.BaseName;
+    if (content_.AlbumArtists && NamesArtist(record) && record.Artist != headerArtist) {
+        return record.Artist + " - " + title;
+    }
+    return title;
+}
+
 void PageView::ShowTracks(int first, int last) {
     ClearPage();
     const std::vector<TrackRecord>& tracks = albums_.Current();
     last = std::min({last, first + PageContent::kRows - 1, static_cast<int>(tracks.size()) - 1});
+    const std::string headerArtist = content_.AlbumArtists ? HeaderArtist() : std::string();
     for (int i = first; i <= last; ++i) {
         const TrackRecord& record = tracks[static_cast<std::size_t>(i)];
         PageRow& row = content_.Rows[static_cast<std::size_t>(i - first)];
-        row.Title = options_.titlesFromTag() ? record.Title : record.BaseName;
+        row.Title = RowTitle(record, headerArtist);
         row.Time = record.TimeText;
         row.Number = album::PadNumber(record.RunningNumber, options_.numberWidth());
         row.Hyphen = "-";
@@ -72,8 +97,8 @@ void PageView::ShowTrackDetails(int index) {
     content_.Cover = record.Cover;
     content_.Background = record.Background;
     content_.Album = record.Album;
-    content_.Artist = record.Artist;
-    content_.Hyphen0Visible = !record.Artist.empty() && !record.Album.empty();
+    content_.Artist = content_.AlbumArtists ? HeaderArtist() : record.Artist;
+    content_.Hyphen0Visible = !content_.Artist.empty() && !record.Album.empty();
     content_.MP3InfoV = {record.VersionInfo, WholeModeName(record.ModeInfo), record.BitRateInfo,
                          record.SampleRateInfo};
 }
@@ -81,6 +106,15 @@ void PageView::ShowTrackDetails(int index) {
 void PageView::ShowFirstPage() {
     const int count = albums_.TrackCount(albums_.CurrentAlbum);
     ShowTracks(0, std::min(TitlesPerPage(), count) - 1);
+}
+
+void PageView::ShowPageAgain() {
+    const int count = albums_.TrackCount(albums_.CurrentAlbum);
+    const int firstTrackNo = FirstTrackNoOnPage();
+    const int first = firstTrackNo < 1 ? 0 : firstTrackNo - 1;
+    const int row = content_.SelectedRow;
+    ShowTracks(first, std::min(first + TitlesPerPage(), count) - 1);
+    SelectRow(row);
 }
 
 int PageView::TrackNoOf(int number) const {

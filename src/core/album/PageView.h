@@ -4,6 +4,7 @@
 #include "core/album/PageContent.h"
 
 #include <functional>
+#include <string>
 
 // Fills a page of the current album and moves through the collection: by title, by page
 // and by album, wrapping around at the ends. Which track stands on a row is read back from
@@ -26,6 +27,16 @@ public:
     void ShowTrackDetails(int index);
     // The first page of the current album.
     void ShowFirstPage();
+    // The page shown filled again from the records, with the same row selected: after an
+    // edit of what it shows.
+    void ShowPageAgain();
+
+    // The artist the header shows for the current album when it names the album's artist: the
+    // album artist, else the artist all its titles share, else the text for various artists.
+    std::string HeaderArtist() const;
+    // The text of a row for a track of the current album: its title (from the tag or the file
+    // name, as the options say), after the artist it names when the header names another.
+    std::string RowTitle(int index) const;
 
     // The TrackNo of the current album's track with that RunningNumber, or -1.
     int TrackNoOf(int number) const;
@@ -45,6 +56,7 @@ public:
     void PrevAlbum();
 
 private:
+    std::string RowTitle(const TrackRecord& record, const std::string& headerArtist) const;
     int TitlesPerPage() const { return content_.TitlesPerPage; }
     bool RowIsEmpty(int row) const;
     // TrackNo of the track on row 1, or -1 when the page is empty.

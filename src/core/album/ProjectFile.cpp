@@ -345,7 +345,7 @@ bool SaveProject(const AlbumList& albums, const std::string& path, std::string& 
 }
 
 std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader& pictures,
-                                         std::string& error) {
+                                         std::string& error, CollectionRules rules) {
     // The collection on screen stays when this one does not fit in memory.
     try {
         std::optional<std::vector<TrackRecord>> records = ReadRecords(path, error);
@@ -358,7 +358,12 @@ std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader&
             project.pictureErrors.push_back(message);
         });
         FindPictures(project.albums, cache);
-        SortAlbumTracks(project.albums);
+        // Today's order comes from tags that a project does not hold: the saved one stays.
+        if (rules == CollectionRules::Today) {
+            NumberAlbumTracks(project.albums);
+        } else {
+            SortAlbumTracks(project.albums);
+        }
         project.albums.CurrentAlbum = 0;
         return project;
     } catch (const std::bad_alloc&) {

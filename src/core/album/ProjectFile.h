@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/album/AlbumList.h"
+#include "core/album/CollectionRules.h"
 #include "core/album/Picture.h"
 
 #include <cstddef>
@@ -29,13 +30,16 @@ struct LoadedProject {
     std::vector<std::string> pictureErrors;
 };
 
-// The collection of a project file, sorted and numbered, with CurrentAlbum 0. The whole file
+// The collection of a project file, with CurrentAlbum 0: by the classic rules sorted by name
+// and numbered, by today's in the order it was saved in and numbered so. The whole file
 // is read and checked first: nothing, and a message naming the file (and the record for a
 // damaged one), when it is no regular file, cannot be read, is empty, holds more than
 // kMaxProjectRecords or no whole number of records, holds a record this program never
-// writes (a track number beyond the project's count of records among them), or a record that names anything but an MP3 file below the root all of its
-// records share (see CheckTrackPaths). Running out of memory is such a message too.
+// writes (a track number beyond the project's count of records among them), or a record that names
+// anything but an MP3 file below the root all of its records share (see CheckTrackPaths). Running
+// out of memory is such a message too.
 std::optional<LoadedProject> LoadProject(const std::string& path, PictureLoader& pictures,
-                                         std::string& error);
+                                         std::string& error,
+                                         CollectionRules rules = CollectionRules::Classic);
 
 } // namespace album

@@ -2,6 +2,7 @@
 
 #include "core/text/CaseFold.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <optional>
@@ -89,6 +90,30 @@ std::string WithoutTrackNumber(const std::string& baseName) {
     return rest < baseName.size() ? baseName.substr(rest) : baseName;
 }
 
+int TagNumber(std::string_view text) {
+    const std::string trimmed = Trimmed(text);
+    const std::string_view rest(trimmed);
+    // Digits alone, or -1.
+    const auto number = [](std::string_view digits) {
+        constexpr std::size_t kLongest = 6;
+        if (digits.empty() || digits.size() > kLongest ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+            return -1;
+        }
+        int value = 0;
+        for (const char c : digits) {
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const std::size_t slash = rest.find('/');
+    const int value = number(Trimmed(rest.substr(0, slash)));
+    const std::string count =
+        slash == std::string_view::npos ? std::string() : Trimmed(rest.substr(slash + 1));
+    return value < 0 || (!count.empty() && number(count) < 0) ? 0 : value;
+}
+
 TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
                       const std::string& albumDir, const std::string& albumSubDir,
                       const std::string& baseName) {
@@ -100,8 +125,12 @@ TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
         }
         return text;
     };
-    TitleNames names{pick(tag.title, audio.Data.Title), pick(tag.artist, audio.Data.Artist),
-                     pick(tag.album, audio.Data.Album)};
+    TitleNames names{pick(tag.title, audio.Data.Title),
+                     pick(tag.artist, audio.Data.Artist),
+                     pick(tag.album, audio.Data.Album),
+                     Trimmed(tag.albumArtist),
+                     TagNumber(tag.disc),
+                     TagNumber(tag.track)};
 
     const std::string title = WithoutTrackNumber(baseName);
     const auto fromFile = SplitAtDash(title);
@@ -127,8 +156,8 @@ TitleNames TitleTexts(const TMPEGAudio& audio, const tags::Id3v2Tag& tag,
     }
     if (names.title.empty()) {
         // "Artist - Title" names the title after the artist it shows.
-        const bool named = fromFile && (artistOfFile || text::EqualIgnoringCase(
-                                                             names.artist, fromFile->first));
+        const bool named =
+            fromFile && (artistOfFile || text::EqualIgnoringCase(names.artist, fromFile->first));
         names.title = named ? fromFile->second : title;
     }
     return names;

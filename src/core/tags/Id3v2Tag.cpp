@@ -35,6 +35,23 @@ namespace {
 constexpr std::int64_t kHeaderSize = 10; // the header, and the footer of a 2.4 tag
 constexpr std::int64_t kId3v1Size = 128;
 
+// The texts read here, by kind, under the IDs TagLib files them by (the names of ID3v2.2 and
+// 2.3 renamed to 2.4's).
+constexpr std::array<std::string_view, 6> kTextIds = {"TIT2", "TPE1", "TALB",
+                                                      "TPE2", "TRCK", "TPOS"};
+constexpr int kTextKinds = static_cast<int>(kTextIds.size());
+
+int TextKind(std::string_view key) {
+    const auto found = std::find(kTextIds.begin(), kTextIds.end(), key);
+    return found == kTextIds.end() ? -1 : static_cast<int>(found - kTextIds.begin());
+}
+
+std::string& TextOf(int kind, Id3v2Tag& tag) {
+    const std::array<std::string*, kTextKinds> texts = {&tag.title,       &tag.artist, &tag.album,
+                                                        &tag.albumArtist, &tag.track,  &tag.disc};
+    return *texts[static_cast<std::size_t>(kind)];
+}
+
 // The file a tag is read from: its size, the bytes of its start that are at hand already, and
 // reads of the rest.
 class Source {
@@ -314,6 +331,16 @@ Id3v2Tag ParseTag(const TagLib::ByteVector& bytes, bool withCover, int* chapterN
     result.title = Utf8(tag.title());
     result.artist = Utf8(tag.artist());
     result.album = Utf8(tag.album());
+    // The texts TagLib has no call of its own for: the first frame's, as for the three above.
+    const TagLib::ID3v2::FrameListMap& frames = tag.frameListMap();
+    for (int kind = 3; kind < kTextKinds; ++kind) {
+        const std::string_view id = kTextIds[static_cast<std::size_t>(kind)];
+        const auto found =
+            frames.find(TagLib::ByteVector(id.data(), static_cast<unsigned int>(id.size())));
+        if (found != frames.end() && !found->second.isEmpty()) {
+            TextOf(kind, result) = Utf8(found->second.front()->toString());
+        }
+    }
     ReadPictures(tag, withCover, result);
     if (chapterNesting != nullptr) {
         *chapterNesting = ChapterNestingOf(tag.frameList());
@@ -480,26 +507,6 @@ bool IsValidFrameId(std::string_view id) {
     return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
            });
-}
-
-// The texts read here, by kind, under the IDs TagLib files them by.
-constexpr int kTextKinds = 3;
-
-int TextKind(std::string_view key) {
-    if (key == "TIT2") {
-        return 0;
-    }
-    if (key == "TPE1") {
-        return 1;
-    }
-    if (key == "TALB") {
-        return 2;
-    }
-    return -1;
-}
-
-std::string& TextOf(int kind, Id3v2Tag& tag) {
-    return kind == 0 ? tag.title : kind == 1 ? tag.artist : tag.album;
 }
 
 // The frames whose bytes become texts in memory.

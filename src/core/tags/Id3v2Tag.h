@@ -35,6 +35,11 @@ struct Id3v2Tag {
     std::string title;  // UTF-8, whatever the tag's text encoding; empty when the tag has none
     std::string artist; // the lead artist (TPE1)
     std::string album;
+    std::string albumArtist; // TPE2
+    // The title's number on its disc (TRCK) and the disc's in the set (TPOS), as the tag gives
+    // them: "3", "3/12".
+    std::string track;
+    std::string disc;
     int pictures = 0; // embedded pictures (APIC, or PIC in ID3v2.2)
     // The picture to show as the file's cover when wanted: the embedded front cover, else the
     // first embedded picture; its bytes as the tag holds them (JPEG, PNG, ...), empty when none.

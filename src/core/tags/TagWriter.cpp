@@ -244,6 +244,7 @@ bool EditedFrames(const Layout& layout, const TagEdit& edit, std::string& frames
     SetText(edited, "TIT2", edit.title, as);
     SetText(edited, "TPE1", edit.artist, as);
     SetText(edited, "TALB", edit.album, as);
+    SetText(edited, "TPE2", edit.albumArtist, as);
     const TagLib::ByteVector rendered = edited.render(as);
     const std::size_t total = rendered.size();
     if (total < kHeaderSize + kTaglibPadding ||
@@ -484,7 +485,8 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
         return result;
     }
     const bool untagged = layout.id3v2.empty() && layout.id3v1.empty();
-    const bool withId3v2 = !layout.id3v2.empty() || untagged;
+    const bool albumArtist = edit.albumArtist.has_value() && !edit.albumArtist->empty();
+    const bool withId3v2 = !layout.id3v2.empty() || untagged || albumArtist;
     const bool withId3v1 = !layout.id3v1.empty() || untagged;
 
     std::string id3v2 = layout.id3v2;

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Writes the user's corrections of title, artist and album into an MP3 file's tags.
+// Writes the user's corrections of title, artist, album and album artist into an MP3 file's
+// tags.
 namespace tags {
 
 // The texts to write; a field without a value keeps what the file holds.
@@ -12,6 +13,8 @@ struct TagEdit {
     std::optional<std::string> title; // UTF-8
     std::optional<std::string> artist;
     std::optional<std::string> album;
+    // TPE2: ID3v2 alone holds it, so a file without an ID3v2 tag is given one for it.
+    std::optional<std::string> albumArtist;
 };
 
 struct WriteOptions {
@@ -31,8 +34,9 @@ struct TagWriteResult {
 };
 
 // Writes the edit into every tag the file has (ID3v2 and ID3v1); a file without a tag gets
-// an ID3v2.3 and an ID3v1 tag. Fields that were not edited keep what the file held; the audio
-// bytes never change, and an interrupted write leaves the old file or the new one whole.
+// an ID3v2.3 and an ID3v1 tag, and one with an ID3v1 tag alone an ID3v2.3 tag for an album
+// artist. Fields that were not edited keep what the file held; the audio bytes never change,
+// and an interrupted write leaves the old file or the new one whole.
 //
 // The file keeps its identity: its inode (and so its hard links), owner, mode, extended
 // attributes and ACL. Where it stands, the write goes under a journal; a tag that grows is

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 
@@ -47,7 +48,12 @@ void EditCommands::EditTitle(int row) {
         return;
     }
     PageRow& shown = session_.Content().Rows[static_cast<std::size_t>(row - 1)];
-    const QString old = QString::fromStdString(shown.Title);
+    TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
+    const bool fromTag = host_.IsItemChecked("SongtitelMP3Tag1");
+    // A row may name the title's artist before it: the box holds the title alone.
+    const bool albumArtists = session_.Content().AlbumArtists;
+    const QString old = QString::fromStdString(
+        albumArtists ? (fromTag ? record.Title : record.BaseName) : shown.Title);
     const QString prompt = host_.GetLang("R18") + QLatin1Char(' ') +
                            QString::number(session_.View().NumberOnRow(row)) + QLatin1Char(' ') +
                            host_.GetLang("R19");
@@ -56,11 +62,10 @@ void EditCommands::EditTitle(int row) {
         return;
     }
     const std::string text = edited->toStdString();
-    shown.Title = text;
-    TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
     // The file keeps its name; only the record's text changes.
-    (host_.IsItemChecked("SongtitelMP3Tag1") ? record.Title : record.BaseName) = text;
+    (fromTag ? record.Title : record.BaseName) = text;
     record.CutTexts();
+    shown.Title = albumArtists ? session_.View().RowTitle(track) : text;
     host_.RefreshPage();
     if (Ask("D201")) {
         WriteTags({track}, TagField::Title, text);
@@ -69,7 +74,7 @@ void EditCommands::EditTitle(int row) {
 
 void EditCommands::EditHeader(TagField field) {
     const int selected = HasCollection() ? session_.View().SelectedTrack() : -1;
-    if (selected < 0) {
+    if (selected < 0 || (field == TagField::Artist && EditArtistOfCompilation(selected))) {
         return;
     }
     std::string& shown = HeaderText(session_.Content(), field);
@@ -89,23 +94,112 @@ void EditCommands::EditHeader(TagField field) {
         std::iota(tracks.begin(), tracks.end(), 0);
     }
     const bool writeTags = Ask("D201");
+    // An album artist that was the artist of every title goes with it, or the header would
+    // still show the old one.
+    const bool albumArtists = session_.Content().AlbumArtists;
+    std::vector<int> albumArtistToo;
     for (const int track : tracks) {
         TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(track)];
         RecordText(record, field) = text;
         record.CutTexts();
+        if (albumArtists && field == TagField::Artist &&
+            tracks.size() == session_.Albums().Current().size() && !record.AlbumArtist.empty() &&
+            record.AlbumArtist == old.toStdString()) {
+            record.AlbumArtist = text;
+            albumArtistToo.push_back(track);
+        }
     }
     if (writeTags) {
-        WriteTags(tracks, field, text);
+        TagReport report;
+        WriteTags(tracks, field, text, report);
+        WriteTags(albumArtistToo, TagField::AlbumArtist, text, report);
+        ShowTagReport(report);
     }
-    session_.View().ShowTrackDetails(selected);
+    if (albumArtists) {
+        session_.View().ShowPageAgain();
+    } else {
+        session_.View().ShowTrackDetails(selected);
+    }
     host_.RefreshPage();
+}
+
+bool EditCommands::EditArtistOfCompilation(int selected) {
+    const std::vector<TrackRecord>& tracks = session_.Albums().Current();
+    if (!session_.Content().AlbumArtists ||
+        (!ArtistsDiffer(tracks) &&
+         session_.View().HeaderArtist() == tracks[static_cast<std::size_t>(selected)].Artist)) {
+        return false;
+    }
+    switch (host_.Ask().YesNoCancel(host_.GetLang("E2702"), host_.GetLang("E2703"),
+                                    host_.GetLang("E2704"))) {
+    case session::Answer::Yes:
+        EditAlbumArtist();
+        break;
+    case session::Answer::No:
+        EditTitleArtist(selected);
+        break;
+    case session::Answer::Cancel:
+        break;
+    }
+    return true;
+}
+
+void EditCommands::EditAlbumArtist() {
+    std::vector<TrackRecord>& tracks = session_.Albums().Current();
+    // The box starts from what the tags say, not from the header's text for various artists.
+    const auto named = std::find_if(tracks.begin(), tracks.end(), [](const TrackRecord& record) {
+        return !record.AlbumArtist.empty();
+    });
+    const QString old =
+        named == tracks.end() ? QString() : QString::fromStdString(named->AlbumArtist);
+    const std::optional<QString> edited =
+        host_.Ask().Text(host_.GetLang("R17"), host_.GetLang("E2705"), old);
+    if (!edited || *edited == old) {
+        return;
+    }
+    const std::string text = edited->toStdString();
+    for (TrackRecord& record : tracks) {
+        record.AlbumArtist = text;
+    }
+    session_.View().ShowPageAgain();
+    host_.RefreshPage();
+    if (Ask("D201")) {
+        std::vector<int> all(tracks.size());
+        std::iota(all.begin(), all.end(), 0);
+        WriteTags(all, TagField::AlbumArtist, text);
+    }
+}
+
+void EditCommands::EditTitleArtist(int selected) {
+    TrackRecord& record = session_.Albums().Current()[static_cast<std::size_t>(selected)];
+    const QString old = QString::fromStdString(record.Artist);
+    const std::optional<QString> edited =
+        host_.Ask().Text(host_.GetLang("R17"), host_.GetLang("R20"), old);
+    if (!edited || *edited == old) {
+        return;
+    }
+    const std::string text = edited->toStdString();
+    record.Artist = text;
+    record.CutTexts();
+    session_.View().ShowPageAgain();
+    host_.RefreshPage();
+    if (Ask("D201")) {
+        WriteTags({selected}, TagField::Artist, text);
+    }
 }
 
 void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
                              const std::string& text) {
-    QStringList failures;            // one "path: reason" line per file
-    QStringList shortened;           // the files whose ID3v1 tag holds less than the text
-    std::vector<std::string> undone; // earlier writes that were cut off, found beside the files
+    TagReport report;
+    WriteTags(tracks, field, text, report);
+    ShowTagReport(report);
+}
+
+void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
+                             const std::string& text, TagReport& report) {
+    QStringList& failures = report.failures;
+    QStringList& shortened = report.shortened;
+    std::vector<std::string>& undone = report.undone;
     tags::WriteOptions options;
     options.keepFileTimes = window_.settings.ReadBool(Setting::KeepFileTimes);
     for (const int track : tracks) {
@@ -119,6 +213,14 @@ void EditCommands::WriteTags(const std::vector<int>& tracks, TagField field,
             shortened << QString::fromStdString(record.AlbumDir + record.FileName);
         }
     }
+}
+
+void EditCommands::ShowTagReport(TagReport& report) {
+    QStringList& failures = report.failures;
+    const QStringList& shortened = report.shortened;
+    const std::vector<std::string>& undone = report.undone;
+    // A file that two fields could not be written into is named once.
+    failures.removeDuplicates();
     if (!failures.isEmpty()) {
         host_.Ask().Notice({host_.GetLang("E601"), failures});
     }

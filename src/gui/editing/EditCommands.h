@@ -3,6 +3,8 @@
 #include "core/album/AlbumEditing.h"
 #include "gui/app/CommandHost.h"
 
+#include <QStringList>
+
 #include <string>
 #include <vector>
 
@@ -23,11 +25,28 @@ public:
     void ChooseTitleSource(bool fromTag);
 
 private:
+    // What writes into the tags had to say, for the user once they are done.
+    struct TagReport {
+        QStringList failures;            // one "path: reason" line per file
+        QStringList shortened;           // the files whose ID3v1 tag holds less than the text
+        std::vector<std::string> undone; // earlier writes that were cut off, found beside them
+    };
+
     void EditHeader(album::TagField field);
-    // Writes the text into the tags of the tracks of the current album; the files that could
-    // not be written are named in one message at the end, a line "path: reason" each, and
-    // the files whose ID3v1 tag could hold the text only shortened in one more.
+    // On a page that names the album's artist: asks whether the album's artist or the selected
+    // title's own is meant when the two may differ, and edits that one. False when the artist
+    // is one and the same, for the edit of the header as ever.
+    bool EditArtistOfCompilation(int selected);
+    void EditAlbumArtist();
+    void EditTitleArtist(int selected);
+    // Writes the text into the tags of the tracks of the current album and names what failed
+    // (see ShowTagReport).
     void WriteTags(const std::vector<int>& tracks, album::TagField field, const std::string& text);
+    void WriteTags(const std::vector<int>& tracks, album::TagField field, const std::string& text,
+                   TagReport& report);
+    // The files that could not be written in one message, a line "path: reason" each, and
+    // the files whose ID3v1 tag could hold the text only shortened in one more.
+    void ShowTagReport(TagReport& report);
     bool HasCollection() const;
     // A yes/no question by its key.
     bool Ask(const char* key);

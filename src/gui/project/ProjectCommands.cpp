@@ -76,7 +76,8 @@ void ProjectCommands::Load() {
 
 bool ProjectCommands::LoadFrom(const std::string& path) {
     // The titles come from the file as they were saved: no MP3 file is read.
-    const core::Result<std::vector<std::string>> loaded = host_.Session().LoadProject(path);
+    const core::Result<std::vector<std::string>> loaded =
+        host_.Session().LoadProject(path, host_.Rules());
     if (!loaded) {
         Notice(FromUtf8(loaded.Error()));
         return false;
