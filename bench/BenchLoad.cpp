@@ -15,19 +15,39 @@
 // 500 KB, the same cover in every title of an album and another in every album. Loaded with
 // today's rules (the default setting), the tagged collection is to take no more than 1.5 x
 // the time and 1.2 x the memory of the plain one: run the bench on each folder.
+//
+// lumora-bench-load --make-formats DIR [ALBUMS] [TITLES] [SECONDS]
+// Makes two collections of the same titles to compare: DIR/mp3, ALBUMS album folders (20 by
+// default) of TITLES titles (12 by default) as MP3 files at 192 kbit/s, and DIR/formats, the
+// same albums with FLAC and AAC M4A titles in turn. Every title is SECONDS long (60 by
+// default) and tagged as shops tag them (title, artist, album and a front cover of about
+// 500 KB, one cover per album): ID3v2.4 in the MP3 files, Vorbis comments with a picture
+// block in the FLAC files, MP4 atoms with "covr" in the M4A files. The audio is encoded by the
+// ffmpeg program, which must be installed. The formats collection is to load in no more than
+// 1.5 x the time of the MP3 one: run the bench on each folder.
 
+#include "core/album/CollectionFiles.h"
 #include "core/album/CollectionLoader.h"
 #include "core/app/SettingChoices.h"
+#include "core/formats/TitleRead.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "gui/app/TForm1.h"
 #include "page/JpegFile.h"
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/xiphcomment.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -178,6 +198,132 @@ int MakeTagged(const std::string& folder, int albums, int titles) {
     return 0;
 }
 
+// Runs the ffmpeg program with the arguments; false, with its output said, when it fails.
+bool RunFfmpeg(const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+                     arguments);
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "lumora-bench-load: ffmpeg failed: %s\n",
+                     ffmpeg.readAll().toStdString().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The same audio as MP3, FLAC and M4A files, without tags: two tones, one in each channel.
+bool EncodeSources(const fs::path& scratch, int seconds) {
+    const QString length = QString::number(seconds);
+    const QString wav = QString::fromStdString((scratch / "source.wav").string());
+    const QString noTags = QStringLiteral("-map_metadata");
+    if (!RunFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=") + length, QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=554:duration=") + length,
+                    QStringLiteral("-filter_complex"), QStringLiteral("amerge=inputs=2"),
+                    QStringLiteral("-ar"), QStringLiteral("44100"), wav})) {
+        return false;
+    }
+    const auto encode = [&](const char* name, QStringList codec) {
+        return RunFfmpeg(QStringList{QStringLiteral("-i"), wav, noTags, QStringLiteral("-1")} +
+                         codec + QStringList{QString::fromStdString((scratch / name).string())});
+    };
+    return encode("source.mp3",
+                  {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                   QStringLiteral("192k"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+                   QStringLiteral("-write_id3v1"), QStringLiteral("0")}) &&
+           encode("source.flac", {QStringLiteral("-c:a"), QStringLiteral("flac")}) &&
+           encode("source.m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                 QStringLiteral("-b:a"), QStringLiteral("256k")});
+}
+
+TagLib::String Utf8(const std::string& text) {
+    return TagLib::String(text, TagLib::String::UTF8);
+}
+
+// A FLAC file tagged as a shop tags it, by TagLib.
+bool TagFlac(const fs::path& path, const std::string& title, const std::string& album,
+             const std::string& cover) {
+    TagLib::FLAC::File file(path.c_str(), TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::Ogg::XiphComment* comment = file.xiphComment(true);
+    comment->setTitle(Utf8(title));
+    comment->setArtist(Utf8("Bench Artist"));
+    comment->setAlbum(Utf8(album));
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType("image/jpeg");
+    picture->setData(TagLib::ByteVector(cover.data(), static_cast<unsigned>(cover.size())));
+    file.addPicture(picture); // the file owns it
+    return file.save();
+}
+
+// An M4A file tagged as a shop tags it, by TagLib.
+bool TagM4a(const fs::path& path, const std::string& title, const std::string& album,
+            const std::string& cover) {
+    TagLib::MP4::File file(path.c_str(), false);
+    TagLib::MP4::Tag* tag = file.tag();
+    if (tag == nullptr) {
+        return false;
+    }
+    tag->setTitle(Utf8(title));
+    tag->setArtist(Utf8("Bench Artist"));
+    tag->setAlbum(Utf8(album));
+    TagLib::MP4::CoverArtList covers;
+    covers.append(TagLib::MP4::CoverArt(
+        TagLib::MP4::CoverArt::JPEG,
+        TagLib::ByteVector(cover.data(), static_cast<unsigned>(cover.size()))));
+    tag->setItem("covr", covers);
+    return file.save();
+}
+
+int MakeFormats(const std::string& folder, int albums, int titles, int seconds) {
+    const auto start = Clock::now();
+    const fs::path scratch = fs::path(folder) / "sources";
+    fs::create_directories(scratch);
+    if (!EncodeSources(scratch, seconds)) {
+        return 1;
+    }
+    const std::string mp3Audio = FileBytes(scratch / "source.mp3");
+    std::size_t coverBytes = 0;
+    for (int i = 1; i <= albums; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Album %04d", i);
+        const fs::path mp3 = fs::path(folder) / "mp3" / name;
+        const fs::path formats = fs::path(folder) / "formats" / name;
+        fs::create_directories(mp3);
+        fs::create_directories(formats);
+        const std::string cover = ShopCover(scratch / "cover.jpg", static_cast<unsigned>(i));
+        if (cover.empty()) {
+            return 1;
+        }
+        coverBytes = cover.size();
+        for (int j = 1; j <= titles; ++j) {
+            char base[32];
+            std::snprintf(base, sizeof base, "%02d Title", j);
+            const std::string title = std::string(base, 2) + " Title";
+            const bool flac = j % 2 == 1;
+            const fs::path other = formats / (std::string(base) + (flac ? ".flac" : ".m4a"));
+            fs::copy_file(scratch / (flac ? "source.flac" : "source.m4a"), other,
+                          fs::copy_options::overwrite_existing);
+            if (!WriteBytes(mp3 / (std::string(base) + ".mp3"),
+                            ShopTag(title, name, cover) + mp3Audio) ||
+                !(flac ? TagFlac(other, title, name, cover) : TagM4a(other, title, name, cover))) {
+                std::fprintf(stderr, "lumora-bench-load: cannot write in %s\n", folder.c_str());
+                return 1;
+            }
+        }
+    }
+    fs::remove_all(scratch);
+    std::printf("made %d albums of %d titles of %d s in %s/mp3 and %s/formats (FLAC and M4A), "
+                "covers of %zu KB (%.1f s)\n",
+                albums, titles, seconds, folder.c_str(), folder.c_str(), coverBytes / 1024,
+                Seconds(start));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -191,10 +337,17 @@ int main(int argc, char* argv[]) {
         const int titles = argc == 5 ? std::max(1, std::atoi(argv[4])) : 12;
         return MakeTagged(argv[2], albums, titles);
     }
+    if (argc >= 3 && argc <= 6 && std::strcmp(argv[1], "--make-formats") == 0) {
+        const int albums = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 20;
+        const int titles = argc >= 5 ? std::max(1, std::atoi(argv[4])) : 12;
+        const int seconds = argc == 6 ? std::max(1, std::atoi(argv[5])) : 60;
+        return MakeFormats(argv[2], albums, titles, seconds);
+    }
     if (argc < 2 || argc > 3) {
         std::fputs("Usage: lumora-bench-load DIR [ROUNDS]\n"
                    "       lumora-bench-load --make-covers DIR [ALBUMS] [SIZE]\n"
-                   "       lumora-bench-load --make-tagged DIR [ALBUMS] [TITLES]\n",
+                   "       lumora-bench-load --make-tagged DIR [ALBUMS] [TITLES]\n"
+                   "       lumora-bench-load --make-formats DIR [ALBUMS] [TITLES] [SECONDS]\n",
                    stderr);
         return 2;
     }
@@ -203,11 +356,11 @@ int main(int argc, char* argv[]) {
     std::string folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath().toStdString() + "/";
     const int rounds = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
 
-    // Every MP3 file of the albums, for the analysis alone.
+    // Every title of the albums as today's rules find them, for the analysis alone.
     std::vector<std::string> files;
-    const album::FoundAlbums found = album::FindAlbums(folder);
+    const album::FoundAlbums found = album::FindAlbums(folder, album::CollectionRules::Today);
     for (const std::string& dir : found.dirs) {
-        for (const std::string& name : album::ListMp3Files(dir)) {
+        for (const std::string& name : album::ListTitleFiles(dir, album::CollectionRules::Today)) {
             files.push_back(dir + name);
         }
     }
@@ -239,9 +392,17 @@ int main(int argc, char* argv[]) {
     std::size_t sink = 0;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms the cache
         auto start = Clock::now();
+        // An MP3 file's analysis, or the facts and tag of a title of another format, read on
+        // this thread alone.
         for (const std::string& file : files) {
-            audio.SetFileName(file);
-            sink += audio.Data.Duration;
+            const AudioFormat format = album::files::TitleFormatOf(file).value_or(AudioFormat::Mp3);
+            if (format == AudioFormat::Mp3) {
+                audio.SetFileName(file);
+                sink += audio.Data.Duration;
+            } else {
+                const formats::TitleRead read = formats::ReadTitle(file, format);
+                sink += read.facts ? static_cast<std::size_t>(read.facts->seconds) : 0;
+            }
         }
         const double analysed = Seconds(start);
         start = Clock::now();

@@ -284,6 +284,8 @@ TEST_F(ProjectFileTest, AProjectReachingOutsideItsCollectionIsRefused) {
 TEST_F(ProjectFileTest, ARecordOutsideTheCollectionIsNamedWithItsFault) {
     // Every project below starts with a sound record of the album /m/a/ of the root /m/.
     const std::string ctrl = "\x01";
+    const char* const kNoTitleName = "FileName does not end in the extension of a title (.mp3, "
+                                     ".flac, .m4a, .ogg, .oga, .opus, .wav)";
     struct Case {
         const char* albumDir;
         const char* subDir;
@@ -306,8 +308,8 @@ TEST_F(ProjectFileTest, ARecordOutsideTheCollectionIsNamedWithItsFault) {
         {"/m/b/", "b/", "a" + ctrl + ".mp3", "FileName holds a control character"},
         {"/m/b/", "b/", "a\xC2\x85.mp3", "FileName holds a control character"},
         {"/m/b/", "b/", "../../etc/b.mp3", "FileName holds a \"/\""},
-        {"/m/b/", "b/", "id_rsa", "FileName does not end in \".mp3\""},
-        {"/m/b/", "b/", "b.mp3.txt", "FileName does not end in \".mp3\""},
+        {"/m/b/", "b/", "id_rsa", kNoTitleName},
+        {"/m/b/", "b/", "b.mp3.txt", kNoTitleName},
         {"/n/b/", "b/", "b.mp3", "its collection root /n/ is not /m/, the root of record 1"},
         {"/m/b/", "", "b.mp3", "its collection root /m/b/ is not /m/, the root of record 1"},
     };

@@ -189,9 +189,9 @@ TEST_F(CollectionWindow, AFolderWithoutAlbumsIsNamedWithTheAudioItHolds) {
     } cases[] = {
         {"an empty folder", {}, QString()},
         {"pictures and texts only", {"cover.jpg", "notes.txt"}, QString()},
-        {"FLAC and Ogg below it",
-         {"A/01.flac", "A/02.FLAC", "B/CD1/x.ogg", ".hidden/y.flac", "cover.jpg"},
-         QStringLiteral("FLAC: 2, Ogg: 1")},
+        {"WMA and APE below it",
+         {"A/01.wma", "A/02.WMA", "B/CD1/x.ape", ".hidden/y.wma", "cover.jpg"},
+         QStringLiteral("WMA: 2, APE: 1")},
     };
     int index = 0;
     for (const auto& c : cases) {

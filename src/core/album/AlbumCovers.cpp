@@ -2,6 +2,7 @@
 
 #include "core/album/CollectionFiles.h"
 #include "core/io/TemporaryLock.h"
+#include "core/output/OutputNaming.h"
 #include "core/tags/TagJournal.h"
 
 #include <filesystem>
@@ -12,10 +13,12 @@ namespace album {
 namespace fs = std::filesystem;
 using namespace files;
 
-AlbumFolder::AlbumFolder(const std::string& folder) {
+AlbumFolder::AlbumFolder(const std::string& folder, CollectionRules rules) {
+    bool otherFormats = false;
     error_ = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
-        if (IsMp3File(entry, name)) {
+        if (IsTitleFile(entry, name, rules)) {
             mp3Files_.push_back(name);
+            otherFormats = otherFormats || !HasMp3Extension(name);
         } else if (io::IsTemporaryName(name) || tags::IsJournalName(name)) {
             leftoverNames_ = true;
         }
@@ -28,6 +31,23 @@ AlbumFolder::AlbumFolder(const std::string& folder) {
             }
         }
         return true;
+    });
+    if (otherFormats) {
+        LeaveOutPlayerCopies();
+    }
+}
+
+void AlbumFolder::LeaveOutPlayerCopies() {
+    std::unordered_set<std::string> otherTitles;
+    for (const std::string& name : mp3Files_) {
+        if (!HasMp3Extension(name)) {
+            otherTitles.insert(FoldedName(BaseNameOf(name)));
+        }
+    }
+    std::erase_if(mp3Files_, [&](const std::string& name) {
+        const std::string base = BaseNameOf(name);
+        return HasMp3Extension(name) && output::OutputNumberOf(base).has_value() &&
+               otherTitles.contains(FoldedName(base)) && !Find(base + ".bin").empty();
     });
 }
 

@@ -18,12 +18,18 @@
 // embedded in the files.
 namespace album {
 
-// One listing of an album folder: its MP3 files and every file name in it, so that the
+// One listing of an album folder: its titles and every file name in it, so that the
 // pictures beside the tracks are found without asking the disk again.
 class AlbumFolder {
 public:
-    explicit AlbumFolder(const std::string& folder);
+    explicit AlbumFolder(const std::string& folder,
+                         CollectionRules rules = CollectionRules::Classic);
 
+    // The titles under the rules (see files::IsTitleFile), in the order the folder lists
+    // them: MP3 files, and with today's rules the files of the other formats and the links to
+    // such files. An MP3 file that an output in place wrote beside a title of another format
+    // ("0007.mp3" beside "0007.flac" and "0007.bin") is that title's copy for the player, no
+    // title of its own.
     const std::vector<std::string>& Mp3Files() const { return mp3Files_; }
     // Why the folder could not be listed (fully), if it could not.
     const std::error_code& Error() const { return error_; }
@@ -43,6 +49,8 @@ public:
     bool HoldsLeftoverNames() const { return leftoverNames_; }
 
 private:
+    void LeaveOutPlayerCopies();
+
     std::error_code error_;
     bool leftoverNames_ = false;
     mutable std::optional<std::string> usualCover_;
@@ -58,8 +66,8 @@ struct TitlePlace {
     const AlbumFolder* albumFolder; // of the album folder above its disc folder; else nullptr
     std::string dir;                // the title's folder, ending in "/"
     std::string albumDir;           // the album's folder, ending in "/"; dir without a disc
-    std::string baseName;           // the file's name without ".mp3"
-    std::string filePath;           // the MP3 file
+    std::string baseName;           // the file's name without its extension
+    std::string filePath;           // the title's file
 };
 
 // Gives the title its cover and background from the files beside it: a picture named after
@@ -68,7 +76,8 @@ struct TitlePlace {
 // rules a title without such a cover takes the album's "cover", "folder" or "front" picture
 // from its folder, then from the album folder above its disc folder, then the picture
 // embedded in its file when its tag holds any (embeddedPictures, as counted by the tag
-// reader): that one is decoded when first drawn, and its CoverPath is the MP3 file.
+// reader): that one is decoded when first drawn, and its CoverPath is the title's file (an MP3
+// file or one of another format).
 void PickTitlePictures(const TitlePlace& title, int embeddedPictures, CollectionRules rules,
                        PictureCache& cache, TrackRecord& record);
 
@@ -90,7 +99,7 @@ std::array<std::string, 2> MovedTitleCoverNames(const std::string& baseName);
 bool IsTitleCover(const std::string& picturePath, const std::string& mp3Path);
 
 // Decodes now every picture of the collection that waits to be decoded when first drawn. Such
-// a picture is read from the MP3 file it was found in, by that file's path: call this before
+// a picture is read from the title's file it was found in, by that file's path: call this before
 // moving the files, or their titles show no cover after the move.
 void DecodePicturesNow(const AlbumList& albums);
 

@@ -1,6 +1,7 @@
 #include "core/album/AlbumScan.h"
 
 #include "core/album/CollectionFiles.h"
+#include "core/album/OtherAudio.h"
 #include "core/i18n/Texts.h"
 #include "core/output/OutputNaming.h"
 #include "core/text/NameOrder.h"
@@ -24,8 +25,11 @@ namespace fs = std::filesystem;
 using namespace files;
 
 // An MP3 file that an output wrote: a numbered name ("0007.mp3", "0007-Song.mp3") with the
-// title's ".bin" beside it.
+// title's ".bin" beside it. A title of another format is never an output's own.
 bool IsOutputTitle(const std::string& folder, std::string_view name) {
+    if (!HasMp3Extension(name)) {
+        return false;
+    }
     const std::string base(name.substr(0, name.size() - kMp3Extension.size()));
     std::error_code error;
     return output::OutputNumberOf(base).has_value() &&
@@ -49,13 +53,17 @@ bool HoldsAlbumFiles(const std::string& folder, const std::string& name, std::er
     return album || (mp3 && error);
 }
 
-bool HoldsMp3File(const std::string& folder, std::error_code& error) {
+bool HoldsTitleFile(const std::string& folder, CollectionRules rules, std::error_code& error) {
     bool found = false;
     error = ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
-        found = IsMp3File(entry, name);
+        found = IsTitleFile(entry, name, rules);
         return !found;
     });
     return found;
+}
+
+bool HoldsMp3File(const std::string& folder, std::error_code& error) {
+    return HoldsTitleFile(folder, CollectionRules::Classic, error);
 }
 
 // Names the MP3 files of an album folder whose paths are too long to be opened. Only a folder
@@ -75,11 +83,12 @@ void NameTooDeepFiles(const std::string& folder, std::vector<std::string>& messa
 // The albums of today's rules: every folder level, with the disc folders of each album.
 class TreeScan {
 public:
-    // quiet: only the folders that hold album files are wanted (for the classic rules'
-    // notice), no albums and no messages.
+    // quiet: only the folders that hold MP3 files are wanted (for the classic rules' notice),
+    // no albums and no messages; else the folders that hold titles of today's rules.
     TreeScan(const std::string& root, bool quiet)
         : root_(root)
-        , quiet_(quiet) {
+        , quiet_(quiet)
+        , rules_(quiet ? CollectionRules::Classic : CollectionRules::Today) {
         std::error_code error;
         canonicalRoot_ = fs::canonical(text::PathFromUtf8(root), error);
     }
@@ -118,6 +127,9 @@ public:
     std::vector<Album> albums;
     std::vector<std::string> filled; // relative names of every folder that holds album files
     std::vector<std::string> messages;
+    std::vector<std::string> notes; // what is no failure: links not followed
+    // The audio files of kinds that are not read, by kind, in every folder read.
+    std::map<std::string, int> otherAudio;
 
 private:
     enum class Level { Root, Folder, Disc };
@@ -164,10 +176,10 @@ private:
                 }
                 std::error_code statusError;
                 const fs::file_type type = entry.symlink_status(statusError).type();
-                if (IsMp3File(entry, file)) {
+                if (IsTitleFile(entry, file, rules_)) {
                     mp3 = true;
                     albumFile = albumFile || numbered || !IsOutputTitle(folder, file);
-                } else if (IsUnreachableMp3File(entry, file)) {
+                } else if (IsUnreachableTitleFile(entry, file, rules_)) {
                     Say(FileTooDeep(folder + file));
                 } else if (type == fs::file_type::directory) {
                     if (PathTooLong(folder + file + '/')) {
@@ -177,6 +189,10 @@ private:
                     }
                 } else if (type == fs::file_type::symlink) {
                     links.push_back(file);
+                } else if (type == fs::file_type::regular && !quiet_) {
+                    if (std::string kind = AudioKindOf(file); !kind.empty()) {
+                        ++otherAudio[kind];
+                    }
                 }
                 return true;
             });
@@ -229,15 +245,19 @@ private:
         return added ? std::string() : known->second;
     }
 
-    // Links to folders are not followed. One that leads to the folder it lies in or to one
-    // above it is a loop and is named; one to another folder of the collection is silent, that
-    // folder is read under its own name; one to a folder elsewhere that holds MP3 files is named,
-    // so that the user can choose that folder.
+    // Links to folders are not followed, and each is named. One that leads to the folder it
+    // lies in or to one above it is a loop; one to another folder of the collection is read
+    // there, under that folder's own name; one to a folder elsewhere that holds titles is
+    // named so that the user can choose that folder. A link named as a title that leads to no
+    // file is named too: a link to a file is a title.
     void NameLink(const std::string& folder, const std::string& name) {
         const std::string link = folder + name;
         std::error_code error;
         const fs::path path = text::PathFromUtf8(link);
         if (!fs::is_directory(path, error)) {
+            if (HasTitleExtension(name, rules_) && !fs::is_regular_file(path, error)) {
+                Note(i18n::Text("E2720", {link}));
+            }
             return;
         }
         const fs::path target = fs::canonical(path, error);
@@ -248,9 +268,12 @@ private:
         const std::string targetName = text::Utf8FromPath(target);
         if (Within(here, target)) {
             Say(i18n::Text("E2252", {link, targetName}));
-        } else if (!Within(target, canonicalRoot_) &&
-                   HoldsMp3File(WithOneSlash(targetName), error)) {
+        } else if (Within(target, canonicalRoot_)) {
+            Note(i18n::Text("E2718", {link, targetName}));
+        } else if (HoldsTitleFile(WithOneSlash(targetName), rules_, error)) {
             Say(i18n::Text("E2253", {link, targetName}));
+        } else {
+            Note(i18n::Text("E2719", {link, targetName}));
         }
     }
 
@@ -274,8 +297,15 @@ private:
         }
     }
 
+    void Note(std::string message) {
+        if (!quiet_) {
+            notes.push_back(std::move(message));
+        }
+    }
+
     std::string root_;
     bool quiet_;
+    CollectionRules rules_;
     fs::path canonicalRoot_;
 #ifdef _WIN32
     std::map<std::string, std::string> visited_;
@@ -399,6 +429,9 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
         }
         found.unreadable = std::move(scan.messages);
         std::sort(found.unreadable.begin(), found.unreadable.end());
+        found.notes = std::move(scan.notes);
+        std::sort(found.notes.begin(), found.notes.end());
+        found.otherAudio = OtherAudioOf(scan.otherAudio);
         SortAlbums(found);
         return found;
     }
@@ -454,10 +487,14 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
 }
 
 std::vector<std::string> ListMp3Files(const std::string& folder) {
+    return ListTitleFiles(folder, CollectionRules::Classic);
+}
+
+std::vector<std::string> ListTitleFiles(const std::string& folder, CollectionRules rules) {
     std::vector<std::string> files;
     ForEachEntry(WithOneSlash(folder),
                  [&](const fs::directory_entry& entry, const std::string& name) {
-                     if (IsMp3File(entry, name)) {
+                     if (IsTitleFile(entry, name, rules)) {
                          files.push_back(name);
                      }
                      return true;

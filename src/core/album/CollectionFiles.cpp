@@ -3,6 +3,7 @@
 #include "core/i18n/Texts.h"
 
 #include <algorithm>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -39,6 +40,40 @@ bool HasMp3Extension(std::string_view name) {
                       [](char a, char b) { return AsciiLower(a) == b; });
 }
 
+std::optional<AudioFormat> TitleFormatOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string extension(name.substr(dot + 1));
+    if (extension.size() > 4) {
+        return std::nullopt;
+    }
+    for (char& c : extension) {
+        c = AsciiLower(c);
+    }
+    static constexpr std::pair<std::string_view, AudioFormat> kFormats[] = {
+        {"mp3", AudioFormat::Mp3},    {"flac", AudioFormat::Flac},  {"m4a", AudioFormat::Mp4},
+        {"ogg", AudioFormat::Vorbis}, {"oga", AudioFormat::Vorbis}, {"opus", AudioFormat::Opus},
+        {"wav", AudioFormat::Wav}};
+    for (const auto& [known, format] : kFormats) {
+        if (extension == known) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+bool HasTitleExtension(std::string_view name, CollectionRules rules) {
+    return rules == CollectionRules::Today ? TitleFormatOf(name).has_value()
+                                           : HasMp3Extension(name);
+}
+
+std::string BaseNameOf(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
+}
+
 std::string WithOneSlash(std::string folder) {
     while (!folder.empty() && folder.back() == '/') {
         folder.pop_back();
@@ -59,7 +94,8 @@ std::string FolderTooDeep(const std::string& folder) {
 }
 
 std::string FileTooDeep(const std::string& file) {
-    return i18n::Text("E2642", {file, std::to_string(kMaxPathBytes)});
+    return i18n::Text(HasMp3Extension(file) ? "E2642" : "E2721",
+                      {file, std::to_string(kMaxPathBytes)});
 }
 
 namespace {
@@ -94,8 +130,55 @@ bool IsUnreachableMp3File(const fs::directory_entry& entry, std::string_view nam
     }
     struct stat info {};
     const std::string file(name);
-    const bool regular = ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(info.st_mode);
+    const bool regular =
+        ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    ::close(folder);
+    return regular;
+#endif
+}
+
+namespace {
+
+// An ordinary file, or with today's rules a link to one.
+bool IsFileEntry(const fs::directory_entry& entry, CollectionRules rules) {
+    std::error_code error;
+    const fs::file_type type = entry.symlink_status(error).type();
+    if (type == fs::file_type::regular) {
+        return true;
+    }
+    return rules == CollectionRules::Today && type == fs::file_type::symlink &&
+           entry.status(error).type() == fs::file_type::regular;
+}
+
+} // namespace
+
+bool IsTitleFile(const fs::directory_entry& entry, std::string_view name, CollectionRules rules) {
+    if (rules != CollectionRules::Today) {
+        return IsMp3File(entry, name);
+    }
+    return !IsHidden(name) && HasTitleExtension(name, rules) && !EntryPathTooLong(entry) &&
+           IsFileEntry(entry, rules);
+}
+
+bool IsUnreachableTitleFile(const fs::directory_entry& entry, std::string_view name,
+                            CollectionRules rules) {
+    if (rules != CollectionRules::Today) {
+        return IsUnreachableMp3File(entry, name);
+    }
+    if (IsHidden(name) || !HasTitleExtension(name, rules) || !EntryPathTooLong(entry)) {
+        return false;
+    }
+#ifdef _WIN32
+    return IsFileEntry(entry, rules);
+#else
+    // As for an MP3 file: its folder is asked, and a link is followed as today's rules do.
+    const int folder = ::open(entry.path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0) {
+        return false;
+    }
+    struct stat info {};
+    const std::string file(name);
+    const bool regular = ::fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
     ::close(folder);
     return regular;
 #endif

@@ -5,6 +5,8 @@
 #include "core/album/PictureCache.h"
 #include "core/album/TitleTexts.h"
 #include "core/album/TrackText.h"
+#include "core/formats/FactTexts.h"
+#include "core/formats/TitleReadAhead.h"
 #include "core/i18n/Texts.h"
 #include "core/io/Leftovers.h"
 #include "core/mpgtools/AudioFileReader.h"
@@ -13,6 +15,7 @@
 #include "core/tags/Id3v2Tag.h"
 #include "core/tags/TagJournal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +63,47 @@ int Id3v11Track(mpgtools::AudioFileReader& file, const TMPEGAudio& audio) {
     return commentEnd == 0 ? audio.Data.Track : 0;
 }
 
+// A title of another format than MP3: its facts in the panel's terms, and its tag's texts as
+// an MP3 title's ID3v2 tag gives them, with the same guesses from the names where the tag
+// has none. A file whose facts cannot be read is named as an MP3 file the analysis refuses,
+// through the open-error handler, and kept as it answers.
+void FillOtherRecord(TrackRecord& record, formats::TitleRead read, const TMPEGAudio& handler,
+                     const TitlePlace& place, const std::string& albumSubDir, int disc) {
+    for (;;) {
+        if (read.facts.has_value() || !handler.OnOpenError) {
+            break;
+        }
+        TMPEGFileInfo info;
+        mpgtools::ResetFileInfo(info);
+        info.FileName = place.filePath;
+        if (handler.OnOpenError(info) != TMPEGAudio::kRetry) {
+            break;
+        }
+        read = formats::ReadTitle(place.filePath, read.format);
+    }
+    const formats::FactTexts facts =
+        read.facts ? formats::TextsOf(*read.facts, read.format) : formats::UnreadTexts(read.format);
+    record.Format = read.format;
+    record.TimeText = facts.time;
+    record.VersionInfo = facts.version;
+    record.ModeInfo = facts.mode;
+    record.BitRateInfo = facts.bitRate;
+    record.SampleRateInfo = facts.sampleRate;
+
+    tags::Id3v2Tag texts;
+    texts.title = std::move(read.tag.title);
+    texts.artist = std::move(read.tag.artist);
+    texts.album = std::move(read.tag.album);
+    static const TMPEGAudio untagged;
+    TitleNames names = TitleTexts(untagged, texts, place.albumDir, albumSubDir, place.baseName);
+    record.Title = std::move(names.title);
+    record.Artist = std::move(names.artist);
+    record.Album = std::move(names.album);
+    record.AlbumArtist = std::move(read.tag.albumArtist);
+    record.TrackNumber = read.tag.trackNumber;
+    record.DiscNumber = read.tag.discNumber > 0 ? read.tag.discNumber : std::max(disc, 0);
+}
+
 } // namespace
 
 std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& pictures,
@@ -90,7 +134,7 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
     std::vector<Album> toLoad;
     int total = 0;
     const auto listed = [&](const std::string& dir) {
-        AlbumFolder folder(dir);
+        AlbumFolder folder(dir, rules);
         if (folder.HoldsLeftoverNames()) {
             // Temporary files that killed writes left in the folder go, and are named; a tag
             // write cut off by a kill or a crash is undone before the files are read.
@@ -130,6 +174,25 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
         return std::nullopt;
     }
     albums.Tracks.resize(albums.AlbumDirs.size());
+    if (const std::string others = OtherAudioNotice(found.otherAudio);
+        !others.empty() && callbacks.notice) {
+        callbacks.notice(others);
+    }
+
+    // The titles of other formats are read on worker threads while the loop below takes them
+    // in its order.
+    std::vector<formats::TitleReadAhead::Title> otherTitles;
+    for (std::size_t i = 0; i < toLoad.size(); ++i) {
+        for (const Part& part : toLoad[i].parts) {
+            for (const std::string& fileName : part.folder.Mp3Files()) {
+                const AudioFormat format = TitleFormatOf(fileName).value_or(AudioFormat::Mp3);
+                if (format != AudioFormat::Mp3) {
+                    otherTitles.push_back({albums.AlbumDirs[i] + part.disc + fileName, format});
+                }
+            }
+        }
+    }
+    formats::TitleReadAhead readAhead(std::move(otherTitles));
 
     if (callbacks.started) {
         callbacks.started(total);
@@ -155,6 +218,22 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
         const AlbumFolder& albumFolder = toLoad[i].parts.front().folder;
         // The titles of a disc lie in its folder and number on through the album.
         int trackNo = 0;
+        // What every title gets once its file is read, whatever its format.
+        const auto finish = [&](TrackRecord& record, const TitlePlace& place, int embeddedPictures,
+                                std::chrono::steady_clock::time_point fileStart) {
+            PickTitlePictures(place, embeddedPictures, rules, cache, record);
+            if (i == 0 && record.CoverPath == place.filePath) {
+                // The first page shows the first album's cover when the load ends.
+                cache.DecodeAhead(record.Cover);
+            }
+            record.CutTexts();
+
+            if (callbacks.fileDone) {
+                const std::chrono::duration<double> took =
+                    std::chrono::steady_clock::now() - fileStart;
+                callbacks.fileDone(processed, total, took.count());
+            }
+        };
         for (const Part& part : toLoad[i].parts) {
             const std::string dir = albumDir + part.disc;
             const std::string subDir = albumSubDir + part.disc;
@@ -167,10 +246,29 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
             for (const std::string& fileName : part.folder.Mp3Files()) {
                 const auto fileStart = std::chrono::steady_clock::now();
                 ++processed;
-                const std::string baseName =
-                    fileName.substr(0, fileName.size() - kMp3Extension.size());
+                const std::string baseName = BaseNameOf(fileName);
 
                 TrackRecord& record = albums.Tracks[i].emplace_back();
+                if (TitleFormatOf(fileName).value_or(AudioFormat::Mp3) != AudioFormat::Mp3) {
+                    record.RunningNumber = processed;
+                    record.BaseName = baseName;
+                    record.AlbumDir = dir;
+                    record.SubDir = subDir;
+                    record.FileName = fileName;
+                    record.TrackNo = ++trackNo;
+                    const TitlePlace place{part.folder, part.disc.empty() ? nullptr : &albumFolder,
+                                           dir,         albumDir,
+                                           baseName,    dir + fileName};
+                    const int disc =
+                        part.disc.empty()
+                            ? 0
+                            : DiscNumber(part.disc.substr(0, part.disc.size() - 1)).value_or(0);
+                    formats::TitleRead read = readAhead.Next();
+                    const int embeddedPictures = read.tag.pictures;
+                    FillOtherRecord(record, std::move(read), audio, place, albumSubDir, disc);
+                    finish(record, place, embeddedPictures, fileStart);
+                    continue;
+                }
                 audio.Data.FileName = dir + fileName;
                 tagRead = false;
                 id3v1Track = 0;
@@ -201,18 +299,7 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
                     record.TrackNumber = names.track > 0 ? names.track : id3v1Track;
                     embeddedPictures = tag.pictures;
                 }
-                PickTitlePictures(place, embeddedPictures, rules, cache, record);
-                if (i == 0 && record.CoverPath == audio.Data.FileName) {
-                    // The first page shows the first album's cover when the load ends.
-                    cache.DecodeAhead(record.Cover);
-                }
-                record.CutTexts();
-
-                if (callbacks.fileDone) {
-                    const std::chrono::duration<double> took =
-                        std::chrono::steady_clock::now() - fileStart;
-                    callbacks.fileDone(processed, total, took.count());
-                }
+                finish(record, place, embeddedPictures, fileStart);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "core/album/OtherAudio.h"
 
+#include "core/album/CollectionFiles.h"
+#include "core/i18n/Texts.h"
 #include "core/text/Utf8Path.h"
 
 #include <algorithm>
@@ -25,12 +27,12 @@ std::string KindOf(const std::string& extension) {
     return kind != kKinds.end() ? kind->second : std::string();
 }
 
-std::string LowerExtension(const std::string& name) {
+std::string LowerExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) {
         return {};
     }
-    std::string extension = name.substr(dot + 1);
+    std::string extension(name.substr(dot + 1));
     std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
@@ -68,10 +70,33 @@ OtherAudio FindOtherAudio(const std::string& folder, int entryLimit) {
             }
         }
     }
+    const bool complete = found.complete;
+    found = OtherAudioOf(counts);
+    found.complete = complete;
+    return found;
+}
+
+OtherAudio OtherAudioOf(const std::map<std::string, int>& counts) {
+    OtherAudio found;
     found.kinds.assign(counts.begin(), counts.end());
     std::stable_sort(found.kinds.begin(), found.kinds.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     return found;
+}
+
+std::string AudioKindOf(std::string_view name) {
+    if (files::TitleFormatOf(name).has_value()) {
+        return {};
+    }
+    return KindOf(LowerExtension(name));
+}
+
+std::string OtherAudioNotice(const OtherAudio& found) {
+    std::string list;
+    for (const auto& [kind, count] : found.kinds) {
+        list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    }
+    return list.empty() ? std::string() : i18n::Text("E2717", {list});
 }
 
 std::string OtherAudioList(const OtherAudio& found) {

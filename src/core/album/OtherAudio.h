@@ -1,11 +1,15 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-// Audio files that the collection cannot read (it reads MP3 only), found below a folder that
-// held no MP3 album, so that the message can say what the folder does hold.
+// Audio files that the collection cannot read: below a folder that held no MP3 album, the
+// other kinds found there, so that the message can say what the folder does hold (the classic
+// rules read MP3 only); and with today's rules the kinds that no rules read, named after a
+// load.
 namespace album {
 
 struct OtherAudio {
@@ -21,5 +25,15 @@ OtherAudio FindOtherAudio(const std::string& folder, int entryLimit = 400);
 
 // "FLAC: 12, Ogg: 3", with ", ..." when the search was not complete; empty when none.
 std::string OtherAudioList(const OtherAudio& found);
+
+// The kind of an audio file that today's rules do not read either, by its name's extension in
+// any case ("WMA", "APE", "AIFF", ...); empty for the titles of today's rules and for files
+// that are no audio.
+std::string AudioKindOf(std::string_view name);
+// The kinds counted, the most first.
+OtherAudio OtherAudioOf(const std::map<std::string, int>& counts);
+// "Audio files of kinds that Lumora does not read were left out: 3 WMA, 1 APE", in the
+// program's language; empty when none were found.
+std::string OtherAudioNotice(const OtherAudio& found);
 
 } // namespace album

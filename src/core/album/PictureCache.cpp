@@ -1,6 +1,7 @@
 #include "core/album/PictureCache.h"
 
 #include "core/album/CollectionFiles.h"
+#include "core/formats/FormatTag.h"
 #include "core/i18n/Texts.h"
 #include "core/tags/Id3v2Tag.h"
 
@@ -36,11 +37,36 @@ void ReportOnConsole(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
 }
 
+// The cover embedded in a title's file: an MP3 file's ID3v2 tag, or the tag of a file of
+// another format.
+struct EmbeddedCover {
+    std::string bytes;
+    std::string message; // why the tag or the picture is passed over; empty when neither is
+};
+
+EmbeddedCover ReadEmbeddedCover(const std::string& path) {
+    const std::optional<AudioFormat> format = files::TitleFormatOf(path);
+    if (format.has_value() && *format != AudioFormat::Mp3) {
+        formats::FormatTag tag = formats::ReadFormatTag(path, *format, true);
+        return {std::move(tag.cover), tag.passedOver.empty()
+                                          ? std::string()
+                                          : i18n::Text("E2607", {path, tag.passedOver})};
+    }
+    tags::Id3v2Tag tag = tags::ReadId3v2(path, true);
+    std::string message;
+    if (!tag.refusal.empty()) {
+        message = i18n::Text("E2607", {path, i18n::Text("E2601", {tag.refusal})});
+    } else if (!tag.passedOver.empty()) {
+        message = i18n::Text("E2607", {path, tag.passedOver});
+    }
+    return {std::move(tag.cover), std::move(message)};
+}
+
 } // namespace
 
-// The decoded pictures of the MP3 files of one load, known by their bytes. Titles may be drawn
-// from several threads at once, so everything here is guarded. Only weak references are held:
-// a decoded picture lives as long as the titles that have drawn it.
+// The decoded pictures embedded in the titles' files of one load, known by their bytes. Titles may
+// be drawn from several threads at once, so everything here is guarded. Only weak references are
+// held: a decoded picture lives as long as the titles that have drawn it.
 class EmbeddedPictures {
 public:
     using Report = std::function<void(const std::string&)>;
@@ -63,7 +89,7 @@ public:
         }
     }
 
-    // The picture of the bytes read from the MP3 file source, decoded unless some title has
+    // The picture of the bytes read from the title file source, decoded unless some title has
     // it decoded already.
     PictureRef Get(const std::string& source, const std::string& bytes, PictureKind kind) {
         if (bytes.empty()) {
@@ -96,7 +122,7 @@ public:
 private:
     struct Entry {
         std::size_t size = 0;
-        std::string source; // an MP3 file that holds the bytes
+        std::string source; // a title file that holds the bytes
         std::mutex decoding;
         std::array<std::weak_ptr<const Picture>, 2> pictures; // by kind
         bool failed = false; // the bytes cannot be decoded; reported
@@ -116,7 +142,7 @@ private:
                 std::find_if(heldBytes_.begin(), heldBytes_.end(),
                              [&](const auto& bytesOf) { return bytesOf.first == entry.get(); });
             if (held != heldBytes_.end() ? held->second == bytes
-                                         : tags::ReadId3v2(entry->source, true).cover == bytes) {
+                                         : ReadEmbeddedCover(entry->source).bytes == bytes) {
                 Hold(entry.get(), bytes);
                 return entry;
             }
@@ -153,35 +179,31 @@ private:
 
 namespace {
 
-// The picture embedded in a title's MP3 file, read and decoded when it is first drawn: a
-// collection load reads no picture bytes, which make up most of a shop's file tag.
+// The picture embedded in a title's file, read and decoded when it is first drawn: a
+// collection load keeps no picture bytes, which make up most of a shop's file tag.
 class EmbeddedPicture : public Picture {
 public:
-    EmbeddedPicture(std::shared_ptr<EmbeddedPictures> pictures, std::string mp3Path,
-                    PictureKind kind)
+    EmbeddedPicture(std::shared_ptr<EmbeddedPictures> pictures, std::string path, PictureKind kind)
         : pictures_(std::move(pictures))
-        , mp3Path_(std::move(mp3Path))
+        , path_(std::move(path))
         , kind_(kind) {}
 
     const Picture* Decoded() const override {
         std::call_once(decodeOnce_, [this] {
             // A file that holds no picture now, or is gone, shows none, as at a load. A tag
             // too costly to read, or a picture too large, is named.
-            const tags::Id3v2Tag tag = tags::ReadId3v2(mp3Path_, true);
-            if (!tag.refusal.empty()) {
-                pictures_->Tell(
-                    i18n::Text("E2607", {mp3Path_, i18n::Text("E2601", {tag.refusal})}));
-            } else if (!tag.passedOver.empty()) {
-                pictures_->Tell(i18n::Text("E2607", {mp3Path_, tag.passedOver}));
+            const EmbeddedCover cover = ReadEmbeddedCover(path_);
+            if (!cover.message.empty()) {
+                pictures_->Tell(cover.message);
             }
-            decoded_ = pictures_->Get(mp3Path_, tag.cover, kind_);
+            decoded_ = pictures_->Get(path_, cover.bytes, kind_);
         });
         return decoded_.get();
     }
 
 private:
     const std::shared_ptr<EmbeddedPictures> pictures_;
-    const std::string mp3Path_;
+    const std::string path_;
     const PictureKind kind_;
     mutable std::once_flag decodeOnce_;
     mutable PictureRef decoded_;
@@ -235,6 +257,9 @@ PictureRef PictureCache::Get(const std::string& path, PictureKind kind) {
         // Only the number of pictures is read now, which skips their bytes.
         return tags::ReadId3v2(path, false).pictures > 0 ? Embedded(path, kind) : nullptr;
     }
+    if (const std::optional<AudioFormat> format = files::TitleFormatOf(path)) {
+        return formats::CountEmbeddedPictures(path, *format) > 0 ? Embedded(path, kind) : nullptr;
+    }
     const auto index = static_cast<std::size_t>(kind);
     Decoded& decoded = files_[path];
     if (!decoded.tried[index] && !decoded.failed) {
@@ -251,14 +276,14 @@ PictureRef PictureCache::Get(const std::string& path, PictureKind kind) {
     return decoded.pictures[index];
 }
 
-PictureRef PictureCache::Embedded(const std::string& mp3Path, PictureKind kind) {
+PictureRef PictureCache::Embedded(const std::string& path, PictureKind kind) {
     // Not kept here: a title's picture, and what it decodes, lives as long as the title.
-    return std::make_shared<const EmbeddedPicture>(embedded_, mp3Path, kind);
+    return std::make_shared<const EmbeddedPicture>(embedded_, path, kind);
 }
 
-PictureRef PictureCache::GetEmbedded(const std::string& mp3Path, const std::string& bytes,
+PictureRef PictureCache::GetEmbedded(const std::string& path, const std::string& bytes,
                                      PictureKind kind) {
-    return embedded_->Get(mp3Path, bytes, kind);
+    return embedded_->Get(path, bytes, kind);
 }
 
 } // namespace album

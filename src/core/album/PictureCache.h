@@ -16,7 +16,8 @@ namespace album {
 class EmbeddedPictures;
 
 // Decodes every picture file once per load and kind; the tracks that use it share the result.
-// A picture embedded in an MP3 file is not even read during the load: the title gets a picture
+// A picture embedded in a title's file (an MP3 file's ID3v2 tag, the tag of a FLAC, M4A, Ogg
+// or WAV file) is not decoded during the load: the title gets a picture
 // that reads and decodes it when it is first drawn, and the titles whose files embed the same
 // bytes share one decoded picture. A picture that cannot be decoded is reported once and gives
 // no picture.
@@ -29,16 +30,16 @@ public:
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    // The picture of the file; a path that names an MP3 file means the cover embedded in it
-    // (nothing, and no message, when its tag holds no picture).
+    // The picture of the file; a path that names a title's file (see files::TitleFormatOf)
+    // means the cover embedded in it (nothing, and no message, when its tag holds no picture).
     PictureRef Get(const std::string& path, PictureKind kind);
 
-    // The picture embedded in the MP3 file, which the caller knows to hold one: decoded when
-    // it is first drawn.
-    PictureRef Embedded(const std::string& mp3Path, PictureKind kind);
+    // The picture embedded in the title's file, which the caller knows to hold one: decoded
+    // when it is first drawn.
+    PictureRef Embedded(const std::string& path, PictureKind kind);
 
-    // The picture whose bytes were read from the MP3 file's tag, decoded now.
-    PictureRef GetEmbedded(const std::string& mp3Path, const std::string& bytes, PictureKind kind);
+    // The picture whose bytes were read from the title file's tag, decoded now.
+    PictureRef GetEmbedded(const std::string& path, const std::string& bytes, PictureKind kind);
 
     // Decodes a picture that waits to be decoded when first drawn on a thread of its own while
     // the load goes on: the first page shows it as soon as the load ends. One picture per

@@ -1,5 +1,6 @@
 #include "core/album/TrackRecord.h"
 
+#include "core/album/CollectionFiles.h"
 #include "core/i18n/Texts.h"
 #include "core/text/TextCut.h"
 
@@ -206,15 +207,9 @@ bool IsDots(std::string_view name) {
     return name == "." || name == "..";
 }
 
-bool EndsInMp3(std::string_view name) {
-    constexpr std::string_view kExtension = ".mp3";
-    if (name.size() < kExtension.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+// A project holds no title's format: the file's name gives it.
+AudioFormat FormatByName(const std::string& fileName) {
+    return album::files::TitleFormatOf(fileName).value_or(AudioFormat::Mp3);
 }
 
 } // namespace
@@ -275,6 +270,7 @@ TrackRecord DeserializeTrack(std::string_view bytes) {
             record.*slot.number = ReadInt32(at);
         }
     }
+    record.Format = FormatByName(record.FileName);
     return record;
 }
 
@@ -309,6 +305,7 @@ std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::
             record.*slot.number = value;
         }
     }
+    record.Format = FormatByName(record.FileName);
     return record;
 }
 
@@ -342,8 +339,8 @@ bool CheckTrackPaths(const TrackRecord& record, std::string& problem) {
         problem = i18n::Text("E228", {"FileName"});
     } else if (name.find('/') != std::string::npos) {
         problem = i18n::Text("E230", {"FileName"});
-    } else if (!EndsInMp3(name)) {
-        problem = i18n::Text("E231", {"FileName"});
+    } else if (!album::files::TitleFormatOf(name).has_value()) {
+        problem = i18n::Text("E2722", {"FileName"});
     } else {
         return true;
     }

@@ -47,6 +47,9 @@ const std::vector<std::string>& LanguageKeys() {
         "E2612", "E2613", "E2614", "E2615", "E2617", "E2621", "E2622", "E2623", "E2624",
         "E2631", "E2632", "E2633", "E2634", "E2635", "E2636", "E2637", "E2641", "E2642", "E2643",
         "E2644", "E2651", "E2691", "E2692", "E2701", "E2702", "E2703", "E2704", "E2705",
+        // Titles of other formats than MP3: their facts, what a load leaves out, and links.
+        "E2711", "E2712", "E2713", "E2714", "E2715", "E2716", "E2717", "E2718", "E2719", "E2720",
+        "E2721", "E2722",
         "E2731", "E2732", "E2733", "E2734", "E2735", "E2736", "E2737", "E2738", "E2739",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
