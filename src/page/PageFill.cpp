@@ -124,6 +124,11 @@ void ApplyContent(PageModel& model, const PageContent& content) {
     model.Hyphen0().text = FromUtf8(content.Hyphen0);
     model.Hyphen0().visible =
         content.Hyphen0Visible && !content.Artist.empty() && !content.Album.empty();
+    if (const PageModel::InfoCaptions* captions = model.CaptionsFor(content.OtherFormat)) {
+        for (int n = 1; n <= PageModel::kInfoCaptions; ++n) {
+            model.MP3InfoF(n).text = (*captions)[static_cast<std::size_t>(n - 1)];
+        }
+    }
     for (int n = 1; n <= PageModel::kInfoValues; ++n) {
         PageElement& value = model.MP3InfoV(n);
         value.text = FromUtf8(content.MP3InfoV[static_cast<std::size_t>(n - 1)]);

@@ -59,6 +59,14 @@ using colours::ElementColour;
 
 } // namespace
 
+void PageModel::SetInfoCaptions(const InfoCaptions& mpeg, const InfoCaptions& other) {
+    captions_ = std::array<InfoCaptions, 2>{mpeg, other};
+}
+
+const PageModel::InfoCaptions* PageModel::CaptionsFor(bool otherFormat) const {
+    return captions_ ? &(*captions_)[otherFormat ? 1 : 0] : nullptr;
+}
+
 int TextWidth(const QFont& font, const QString& text) {
     const QFontMetricsF metrics(font);
     int width = 0;

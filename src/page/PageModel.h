@@ -10,7 +10,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // The album page as the television shows it: every element by its name, where it stands,
@@ -126,6 +128,14 @@ public:
     // the selection bar beside them. 0 when the point is on no shown row.
     int RowAt(QPoint point) const;
 
+    // The MPEG panel's five captions in the language shown: those of an MP3 title, and those
+    // that name the facts of a title of another format (its format, its channels). Until
+    // they are given, the page keeps the captions it has.
+    using InfoCaptions = std::array<QString, kInfoCaptions>;
+    void SetInfoCaptions(const InfoCaptions& mpeg, const InfoCaptions& other);
+    // The captions for a title of the kind; nullptr before any were given.
+    const InfoCaptions* CaptionsFor(bool otherFormat) const;
+
     // The colour around the frame.
     QColor OverscanColour() const { return overscan_; }
     void SetOverscanColour(const QColor& colour) { overscan_ = colour; }
@@ -160,6 +170,7 @@ private:
     std::size_t shape1_ = 0, shape2_ = 0, shape3_ = 0, image1_ = 0, image3_ = 0;
     std::size_t artist_ = 0, hyphen0_ = 0, album_ = 0, nPage_ = 0, pPage_ = 0;
     QColor overscan_;
+    std::optional<std::array<InfoCaptions, 2>> captions_; // MPEG, other
 };
 
 } // namespace page

@@ -111,10 +111,21 @@ PageSetupReport Session::ApplyPageSettings(const SettingsFile& settings, const P
     return report;
 }
 
+// A title of another format has the same panel: its heading, format and channels say so,
+// its bit and sample rates are named as an MP3 title's.
 void Session::ShowInfoCaptions(const i18n::Translator& texts) {
-    for (int n = 1; n <= page::PageModel::kInfoCaptions; ++n) {
-        page_.MP3InfoF(n).text = QString::fromStdString(texts("I" + std::to_string(n)));
+    static const std::array<const char*, page::PageModel::kInfoCaptions> kMpegKeys = {
+        "I1", "I2", "I3", "I4", "I5"};
+    static const std::array<const char*, page::PageModel::kInfoCaptions> kOtherKeys = {
+        "E2751", "E2752", "E2753", "I4", "I5"};
+    page::PageModel::InfoCaptions mpeg;
+    page::PageModel::InfoCaptions other;
+    for (std::size_t n = 0; n < mpeg.size(); ++n) {
+        mpeg[n] = QString::fromStdString(texts(kMpegKeys[n]));
+        other[n] = QString::fromStdString(texts(kOtherKeys[n]));
+        page_.MP3InfoF(static_cast<int>(n) + 1).text = mpeg[n];
     }
+    page_.SetInfoCaptions(mpeg, other);
 }
 
 Layout Session::LayoutFrom(const SettingsFile& settings, std::optional<int> number) {

@@ -215,7 +215,9 @@ TEST_F(CollectionWindow, AFolderWithoutAlbumsIsNamedWithTheAudioItHolds) {
         if (c.found.isEmpty()) {
             EXPECT_EQ(lines.size(), 2);
         } else {
-            EXPECT_TRUE(notice.contains(c.found)) << notice.toStdString();
+            // Today's rules name the kinds they read, not MP3 files alone.
+            EXPECT_TRUE(notice.contains(form->GetLang("E2754").arg(c.found)))
+                << notice.toStdString();
         }
         EXPECT_TRUE(form->Albums.IsEmpty());
         EXPECT_FALSE(form->Item("SaveBitmap1")->isEnabled());

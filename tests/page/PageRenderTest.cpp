@@ -237,3 +237,31 @@ TEST_F(PageRenderTest, WindowAndCapturePaintTheSamePage) {
 }
 
 } // namespace
+
+// The panel's captions follow the selected title's kind once they are given: an MP3 title's
+// name MPEG facts, another format's name its format and channels; before, the page keeps its
+// captions whatever it shows.
+TEST(PageInfoCaptions, FollowTheSelectedTitlesKind) {
+    page::PageModel model;
+    const QString designed = model.MP3InfoF(2).text;
+    PageContent content;
+    content.OtherFormat = true;
+    page::ApplyContent(model, content);
+    EXPECT_EQ(model.MP3InfoF(2).text, designed);
+
+    page::PageModel::InfoCaptions mpeg;
+    page::PageModel::InfoCaptions other;
+    for (std::size_t n = 0; n < mpeg.size(); ++n) {
+        mpeg[n] = QStringLiteral("mpeg %1").arg(n + 1);
+        other[n] = QStringLiteral("other %1").arg(n + 1);
+    }
+    model.SetInfoCaptions(mpeg, other);
+    for (const bool otherFormat : {true, false, true}) {
+        content.OtherFormat = otherFormat;
+        page::ApplyContent(model, content);
+        for (int n = 1; n <= page::PageModel::kInfoCaptions; ++n) {
+            EXPECT_EQ(model.MP3InfoF(n).text,
+                      (otherFormat ? other : mpeg)[static_cast<std::size_t>(n - 1)]);
+        }
+    }
+}

@@ -25,6 +25,8 @@ struct PageContent {
     // of it (see PageView::HeaderArtist), and a row whose title's artist is not that one
     // names it before the title. Classic: the selected title's artist.
     bool AlbumArtists = false;
+    // The selected title is no MP3 file: the panel's captions name what its facts are.
+    bool OtherFormat = false;
     std::string Hyphen0;                 // "-" once a page was shown
     bool Hyphen0Visible = true;          // only when both artist and album have a text
     std::array<std::string, 4> MP3InfoV; // version and layer, mode, bit rate, sample rate

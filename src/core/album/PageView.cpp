@@ -101,6 +101,7 @@ void PageView::ShowTrackDetails(int index) {
     content_.Hyphen0Visible = !content_.Artist.empty() && !record.Album.empty();
     content_.MP3InfoV = {record.VersionInfo, WholeModeName(record.ModeInfo), record.BitRateInfo,
                          record.SampleRateInfo};
+    content_.OtherFormat = record.Format != AudioFormat::Mp3;
 }
 
 void PageView::ShowFirstPage() {

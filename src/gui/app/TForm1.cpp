@@ -601,7 +601,9 @@ void TForm1::LoadMP3Dir(const std::string& folder) {
         QString text = GetLang("D111") + QStringLiteral("\r") + QString::fromStdString(folder);
         const std::string others = album::OtherAudioList(album::FindOtherAudio(folder));
         if (!others.empty()) {
-            text += QStringLiteral("\r\r") + QString::fromStdString(i18n::Text("E2406", {others}));
+            // Today's rules read more kinds than the classic reading's MP3 files alone.
+            const char* key = Rules() == album::CollectionRules::Today ? "E2754" : "E2406";
+            text += QStringLiteral("\r\r") + QString::fromStdString(i18n::Text(key, {others}));
         }
         MsgDlg->Execute(text, 0);
         ShowLoadErrors(loadErrors);
