@@ -392,3 +392,27 @@ TEST_F(AlbumCoversTest, EmbeddedCoversDecodedBeforeTheirFilesMoveAreKept) {
 }
 
 } // namespace
+
+// A title's own pictures are known by its file's name without its extension, whatever its
+// format, in any case; a picture elsewhere or of another name is none of them.
+TEST(TitlePictures, AreKnownBesideATitleOfAnyFormat) {
+    const struct {
+        const char* picture;
+        const char* title;
+        bool background;
+        bool cover;
+    } cases[] = {
+        {"/m/A/!Song.jpg", "/m/A/Song.mp3", true, false},
+        {"/m/A/!song.BMP", "/m/A/Song.flac", true, false},
+        {"/m/A/Song.jpg", "/m/A/Song.m4a", false, true},
+        {"/m/A/0004.cover.jpg", "/m/A/0004.opus", false, true},
+        {"/m/B/Song.jpg", "/m/A/Song.flac", false, false},
+        {"/m/A/Other.jpg", "/m/A/Song.flac", false, false},
+        {"/m/A/Song.jpg", "/m/A/Song.wma", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " beside " + c.title);
+        EXPECT_EQ(album::IsTitleBackground(c.picture, c.title), c.background);
+        EXPECT_EQ(album::IsTitleCover(c.picture, c.title), c.cover);
+    }
+}

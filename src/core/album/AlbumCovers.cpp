@@ -167,19 +167,20 @@ std::array<std::string, 2> TitleBackgroundNames(const std::string& baseName) {
 
 namespace {
 
-// True when the picture lies beside the MP3 file and has one of the names that the file's name
-// without ".mp3" gives, in any case.
+// True when the picture lies beside the title's file (an MP3 file, or one of another format)
+// and has one of the names that the file's name without its extension gives, in any case.
 template <typename Names>
 bool IsOwnPicture(const std::string& picturePath, const std::string& mp3Path, Names names) {
     const std::size_t folderEnd = mp3Path.rfind('/') + 1;
     const std::string name = mp3Path.substr(folderEnd);
-    if (!HasMp3Extension(name) || picturePath.size() <= folderEnd ||
+    const std::optional<AudioFormat> format = TitleFormatOf(name);
+    if (!format || picturePath.size() <= folderEnd ||
         picturePath.compare(0, folderEnd, mp3Path, 0, folderEnd) != 0 ||
         picturePath.find('/', folderEnd) != std::string::npos) {
         return false;
     }
     const std::string picture = FoldedName(std::string_view(picturePath).substr(folderEnd));
-    const std::string baseName = name.substr(0, name.size() - kMp3Extension.size());
+    const std::string baseName = name.substr(0, name.rfind('.'));
     for (const std::string& own : names(baseName)) {
         if (FoldedName(own) == picture) {
             return true;

@@ -70,7 +70,8 @@ std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::
 // Checks that the record names an MP3 file below its collection's root, as a folder load
 // names it: AlbumDir an absolute folder ending in "/" without "." or ".." folders, SubDir
 // empty or relative folders ending in "/", AlbumDir the root followed by SubDir, FileName a
-// name ending in ".mp3" (any case), SubDir and FileName without control characters. False,
+// name ending in a title's extension (".mp3", ".flac", ".m4a", ".ogg", ".oga", ".opus",
+// ".wav", any case), SubDir and FileName without control characters. False,
 // and the reason, for a record that names anything else.
 bool CheckTrackPaths(const TrackRecord& record, std::string& problem);
 // The folder the record's collection was loaded from: AlbumDir without SubDir. For a record
