@@ -67,7 +67,7 @@ TrackRecord DeserializeTrack(std::string_view bytes);
 // the reason, for such a record.
 std::optional<TrackRecord> DeserializeCheckedTrack(std::string_view bytes, std::string& problem);
 
-// Checks that the record names an MP3 file below its collection's root, as a folder load
+// Checks that the record names a title's file below its collection's root, as a folder load
 // names it: AlbumDir an absolute folder ending in "/" without "." or ".." folders, SubDir
 // empty or relative folders ending in "/", AlbumDir the root followed by SubDir, FileName a
 // name ending in a title's extension (".mp3", ".flac", ".m4a", ".ogg", ".oga", ".opus",
