@@ -311,6 +311,7 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     job.base = titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
     // A title of another format becomes the player's MP3 file, with its texts as the tags.
     job.convert = record.Format != AudioFormat::Mp3;
+    job.format = record.Format;
     if (job.convert) {
         job.tags.title = record.Title;
         job.tags.artist = record.Artist;

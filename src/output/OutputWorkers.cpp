@@ -1,5 +1,6 @@
 #include "output/OutputWorkers.h"
 
+#include "core/formats/FormatTag.h"
 #include "output/Mp3Encoder.h"
 
 #include "core/io/AtomicFile.h"
@@ -149,11 +150,16 @@ struct TitleFiles {
 // The largest cover a converted title's MP3 file takes from a picture file.
 constexpr std::int64_t kMostCoverBytes = std::int64_t{16} << 20;
 
-// The tags of a converted title with its cover: the bytes of its picture file as they are.
-// A cover embedded in the title's own file, or none, leaves the MP3 without one.
+// The tags of a converted title with its cover: the bytes of its picture file, or of the
+// picture embedded in its own file, as they are.
 Mp3Tags TagsWithCover(const TitleJob& job) {
     Mp3Tags tags = job.tags;
-    if (!job.coverPath.empty() && job.coverPath != job.mp3Source) {
+    if (job.coverPath.empty()) {
+        return tags;
+    }
+    if (job.coverPath == job.mp3Source) {
+        tags.cover = formats::ReadFormatTag(job.mp3Source, job.format, true).cover;
+    } else {
         std::string unread;
         if (std::optional<std::string> bytes =
                 io::ReadRegularFile(job.coverPath, kMostCoverBytes, unread)) {

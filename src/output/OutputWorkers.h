@@ -30,6 +30,7 @@ struct TitleJob {
     // The title is of another format: mp3Source is made into base + ".mp3" with these tags,
     // the cover read from coverPath when it is a picture file.
     bool convert = false;
+    AudioFormat format = AudioFormat::Mp3;
     Mp3Tags tags;
     std::string coverPath;
 };

@@ -910,6 +910,41 @@ TEST_F(OutputRunTest, ATitleOfAnotherFormatBecomesThePlayersMp3) {
     check(dir.File("own/0001/0004.mp3"));
 }
 
+// A collection of today, read as such: FLAC, M4A, Ogg Vorbis, Opus and WAV titles made and
+// tagged by independent tools beside an MP3 title. Every title gets its NNNN.mp3 in the
+// album's order, which plays without a fault and carries the title's texts and cover.
+TEST_F(OutputRunTest, ACollectionOfTodayGivesAPlayableMp3ForEveryTitle) {
+    const char* fixtures = std::getenv("LUMORA_FORMAT_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    fs::create_directories(dir.Path() / "today/Mixed");
+    for (const char* name :
+         {"tagged.flac", "tagged.m4a", "tagged.ogg", "tagged.opus", "tagged.wav"}) {
+        fs::copy_file(fs::path(fixtures) / name, dir.Path() / "today/Mixed" / name);
+    }
+    dir.Write("today/Mixed/plain.mp3", songs.at("A/Song.mp3"));
+    Load("today", album::CollectionRules::Today);
+    ASSERT_EQ(albums.AlbumCount(), 1);
+    ASSERT_EQ(albums.Tracks[0].size(), 6u);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done) << ui.events.back();
+
+    for (const TrackRecord& record : albums.Tracks[0]) {
+        const std::string mp3 = output::TitleBasePath(dir.File("out/0001"), record.RunningNumber,
+                                                      record.FileName, output::Naming::Number) +
+                                ".mp3";
+        SCOPED_TRACE(record.FileName + " as " + mp3);
+        if (record.Format == AudioFormat::Mp3) {
+            EXPECT_EQ(ReadFileBytes(mp3), songs.at("A/Song.mp3")) << "copied as it is";
+            continue;
+        }
+        EXPECT_EQ(Shell("ffmpeg -v error -nostdin -i " + Quoted(mp3) + " -f null - 2>&1"), "");
+        EXPECT_EQ(
+            Shell("/usr/bin/python3 -c \"import sys, mutagen.id3 as m; t = m.ID3(sys.argv[1]);"
+                  " print(t['TIT2'], len(t.getall('APIC')))\" " +
+                  Quoted(mp3)),
+            record.Title + " 1\n");
+    }
+}
+
 TEST_F(OutputRunTest, InPlaceRenamesFoldersAndFilesAndTheCollectionFollows) {
     options.inPlace = true;
     options.outputRoot = dir.File("music") + "/";
