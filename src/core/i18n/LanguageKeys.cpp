@@ -48,6 +48,7 @@ const std::vector<std::string>& LanguageKeys() {
         "E2631", "E2632", "E2633", "E2634", "E2635", "E2636", "E2637", "E2641", "E2642", "E2643",
         "E2644", "E2651", "E2691", "E2692", "E2701", "E2702", "E2703", "E2704", "E2705",
         "E2731", "E2732", "E2733", "E2734", "E2735", "E2736", "E2737", "E2738", "E2739",
+        "E2741", "E2742", "E2743", "E2744",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;
