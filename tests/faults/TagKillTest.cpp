@@ -3,6 +3,7 @@
 // recovery of the folder the file is always the old one or the new one, byte for byte, so its
 // audio never changes.
 
+#include "support/EncodedAudio.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
@@ -116,6 +117,61 @@ std::vector<std::string> JournalsIn(const fs::path& folder) {
 
 const std::string kNewTitle = "Ein neuer, längerer Titel";
 
+// Writes the title into a file holding old, named name (with a hard link "other" + its
+// extension beside when secondName), killed before, after and during each step in turn until
+// a write gets through: after the next recovery of the folder the file is always the old one
+// or the one a write that was not killed makes, byte for byte.
+void KillAtEveryStep(const std::string& old, const std::string& name, bool secondName) {
+    TempDir temp;
+    fs::create_directories(temp.Path() / "complete");
+    const std::string completePath = temp.Write("complete/" + name, old);
+    const Outcome clean = WriteTitle(completePath, kNewTitle, 0, "");
+    ASSERT_EQ(clean.exitCode, 0) << clean.output;
+    const std::string complete = ReadFileBytes(completePath);
+    ASSERT_NE(complete, old);
+    const std::string otherName = "other" + fs::path(name).extension().string();
+
+    for (const char* when : {"before", "after", "during"}) {
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(std::string("killed ") + when + " step " + std::to_string(step));
+            ASSERT_LT(step, 200) << "the write never got through";
+            const fs::path folder =
+                temp.Path() / ("run-" + std::string(when) + std::to_string(step));
+            fs::create_directories(folder);
+            const std::string path =
+                temp.Write(fs::relative(folder / name, temp.Path()).string(), old);
+            if (secondName) {
+                fs::create_hard_link(path, folder / otherName);
+            }
+            const Outcome run = WriteTitle(path, kNewTitle, step, when);
+            Recover(folder);
+            const std::string now = ReadFileBytes(path);
+            EXPECT_TRUE(now == old || now == complete)
+                << "neither the old file nor the new one (" << now.size() << " bytes)";
+            if (secondName) {
+                EXPECT_EQ(ReadFileBytes((folder / otherName).string()), now);
+                EXPECT_EQ(fs::hard_link_count(path), 2u);
+            }
+            // A killed process may leave its hidden temporary file, nothing else; the
+            // recovery leaves no journal.
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string entryName = entry.path().filename().string();
+                const bool temporary =
+                    entryName.rfind(".lum", 0) == 0 && entry.path().extension() == ".part";
+                EXPECT_TRUE(entryName == name || (secondName && entryName == otherName) ||
+                            temporary)
+                    << entryName;
+            }
+            if (!run.killed) {
+                EXPECT_EQ(run.exitCode, 0) << run.output;
+                EXPECT_EQ(now, complete);
+                EXPECT_GT(step, 2) << "the write took fewer steps than it has";
+                break;
+            }
+        }
+    }
+}
+
 TEST(TagKill, AtEveryStepTheFileIsTheOldOneOrTheNewOne) {
     // Large enough that the audio is copied in more than one piece.
     const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 3000).Bytes();
@@ -136,52 +192,29 @@ TEST(TagKill, AtEveryStepTheFileIsTheOldOneOrTheNewOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir temp;
-        fs::create_directories(temp.Path() / "complete");
-        const std::string completePath = temp.Write("complete/song.mp3", c.old);
-        const Outcome clean = WriteTitle(completePath, kNewTitle, 0, "");
-        ASSERT_EQ(clean.exitCode, 0) << clean.output;
-        const std::string complete = ReadFileBytes(completePath);
-        ASSERT_NE(complete, c.old);
+        KillAtEveryStep(c.old, "song.mp3", c.secondName);
+    }
+}
 
-        for (const char* when : {"before", "after", "during"}) {
-            for (int step = 1;; ++step) {
-                SCOPED_TRACE(std::string("killed ") + when + " step " + std::to_string(step));
-                ASSERT_LT(step, 200) << "the write never got through";
-                const fs::path folder =
-                    temp.Path() / ("run-" + std::string(when) + std::to_string(step));
-                fs::create_directories(folder);
-                const std::string path =
-                    temp.Write(fs::relative(folder / "song.mp3", temp.Path()).string(), c.old);
-                if (c.secondName) {
-                    fs::create_hard_link(path, folder / "other.mp3");
-                }
-                const Outcome run = WriteTitle(path, kNewTitle, step, when);
-                Recover(folder);
-                const std::string now = ReadFileBytes(path);
-                EXPECT_TRUE(now == c.old || now == complete)
-                    << "neither the old file nor the new one (" << now.size() << " bytes)";
-                if (c.secondName) {
-                    EXPECT_EQ(ReadFileBytes((folder / "other.mp3").string()), now);
-                    EXPECT_EQ(fs::hard_link_count(path), 2u);
-                }
-                // A killed process may leave its hidden temporary file, nothing else; the
-                // recovery leaves no journal.
-                for (const auto& entry : fs::directory_iterator(folder)) {
-                    const std::string name = entry.path().filename().string();
-                    const bool temporary =
-                        name.rfind(".lum", 0) == 0 && entry.path().extension() == ".part";
-                    EXPECT_TRUE(name == "song.mp3" || (c.secondName && name == "other.mp3") ||
-                                temporary)
-                        << name;
-                }
-                if (!run.killed) {
-                    EXPECT_EQ(run.exitCode, 0) << run.output;
-                    EXPECT_EQ(now, complete);
-                    EXPECT_GT(step, 2) << "the write took fewer steps than it has";
-                    break;
-                }
-            }
+// FLAC and MP4 files take their own tags through a copy that TagLib edits: renamed over a file
+// of one name, given to a file of two names where it stands under a journal (the MP4 file's
+// audio moving as its movie box before it grows).
+TEST(TagKill, FlacAndMp4FilesAtEveryStepAreTheOldOneOrTheNewOne) {
+    TempDir sources;
+    const struct {
+        const char* what;
+        EncodedFormat format;
+        const char* name;
+    } formats[] = {{"FLAC", EncodedFormat::Flac, "song.flac"},
+                   {"MP4", EncodedFormat::AacMoovFirst, "song.m4a"}};
+    for (const auto& format : formats) {
+        const std::string source = sources.File(format.name);
+        MakeEncodedAudio(format.format, source);
+        const std::string old = ReadFileBytes(source);
+        ASSERT_FALSE(old.empty());
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(std::string(format.what) + (secondName ? ", two names" : ", one name"));
+            KillAtEveryStep(old, format.name, secondName);
         }
     }
 }

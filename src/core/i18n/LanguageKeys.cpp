@@ -51,6 +51,7 @@ const std::vector<std::string>& LanguageKeys() {
         "E2711", "E2712", "E2713", "E2714", "E2715", "E2716", "E2717", "E2718", "E2719", "E2720",
         "E2721", "E2722",
         "E2731", "E2732", "E2733", "E2734", "E2735", "E2736", "E2737", "E2738", "E2739",
+        "E2741", "E2742", "E2743", "E2744",
         "E2751", "E2752", "E2753", "E2754",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};

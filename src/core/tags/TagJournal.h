@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// A write into an MP3 file where it stands is made safe against a kill or a crash by a
+// A write into a music file where it stands is made safe against a kill or a crash by a
 // journal: a hidden file beside it that holds the bytes the write replaces. The journal is on
 // the device, complete, before the first byte of the file changes, and removed only once the
 // new bytes are on the device too; a journal found later is rolled back onto its file, which

@@ -5,18 +5,21 @@
 #include "core/io/Descriptor.h"
 #include "core/io/PositionedIo.h"
 #include "core/mpgtools/Id3v1Tag.h"
+#include "core/tags/AudioContainer.h"
+#include "core/tags/FileIdentity.h"
+#include "core/tags/FormatTagWriter.h"
 #include "core/tags/Id3v2Tag.h"
+#include "core/tags/Id3v2Text.h"
+#include "core/tags/JournaledWrite.h"
 #include "core/tags/TagJournal.h"
 #include "core/text/Windows1252.h"
 
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <tbytevectorstream.h>
-#include <textidentificationframe.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,25 +200,6 @@ std::string EditedId3v1(const std::string& old, const TagEdit& edit, bool& short
     return block;
 }
 
-void SetText(TagLib::ID3v2::Tag& tag, const char* id, const std::optional<std::string>& field,
-             TagLib::ID3v2::Version version) {
-    if (!IsEdited(field)) {
-        return;
-    }
-    tag.removeFrames(id);
-    if (field->empty()) {
-        return; // an empty text is no frame at all
-    }
-    const TagLib::String text(*field, TagLib::String::UTF8);
-    // ID3v2.3 knows no UTF-8; UTF-16 holds every character there.
-    const TagLib::String::Type encoding = text.isLatin1()                ? TagLib::String::Latin1
-                                          : version == TagLib::ID3v2::v4 ? TagLib::String::UTF8
-                                                                         : TagLib::String::UTF16;
-    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, encoding);
-    frame->setText(text);
-    tag.addFrame(frame);
-}
-
 // The frames of the edited ID3v2 tag, without header and padding, and the version they are
 // written as: 2.4 and 2.3 stay as they are, 2.2 (which TagLib cannot write) becomes 2.3, and a
 // new tag is 2.3. False when the old tag cannot be read.
@@ -241,10 +225,10 @@ bool EditedFrames(const Layout& layout, const TagEdit& edit, std::string& frames
             edited.addFrame(frame);
         }
     }
-    SetText(edited, "TIT2", edit.title, as);
-    SetText(edited, "TPE1", edit.artist, as);
-    SetText(edited, "TALB", edit.album, as);
-    SetText(edited, "TPE2", edit.albumArtist, as);
+    SetId3v2Text(edited, "TIT2", edit.title, as);
+    SetId3v2Text(edited, "TPE1", edit.artist, as);
+    SetId3v2Text(edited, "TALB", edit.album, as);
+    SetId3v2Text(edited, "TPE2", edit.albumArtist, as);
     const TagLib::ByteVector rendered = edited.render(as);
     const std::size_t total = rendered.size();
     if (total < kHeaderSize + kTaglibPadding ||
@@ -264,47 +248,6 @@ std::string Id3v2Block(const std::string& frames, int version, std::size_t size)
     PutSyncsafe(block.data() + 6, size - kHeaderSize);
     std::memcpy(block.data() + kHeaderSize, frames.data(), frames.size());
     return block;
-}
-
-// The access and modification times of the file before the write.
-struct FileTimes {
-    struct timespec times[2];
-    explicit FileTimes(const struct stat& info)
-        : times{info.st_atim, info.st_mtim} {}
-};
-
-// Gives the new file beside the old one the old one's owner and group, mode and every
-// extended attribute (the POSIX ACL among them). False when one of them cannot be kept: a
-// writer who is not the superuser cannot give a file to someone else.
-bool CopyIdentity(int fd, const struct stat& info, const std::string& temporary) {
-    if (::chown(temporary.c_str(), info.st_uid, info.st_gid) != 0 ||
-        ::chmod(temporary.c_str(), info.st_mode & 07777) != 0) {
-        return false;
-    }
-    ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-        return errno == ENOTSUP; // a file system without attributes has none to keep
-    }
-    std::string names(static_cast<std::size_t>(size), '\0');
-    size = ::flistxattr(fd, names.data(), names.size());
-    if (size < 0) {
-        return false;
-    }
-    names.resize(static_cast<std::size_t>(size));
-    std::string value;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const char* name = names.c_str() + at;
-        ssize_t length = ::fgetxattr(fd, name, nullptr, 0);
-        if (length >= 0) {
-            value.resize(static_cast<std::size_t>(length));
-            length = ::fgetxattr(fd, name, value.data(), value.size());
-        }
-        if (length < 0 || ::lsetxattr(temporary.c_str(), name, value.data(),
-                                      static_cast<std::size_t>(length), 0) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 enum class Beside { Written, Failed, Unfit };
@@ -348,8 +291,7 @@ Beside WriteBeside(const std::string& path, int fd, const struct stat& info, con
         return Beside::Failed;
     }
     if (options.keepFileTimes) {
-        const FileTimes times(info);
-        ::utimensat(AT_FDCWD, file.TemporaryPath().c_str(), times.times, AT_SYMLINK_NOFOLLOW);
+        KeepTimes(file.TemporaryPath(), info);
     }
     if (!file.Commit()) {
         error = file.Error();
@@ -411,46 +353,6 @@ bool WriteNewBytes(int fd, const TagJournal& journal, const Layout& layout,
     return true;
 }
 
-// Writes under a journal: the old bytes set aside and flushed, the new ones written and
-// flushed, the journal removed. A failure after the file was touched puts the old bytes back;
-// when even that fails, the journal stays and the next load or write rolls it back.
-bool WriteInPlace(const std::string& real, int fd, const struct stat& info, const Layout& layout,
-                  const std::vector<JournalRegion>& regions, const InPlaceWrite& write,
-                  std::int64_t newSize, const WriteOptions& options, std::string& error) {
-    TagJournal journal(real, fd);
-    if (!journal.Write(info, newSize, regions, error)) {
-        return false;
-    }
-    bool written = WriteNewBytes(fd, journal, layout, write, newSize, error);
-    if (written && options.keepFileTimes) {
-        const FileTimes times(info);
-        ::futimens(fd, times.times);
-    }
-    if (written && ::fsync(fd) != 0) {
-        error = i18n::Text("E609") + ": " + SystemError(errno);
-        written = false;
-    }
-    if (!written) {
-        std::string undone;
-        if (!journal.RollBack(undone)) {
-            error += "; " + i18n::Text("E2614");
-        }
-        return false;
-    }
-    return journal.Finish(error);
-}
-
-// The file a path names: the one a symbolic link points to, where its journal lies.
-std::string RealFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code failed;
-    if (!fs::is_symlink(fs::symlink_status(path, failed))) {
-        return path;
-    }
-    const fs::path real = fs::canonical(path, failed);
-    return failed ? path : real.string();
-}
-
 } // namespace
 
 TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
@@ -479,6 +381,10 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
         return result;
     }
     ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    // Told by its content: a FLAC file named .mp3 still gets Vorbis comments, not ID3 tags.
+    if (const Detected kind = DetectContainer(file.Get()); kind.container != Container::Mp3) {
+        return WriteFormatTags(real, file, info, kind, edit, options, std::move(result));
+    }
 
     Layout layout;
     if (!ReadLayout(file.Get(), layout, result.error)) {
@@ -555,8 +461,12 @@ TagWriteResult WriteTags(const std::string& path, const TagEdit& edit,
             newSize = static_cast<std::int64_t>(id3v2.size() + id3v1.size()) + layout.audioEnd -
                       layout.audioStart;
         }
-        written = WriteInPlace(real, file.Get(), info, layout, regions, write, newSize, options,
-                               result.error);
+        written = WriteUnderJournal(
+            real, file.Get(), info, regions, newSize, options.keepFileTimes,
+            [&](const TagJournal& journal, std::string& error) {
+                return WriteNewBytes(file.Get(), journal, layout, write, newSize, error);
+            },
+            result.error);
     }
     if (::close(file.Release()) != 0 && written && (id3v2Changes || id3v1Changes) && inPlace) {
         result.error = i18n::Text("E610") + ": " + SystemError(errno);

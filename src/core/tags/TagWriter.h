@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Writes the user's corrections of title, artist, album and album artist into an MP3 file's
-// tags.
+// Writes the user's corrections of title, artist, album and album artist into a music file's
+// tags: ID3 tags for MP3 files, the format's own tags for FLAC, MP4, Ogg Vorbis, Opus and WAV
+// files (FormatTagWriter.h).
 namespace tags {
 
 // The texts to write; a field without a value keeps what the file holds.
@@ -33,6 +34,11 @@ struct TagWriteResult {
     std::vector<std::string> notices;
 };
 
+// The kind of the file is told by its content (AudioContainer.h): a FLAC, MP4, Ogg Vorbis,
+// Opus or WAV file takes the edit in its own tags (FormatTagWriter.h) with the same care as
+// below; a file of another known format (another Ogg codec, AIFF, ...) is refused as it is. An
+// MP3 file:
+//
 // Writes the edit into every tag the file has (ID3v2 and ID3v1); a file without a tag gets
 // an ID3v2.3 and an ID3v1 tag, and one with an ID3v1 tag alone an ID3v2.3 tag for an album
 // artist. Fields that were not edited keep what the file held; the audio bytes never change,
