@@ -5,6 +5,7 @@
 
 #include "FuzzFile.h"
 
+#include "core/album/CollectionFiles.h"
 #include "core/album/ProjectFile.h"
 #include "core/album/TrackRecord.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -39,9 +41,10 @@ std::string AllRecords(const AlbumList& albums) {
     return bytes;
 }
 
-// What an output in place would move: the files of the records, which must all be MP3 files
-// inside the folder that the first record's AlbumDir and SubDir give as the root. Checked on
-// the paths as the system resolves them, not as the loader splits them.
+// What an output in place would move: the files of the records, which must all be titles' files
+// (MP3, FLAC, M4A, Ogg, Opus, WAV) inside the folder that the first record's AlbumDir and SubDir
+// give as the root. Checked on the paths as the system resolves them, not as the loader splits
+// them.
 void CheckBelowOneRoot(const AlbumList& albums) {
     namespace fs = std::filesystem;
     const TrackRecord& first = albums.Tracks.front().front();
@@ -57,12 +60,9 @@ void CheckBelowOneRoot(const AlbumList& albums) {
             fuzz::Check(!inside.empty() && *inside.begin() != "..",
                         "every file of a project lies below its root");
             fuzz::Check(inside.filename() == record.FileName, "FileName is one name");
-            std::string name = record.FileName;
-            for (char& c : name) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            fuzz::Check(name.size() >= 4 && name.compare(name.size() - 4, 4, ".mp3") == 0,
-                        "every file of a project is an MP3 file");
+            const std::optional<AudioFormat> format = album::files::TitleFormatOf(record.FileName);
+            fuzz::Check(format.has_value(), "every file of a project is a title's file");
+            fuzz::Check(format == record.Format, "a title's format is the one its name gives");
         }
     }
 }
