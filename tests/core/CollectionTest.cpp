@@ -963,6 +963,13 @@ TEST_F(CollectionTest, TodaysOrderFollowsTheDiscAndTrackNumbers) {
           {"CD1/z.mp3", track("1")}},
          {"CD1/z.mp3", "CD1/y.mp3", "CD2/v.mp3", "CD2/x.mp3", "CD2/w.mp3"},
          {}},
+        {"a track without a disc stands on the first one, a title without numbers after all",
+         {{"intro.mp3", SmallMp3()},
+          {"CD2/b.mp3", track("1")},
+          {"bonus.mp3", track("2")},
+          {"CD1/a.mp3", track("1")}},
+         {"CD1/a.mp3", "bonus.mp3", "CD2/b.mp3", "intro.mp3"},
+         {"bonus.mp3", "intro.mp3"}},
         {"numbers that are none, and names in natural order without regard to case",
          {{"b10.mp3", track("A1")},
           {"B2.mp3", track("")},
@@ -1035,8 +1042,9 @@ TEST_F(CollectionTest, TodaysRecordsHoldTheAlbumArtistAndTheNumbers) {
             held.push_back({record.AlbumArtist, record.DiscNumber, record.TrackNumber});
         }
         if (rules == CollectionRules::Today) {
+            // The title without numbers follows the numbered ones.
             EXPECT_EQ(held, (std::vector<Held>{
-                                {"Various Artists", 0, 0}, {"Various Artists", 2, 1}, {"", 3, 0}}));
+                                {"Various Artists", 2, 1}, {"", 3, 0}, {"Various Artists", 0, 0}}));
         } else {
             EXPECT_EQ(held, (std::vector<Held>{{"", 0, 0}}));
         }

@@ -368,13 +368,14 @@ TEST_F(FormatCollection, AnAlbumMixesMp3AndOtherFormats) {
     ASSERT_TRUE(albums);
     ASSERT_EQ(albums->Tracks.size(), 1u);
     const std::vector<TrackRecord>& tracks = albums->Tracks[0];
+    // The tagged titles by disc and track (2/3, 2/5), the MP3 title without numbers after them.
     EXPECT_EQ(Names(tracks),
-              (std::vector<std::string>{"01 First.mp3", "02 Second.flac", "03 Third.m4a"}));
-    EXPECT_EQ(tracks[0].Format, AudioFormat::Mp3);
-    EXPECT_EQ(tracks[0].VersionInfo, "1.0 Layer III");
-    EXPECT_EQ(tracks[0].Title, "First"); // from its name, as before
+              (std::vector<std::string>{"02 Second.flac", "03 Third.m4a", "01 First.mp3"}));
+    EXPECT_EQ(tracks[2].Format, AudioFormat::Mp3);
+    EXPECT_EQ(tracks[2].VersionInfo, "1.0 Layer III");
+    EXPECT_EQ(tracks[2].Title, "First"); // from its name, as before
 
-    const TrackRecord& flac = tracks[1];
+    const TrackRecord& flac = tracks[0];
     EXPECT_EQ(flac.Format, AudioFormat::Flac);
     EXPECT_EQ(flac.Title, "Titel FLAC \xE2\x82\xAC");
     EXPECT_EQ(flac.Artist, "K\xC3\xBCnstler");
@@ -387,10 +388,10 @@ TEST_F(FormatCollection, AnAlbumMixesMp3AndOtherFormats) {
     EXPECT_EQ(flac.ModeInfo, "Stereo");
     EXPECT_EQ(flac.SampleRateInfo, "44100 Hz");
     EXPECT_EQ(flac.TimeText, "( 00:03 )");
-    EXPECT_EQ(flac.RunningNumber, 2);
-    EXPECT_EQ(flac.TrackNo, 2);
-    EXPECT_EQ(tracks[2].VersionInfo, "AAC (M4A)");
-    EXPECT_EQ(tracks[2].Format, AudioFormat::Mp4);
+    EXPECT_EQ(flac.RunningNumber, 1);
+    EXPECT_EQ(flac.TrackNo, 1);
+    EXPECT_EQ(tracks[1].VersionInfo, "AAC (M4A)");
+    EXPECT_EQ(tracks[1].Format, AudioFormat::Mp4);
 
     // The classic reading keeps to the MP3 file, exactly as before.
     const auto classic = Load(CollectionRules::Classic);
@@ -406,8 +407,7 @@ TEST_F(FormatCollection, AFolderOfM4aTitlesIsAnAlbum) {
     EXPECT_EQ(albums->AlbumDirs, std::vector<std::string>{Root() + "Solo/"});
     ASSERT_EQ(albums->Tracks[0].size(), 2u);
     // The tagged title's numbers may put it first: the ALAC title is found by its name.
-    const TrackRecord& alac =
-        albums->Tracks[0][albums->Tracks[0][0].FileName == "02.m4a" ? 0 : 1];
+    const TrackRecord& alac = albums->Tracks[0][albums->Tracks[0][0].FileName == "02.m4a" ? 0 : 1];
     EXPECT_EQ(alac.FileName, "02.m4a");
     EXPECT_EQ(alac.VersionInfo, "ALAC (M4A)");
     // A title without artist or album takes them from the names, as an MP3 title does.

@@ -119,7 +119,8 @@ std::vector<std::size_t> ClassicOrder(const std::vector<TrackRecord>& tracks,
 }
 
 // Today's order: by disc, the numbered titles of a disc by number before those without one,
-// then by name as people count.
+// then by name as people count. A title with a track number but no disc number stands on the
+// first disc; one with neither follows every numbered title of the album.
 std::vector<std::size_t> TodaysOrder(const std::vector<TrackRecord>& tracks) {
     const NaturalOrder order;
     std::vector<NaturalOrder::Key> keys;
@@ -136,8 +137,11 @@ std::vector<std::size_t> TodaysOrder(const std::vector<TrackRecord>& tracks) {
     std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
         const TrackRecord& x = tracks[a];
         const TrackRecord& y = tracks[b];
-        if (x.DiscNumber != y.DiscNumber) {
-            return x.DiscNumber < y.DiscNumber;
+        const auto disc = [&number](const TrackRecord& track) {
+            return track.DiscNumber > 0 ? track.DiscNumber : track.TrackNumber > 0 ? 1 : number(0);
+        };
+        if (disc(x) != disc(y)) {
+            return disc(x) < disc(y);
         }
         if (x.TrackNumber != y.TrackNumber) {
             return number(x.TrackNumber) < number(y.TrackNumber);
