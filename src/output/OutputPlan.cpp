@@ -27,13 +27,6 @@ namespace {
 // 704 pixels, whose 2112 bytes need no padding.
 constexpr std::uint64_t kBmpBytes = 54 + std::uint64_t{704} * 3 * 576;
 
-std::string WithoutSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
-}
-
 // Whether the program at path is the tool of this build, by what it says to "--version";
 // a program that does not answer within a few seconds is not.
 bool IsOwnTool(const char* tool, const std::string& path) {
@@ -237,17 +230,15 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
     for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
         plan.titles += static_cast<int>(tracks.size());
     }
-    plan.albums = albums.AlbumCount();
     if (albums.IsEmpty()) {
         return PlanResult::Failure({Kind::NoTitles, {}});
     }
 
     // The working folder: private, in the system's temporary folder or one the user names.
-    plan.workers = std::clamp(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(), 1,
-                              std::max(1, plan.titles));
-    plan.workFolder = WorkFolder::Make(options.workParent.empty() ? QDir::tempPath().toStdString()
-                                                                  : options.workParent,
-                                       plan.workers);
+    const int workers = std::clamp(options.jobs > 0 ? options.jobs : QThread::idealThreadCount(), 1,
+                                   std::max(1, plan.titles));
+    plan.workFolder = WorkFolder::Make(
+        options.workParent.empty() ? QDir::tempPath().toStdString() : options.workParent, workers);
     if (plan.workFolder == nullptr) {
         return PlanResult::Failure({Kind::NoWorkFolder, {}});
     }

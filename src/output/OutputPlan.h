@@ -82,8 +82,6 @@ struct OutputRefusal {
 struct OutputPlan {
     OutputOptions options;
     int titles = 0;
-    int albums = 0;
-    int workers = 1;
     TitleWriting writing;
     std::shared_ptr<WorkFolder> workFolder;
     // What an earlier output left in a separate output folder and this run does not write

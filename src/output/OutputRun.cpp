@@ -48,13 +48,6 @@ bool MoveToTrash(const std::string& path, std::string& trashFolder) {
     return io::MoveToTrash(path, &trashFolder);
 }
 
-std::string WithoutSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
-}
-
 // Removes the folder and then each folder above it that is left empty, up to the root; a
 // folder that holds anything stays.
 void RemoveEmptyFolders(std::string folder, const std::string& root) {
@@ -200,10 +193,7 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
         // in: in place, the files move before their pages are drawn.
         album::DecodePicturesNow(albums_);
     }
-    int titles = 0;
-    for (const std::vector<TrackRecord>& tracks : albums_.Tracks) {
-        titles += static_cast<int>(tracks.size());
-    }
+    const int titles = plan.titles;
 
     // The workers draw every page from what the collection and its page are now; moving the
     // files in place changes nothing that a page shows.
@@ -310,9 +300,8 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     const auto titleBase = options.inPlace ? output::InPlaceTitleBase : output::TitleBasePath;
     job.base = titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
     // A title of another format becomes the player's MP3 file, with its texts as the tags.
-    job.convert = record.Format != AudioFormat::Mp3;
     job.format = record.Format;
-    if (job.convert) {
+    if (job.Converts()) {
         job.tags.title = record.Title;
         job.tags.artist = record.Artist;
         job.tags.album = record.Album;
@@ -331,7 +320,7 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
         times_.mp3 += SecondsSince(move);
         // The file now has its number and keeps its own extension; the MP3 made from it
         // goes beside it.
-        if (job.convert) {
+        if (job.Converts()) {
             job.mp3Source = record.AlbumDir + record.FileName;
         }
     } else {
@@ -349,10 +338,12 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
         hand.copying.emplace(job.index, std::make_pair(source, target));
     }
     // Where the title's cover lies now: in place its own picture moved with it.
-    if (job.convert) {
+    if (job.Converts()) {
         job.coverPath = record.CoverPath;
     }
-    hand.bases.push_back(job.base);
+    if (options.video == output::VideoFiles::Albums) {
+        hand.bases.push_back(job.base);
+    }
     hand.pool.Submit(std::move(job));
     ++hand.handedOn;
     return true;
@@ -385,7 +376,9 @@ void OutputRun::Collect(InHand& hand) {
         told.elapsedSeconds = SecondsSince(hand.start);
         told.lastTitleSeconds = SecondsSince(hand.lastDone);
         hand.lastDone = Clock::now();
-        hand.titles.emplace(next->first, std::move(done.title));
+        if (hand.plan.options.video == output::VideoFiles::Albums) {
+            hand.titles.emplace(next->first, std::move(done.title));
+        }
         hand.finished.erase(next);
         hand.events.Report(told);
     }

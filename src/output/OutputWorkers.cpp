@@ -193,7 +193,7 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
         times.jpeg += SecondsSince(step);
     }
 
-    if (job.convert) {
+    if (job.Converts()) {
         step = Clock::now();
         const std::string mp3 = job.base + ".mp3";
         const Mp3Result made = Mp3Encoder(writing.mp3Quality, writing.texts)

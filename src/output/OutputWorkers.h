@@ -27,12 +27,12 @@ struct TitleJob {
     int title = 0;
     std::string base;      // the title's output files without their extension
     std::string mp3Source; // copied to base + ".mp3"; empty when the run moves the file itself
-    // The title is of another format: mp3Source is made into base + ".mp3" with these tags,
-    // the cover read from coverPath when it is a picture file.
-    bool convert = false;
+    // A title of another format: mp3Source is made into base + ".mp3" with these tags, the
+    // cover read from coverPath (a picture file, or the title's own file).
     AudioFormat format = AudioFormat::Mp3;
     Mp3Tags tags;
     std::string coverPath;
+    bool Converts() const { return format != AudioFormat::Mp3; }
 };
 
 // What became of a title's files.

@@ -1,5 +1,6 @@
 #include "output/WorkFolder.h"
 
+#include "core/output/OutputNaming.h"
 #include "core/text/Utf8Path.h"
 
 #include <QDateTime>
@@ -21,13 +22,6 @@ const QString kWorkDirPrefix = QStringLiteral("lumora-output-");
 const QString kRunLockName = QStringLiteral("run.lock");
 // A folder without a lock is left alone this long: its run may be about to take it.
 constexpr std::chrono::minutes kUnlockedGrace{1};
-
-std::string WithoutSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
-}
 
 // Removes the working folders that runs killed before their end left in parent: those whose
 // lock belongs to no running process any more.

@@ -3,6 +3,7 @@
 
 #include "core/tags/TagWriter.h"
 
+#include "support/FileAttributes.h"
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
@@ -452,44 +453,6 @@ TEST_F(TagWriter, WhatCannotBeWrittenIsRefusedAndLeftAlone) {
         ++files;
     }
     EXPECT_EQ(files, 4u); // nothing left beside
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
-
-// A POSIX ACL in the form of its extended attribute: the owner rw, user 12345 r, the group r,
-// others nothing.
-std::string AccessAcl() {
-    std::string acl;
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    put(2, 4); // version
-    const struct {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    } entries[] = {{0x01, 6, 0xFFFFFFFF},
-                   {0x02, 4, 12345},
-                   {0x04, 4, 0xFFFFFFFF},
-                   {0x10, 4, 0xFFFFFFFF},
-                   {0x20, 0, 0xFFFFFFFF}};
-    for (const auto& entry : entries) {
-        put(entry.tag, 2);
-        put(entry.perm, 2);
-        put(entry.id, 4);
-    }
-    return acl;
-}
-
-std::string Xattr(const std::string& path, const char* name) {
-    std::string value(256, '\0');
-    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
-    return size < 0 ? std::string("(none)") : value.substr(0, static_cast<std::size_t>(size));
 }
 
 // The file keeps what makes it itself, whichever way it is written: where it stands (a tag

@@ -116,14 +116,12 @@ bool IsMp3File(const fs::directory_entry& entry, std::string_view name) {
     return IsMp3Entry(entry, name) && !EntryPathTooLong(entry);
 }
 
-bool IsUnreachableMp3File(const fs::directory_entry& entry, std::string_view name) {
-    if (IsHidden(name) || !HasMp3Extension(name) || !EntryPathTooLong(entry)) {
-        return false;
-    }
-#ifdef _WIN32
-    return IsMp3Entry(entry, name);
-#else
-    // The file's own path is too long to ask for its kind: ask its folder, which was listed.
+#ifndef _WIN32
+namespace {
+
+// Whether the entry, whose own path is too long to ask for its kind, is an ordinary file (or
+// a link to one, when links are followed): its folder, which was listed, is asked.
+bool RegularInItsFolder(const fs::directory_entry& entry, std::string_view name, bool followLinks) {
     const int folder = ::open(entry.path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     if (folder < 0) {
         return false;
@@ -131,9 +129,23 @@ bool IsUnreachableMp3File(const fs::directory_entry& entry, std::string_view nam
     struct stat info {};
     const std::string file(name);
     const bool regular =
-        ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+        ::fstatat(folder, file.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode);
     ::close(folder);
     return regular;
+}
+
+} // namespace
+#endif
+
+bool IsUnreachableMp3File(const fs::directory_entry& entry, std::string_view name) {
+    if (IsHidden(name) || !HasMp3Extension(name) || !EntryPathTooLong(entry)) {
+        return false;
+    }
+#ifdef _WIN32
+    return IsMp3Entry(entry, name);
+#else
+    return RegularInItsFolder(entry, name, false);
 #endif
 }
 
@@ -171,16 +183,8 @@ bool IsUnreachableTitleFile(const fs::directory_entry& entry, std::string_view n
 #ifdef _WIN32
     return IsFileEntry(entry, rules);
 #else
-    // As for an MP3 file: its folder is asked, and a link is followed as today's rules do.
-    const int folder = ::open(entry.path().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0) {
-        return false;
-    }
-    struct stat info {};
-    const std::string file(name);
-    const bool regular = ::fstatat(folder, file.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
-    ::close(folder);
-    return regular;
+    // As for an MP3 file, and a link is followed as today's rules do.
+    return RegularInItsFolder(entry, name, true);
 #endif
 }
 

@@ -9,7 +9,8 @@
 namespace output {
 namespace {
 
-std::string WithoutSlash(std::string folder) {
+// Every slash at the end taken off, the root's too, so that "/" and "" name the same root.
+std::string WithoutEverySlash(std::string folder) {
     while (!folder.empty() && folder.back() == '/') {
         folder.pop_back();
     }
@@ -17,7 +18,7 @@ std::string WithoutSlash(std::string folder) {
 }
 
 std::string NameOf(const std::string& path) {
-    const std::string bare = WithoutSlash(path);
+    const std::string bare = WithoutEverySlash(path);
     return bare.substr(bare.find_last_of('/') + 1);
 }
 
@@ -74,14 +75,14 @@ bool AlbumsClash(const AlbumList& albums, const std::string& outputRoot, Naming 
     const std::vector<std::string> targets = InPlaceAlbumDirs(albums, outputRoot, naming);
     std::set<std::string> folders;
     for (const std::string& dir : albums.AlbumDirs) {
-        folders.insert(WithoutSlash(dir));
+        folders.insert(WithoutEverySlash(dir));
     }
     int rootOffset = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        const std::string target = WithoutSlash(targets[i]);
-        const std::string subDir = WithoutSlash(AlbumSubDir(albums, i));
+        const std::string target = WithoutEverySlash(targets[i]);
+        const std::string subDir = WithoutEverySlash(AlbumSubDir(albums, i));
         rootOffset = subDir.empty() ? 1 : rootOffset;
-        if ((target != WithoutSlash(albums.AlbumDirs[i]) && folders.count(target) != 0) ||
+        if ((target != WithoutEverySlash(albums.AlbumDirs[i]) && folders.count(target) != 0) ||
             (!subDir.empty() && subDir.find('/') == std::string::npos &&
              NumberedElsewhere(subDir, static_cast<long long>(i) + 1 - rootOffset, naming))) {
             return true;
@@ -116,13 +117,13 @@ std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::st
     if (naming != Naming::NumberName) {
         return dirs;
     }
-    const std::string root = WithoutSlash(outputRoot) + "/";
+    const std::string root = WithoutEverySlash(outputRoot) + "/";
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const std::string subDir = AlbumSubDir(albums, i);
         const std::string number = NameOf(dirs[i]).substr(0, NameOf(dirs[i]).find('-'));
         // Only a folder directly below the root has the name the run gives it.
         if (!subDir.empty() && subDir.find('/') + 1 == subDir.size() &&
-            subDir.starts_with(number + "-") && OutputNumberOf(WithoutSlash(subDir))) {
+            subDir.starts_with(number + "-") && OutputNumberOf(WithoutEverySlash(subDir))) {
             dirs[i] = root + subDir;
         }
     }
@@ -135,7 +136,7 @@ std::string InPlaceTitleBase(const std::string& albumOutputDir, int runningNumbe
     const std::string number = NameOf(TitleBasePath("", runningNumber, "", Naming::Number));
     if (naming == Naming::NumberName && stem.starts_with(number + "-") &&
         stem.size() > number.size() + 1) {
-        return WithoutSlash(albumOutputDir) + "/" + stem;
+        return WithoutEverySlash(albumOutputDir) + "/" + stem;
     }
     return TitleBasePath(albumOutputDir, runningNumber, fileName, naming);
 }
@@ -146,7 +147,7 @@ bool OrderForInPlace(AlbumList& albums, const std::string& outputRoot, Naming na
         std::vector<bool> pinned;
         std::vector<std::optional<long long>> numbers;
         for (std::size_t i = 0; i < albums.Tracks.size(); ++i) {
-            const std::string subDir = WithoutSlash(AlbumSubDir(albums, i));
+            const std::string subDir = WithoutEverySlash(AlbumSubDir(albums, i));
             pinned.push_back(subDir.empty());
             // Only a folder directly below the root can have been numbered by a run.
             numbers.push_back(subDir.find('/') == std::string::npos ? OutputNumberOf(subDir)

@@ -95,6 +95,13 @@ std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
     return base;
 }
 
+std::string WithoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
 std::string FileExtension(const std::string& fileName) {
     const std::size_t dot = fileName.rfind('.');
     const std::size_t slash = fileName.rfind('/');

@@ -36,6 +36,9 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
                           const std::string& fileName, Naming naming);
 
+// A folder's path without the slashes at its end; the root "/" stays as it is.
+std::string WithoutSlash(std::string folder);
+
 // The extension of a file name as it is written, with its dot (".mp3", ".FLAC"); empty for a
 // name without one. In place a title keeps its own: an MP3 file becomes "NNNN.mp3", a FLAC
 // file "NNNN.flac" beside the player's "NNNN.mp3" made from it.
