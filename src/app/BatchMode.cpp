@@ -405,7 +405,8 @@ public:
              (options.video == output::VideoFiles::None     ? "no"
               : options.video == output::VideoFiles::Titles ? "one per title"
                                                             : "one per album") +
-             (options.video != output::VideoFiles::None && options.videoAac ? " with AAC audio"
+             (options.video != output::VideoFiles::None &&
+                      options.videoAudio == output::VideoAudio::Aac ? " with AAC audio"
                                                                             : ""));
         return true;
     }

@@ -255,7 +255,8 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
                              IsOwnTool("c2bin", writing.c2bin);
     writing.keepLogoSource = options.keepLogoSource;
     writing.videoTitles = options.video == output::VideoFiles::Titles;
-    writing.videoAac = options.videoAac;
+    writing.videoSize = options.videoSize;
+    writing.videoAudio = options.videoAudio;
     writing.mp3Quality = options.mp3Quality;
     writing.texts = options.texts;
     if (writing.mklogo.empty() || writing.c2bin.empty()) {

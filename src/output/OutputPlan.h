@@ -6,6 +6,7 @@
 #include "core/output/Mp3Quality.h"
 #include "core/output/OutputNaming.h"
 #include "core/output/StaleOutput.h"
+#include "core/output/VideoFormat.h"
 #include "output/WorkFolder.h"
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct OutputOptions {
     int jobs = 0;           // titles written at the same time; 0 for one per core
     // Video files (H.264 with the title's audio in MP4): none, one per title, one per album.
     output::VideoFiles video = output::VideoFiles::None;
-    bool videoAac = false; // the audio converted to AAC instead of the MP3 frames copied
+    output::VideoSize videoSize = output::kDefaultVideoSize;
+    output::VideoAudio videoAudio = output::kDefaultVideoAudio;
     // The quality of the MP3 files made from titles of other formats (FLAC, M4A, Ogg, Opus,
     // WAV); MP3 titles are copied as they are.
     output::Mp3Quality mp3Quality = output::kDefaultMp3Quality;
@@ -52,7 +54,8 @@ struct TitleWriting {
     bool wantJpg = true;
     int jpgQuality = 75;
     bool videoTitles = false; // a video beside each title's other files
-    bool videoAac = false;
+    output::VideoSize videoSize = output::kDefaultVideoSize;
+    output::VideoAudio videoAudio = output::kDefaultVideoAudio;
     // The tools found are the program's own: their conversion runs in the worker, from the
     // page straight to the logo's bytes, and no process is started.
     bool toolsInProcess = false;

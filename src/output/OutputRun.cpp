@@ -422,7 +422,8 @@ void OutputRun::WriteAlbumVideo(const std::string& albumDir,
     }
     const std::string target = output::AlbumVideoPath(albumDir);
     video::VideoOptions videoOptions;
-    videoOptions.audio = options.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+    videoOptions.audio = options.videoAudio == output::VideoAudio::Aac ? video::AudioMode::Aac
+                                                                     : video::AudioMode::CopyMp3;
     videoOptions.cancelled = [&events] { return events.CancelRequested(); };
     videoOptions.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
     std::string error;

@@ -220,7 +220,8 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
                 : io::ReadRegularFile(job.base + ".bin",
                                       static_cast<std::int64_t>(video::kPageBytes), error);
         video::VideoOptions options;
-        options.audio = writing.videoAac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+        options.audio = writing.videoAudio == output::VideoAudio::Aac ? video::AudioMode::Aac
+                                                                      : video::AudioMode::CopyMp3;
         options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
         const bool ok =
             logoBytes && video::WriteVideo(mp4, {{std::move(*logoBytes), job.base + ".mp3", title}},

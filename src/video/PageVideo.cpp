@@ -201,7 +201,7 @@ bool Writer::Plan(std::string& error) {
     plan_.resize(parts_.size());
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         const VideoPart& part = parts_[i];
-        if (part.page.size() != kPageBytes) {
+        if (part.picture.size() != kPageBytes) {
             error = i18n::Text("E2304", {part.mp3Path});
             return false;
         }
@@ -493,7 +493,7 @@ bool Writer::Run(std::string& error) {
             error = i18n::Text("E2307", {target_});
             return false;
         }
-        if (!pageEncoder_->Encode(parts_[i].page, plan_[i].key, plan_[i].repeat, reason)) {
+        if (!pageEncoder_->Encode(parts_[i].picture, plan_[i].key, plan_[i].repeat, reason)) {
             error = i18n::Text("E2308", {target_, reason});
             return false;
         }

@@ -483,7 +483,7 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
         EXPECT_EQ(options.jpgQuality, e.jpgQuality);
         EXPECT_EQ(options.naming, e.naming);
         EXPECT_EQ(options.video, e.video);
-        EXPECT_EQ(options.videoAac, e.videoAac);
+        EXPECT_EQ(options.videoAudio == output::VideoAudio::Aac, e.videoAac);
         EXPECT_EQ(options.keepLogoSource, e.keepLogoSource);
         EXPECT_EQ(options.toolsInProcess, e.toolsInProcess);
         // What only the front end knows passes through as it is.

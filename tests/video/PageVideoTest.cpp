@@ -279,9 +279,9 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
         for (const double at : {bounds[i] + 0.5, (bounds[i] + bounds[i + 1]) / 2}) {
             SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(at));
             const std::string frame = FrameAt(target, at);
-            const double own = Psnr(frame, parts[i].page);
+            const double own = Psnr(frame, parts[i].picture);
             EXPECT_GE(own, 40);
-            EXPECT_GT(own, Psnr(frame, parts[(i + 1) % parts.size()].page) + 10);
+            EXPECT_GT(own, Psnr(frame, parts[(i + 1) % parts.size()].picture) + 10);
         }
     }
 
@@ -362,8 +362,8 @@ TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
-    EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].page), 40);
-    EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].page), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].picture), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].picture), 40);
 }
 
 // Where each frame of an MPEG-1 Layer III file starts, from its first byte on.

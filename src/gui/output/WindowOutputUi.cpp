@@ -57,7 +57,7 @@ QString WindowOutputUi::VideoChoice(const output::OutputOptions& options) const 
     }
     const QString files =
         host_.GetLang(options.video == output::VideoFiles::Titles ? "E2352" : "E2353");
-    return options.videoAac ? QString::fromStdString(i18n::Text("E2354", {files.toStdString()}))
+    return options.videoAudio == output::VideoAudio::Aac ? QString::fromStdString(i18n::Text("E2354", {files.toStdString()}))
                             : files;
 }
 
