@@ -24,7 +24,7 @@ packages=(
   groff-base              # the manual pages are checked by rendering them
   ffmpeg                  # the scripted page of bench/imagemagick-page.sh, for comparison
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev   # video output: MP4, H.264 (x264), AAC, the HD page in BT.709; facts and decoding of FLAC, M4A, Ogg, Opus, WAV
-  gstreamer1.0-tools gstreamer1.0-libav gstreamer1.0-plugins-good mpv   # the videos played by independent players in the tests
+  gstreamer1.0-tools gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad mpv   # the videos played by independent players in the tests
   libmp3lame-dev          # the player's MP3 made from titles of other formats, in-process
   flac opus-tools vorbis-tools   # test fixtures of other formats made by independent encoders
   clang libclang-rt-14-dev  # fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)

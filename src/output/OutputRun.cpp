@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -127,6 +128,14 @@ struct OutputRun::InHand {
     // pages show.
     std::vector<std::string> bases;
     std::map<int, std::string> titles;
+    // Albums whose video is handed on once every title before `end` is told done.
+    struct PendingVideo {
+        int first = 0; // the index of the album's first title
+        int end = 0;
+        AlbumVideoJob job;
+    };
+    std::deque<PendingVideo> videos;
+    bool cancelled = false;
     // The album on screen before the run is shown again after it; its tracks are found by
     // where they are held, which stays the same when the run moves the albums in the list.
     const TrackRecord* shownBefore = nullptr;
@@ -264,16 +273,19 @@ bool OutputRun::RunAlbum(int album, const std::vector<std::string>& albumDirs, I
         RemoveEmptyFolders(folder, albumDir);
     }
     if (options.video == output::VideoFiles::Albums) {
-        Drain(hand);
-        // The album's titles for its video: the files' base and the title the page shows.
-        std::vector<std::pair<std::string, std::string>> videoTitles;
+        // The workers write the video once the album's titles are complete; the run goes on
+        // with the next album meanwhile.
+        InHand::PendingVideo pending;
+        pending.first = first;
+        pending.end = hand.handedOn;
+        pending.job.album = album;
+        pending.job.target = output::AlbumVideoPath(albumDir);
         for (int title = 0; title < albumTitles; ++title) {
-            videoTitles.emplace_back(hand.bases[static_cast<std::size_t>(title)],
-                                     hand.titles[first + title]);
+            pending.job.titles.push_back({title, hand.bases[static_cast<std::size_t>(title)], {}});
         }
-        WriteAlbumVideo(albumDir, videoTitles, options, events);
+        hand.videos.push_back(std::move(pending));
+        SubmitVideos(hand);
     }
-    hand.titles.clear();
     hand.bases.clear();
     return true;
 }
@@ -349,14 +361,40 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     return true;
 }
 
+// An album's video is handed on once its titles are told done, with the texts their pages
+// showed; after a cancel it is not written.
+void OutputRun::SubmitVideos(InHand& hand) {
+    while (!hand.videos.empty() && hand.nextDone >= hand.videos.front().end) {
+        const int first = hand.videos.front().first;
+        AlbumVideoJob job = std::move(hand.videos.front().job);
+        hand.videos.pop_front();
+        for (AlbumVideoJob::Title& title : job.titles) {
+            title.text = std::move(hand.titles[first + title.title]);
+            hand.titles.erase(first + title.title);
+        }
+        if (hand.cancelled) {
+            continue;
+        }
+        hand.pool.Submit(std::move(job));
+    }
+}
+
 void OutputRun::Collect(InHand& hand) {
-    std::optional<TitleResult> result = hand.pool.Take(std::chrono::milliseconds(50));
-    if (!result) {
+    std::optional<OutputWorkers::Result> taken = hand.pool.Take(std::chrono::milliseconds(50));
+    if (!taken) {
         return;
     }
-    const int index = result->index;
+    if (const auto* video = std::get_if<AlbumVideoResult>(&*taken)) {
+        if (!video->failure.empty()) {
+            copyFailures_.push_back(video->failure);
+        }
+        times_.video += video->seconds;
+        return;
+    }
+    TitleResult& result = std::get<TitleResult>(*taken);
+    const int index = result.index;
     hand.copying.erase(index);
-    hand.finished.emplace(index, std::move(*result));
+    hand.finished.emplace(index, std::move(result));
     for (auto next = hand.finished.find(hand.nextDone); next != hand.finished.end();
          next = hand.finished.find(hand.nextDone)) {
         TitleResult& done = next->second;
@@ -382,16 +420,23 @@ void OutputRun::Collect(InHand& hand) {
         hand.finished.erase(next);
         hand.events.Report(told);
     }
+    SubmitVideos(hand);
 }
 
 // Every title handed on is completed before the run returns, however it ends.
 void OutputRun::Drain(InHand& hand) {
-    while (hand.pool.InFlight() > 0) {
+    for (;;) {
+        SubmitVideos(hand);
+        if (hand.pool.InFlight() == 0 && hand.videos.empty()) {
+            return;
+        }
         Collect(hand);
     }
 }
 
 OutputRun::Result OutputRun::EndCancelled(InHand& hand) {
+    hand.cancelled = true;
+    hand.pool.Cancel();
     Drain(hand);
     if (!Flushed(hand.plan.options.outputRoot, hand.events)) {
         return Result::Failed;
@@ -399,38 +444,6 @@ OutputRun::Result OutputRun::EndCancelled(InHand& hand) {
     ShowAlbumAgain(hand.shownBefore);
     hand.events.Report(event::Cancelled{hand.nextDone, hand.plan.options.outputRoot});
     return Result::Cancelled;
-}
-
-void OutputRun::WriteAlbumVideo(const std::string& albumDir,
-                                const std::vector<std::pair<std::string, std::string>>& titles,
-                                const OutputOptions& options, OutputEvents& events) {
-    const Clock::time_point start = Clock::now();
-    std::vector<video::VideoPart> parts;
-    for (const auto& [base, title] : titles) {
-        std::error_code missing;
-        std::string unread;
-        // A title whose files failed has none left: the album's video goes on without it.
-        std::optional<std::string> page = io::ReadRegularFile(
-            base + ".bin", static_cast<std::int64_t>(video::kPageBytes), unread);
-        if (!page || !fs::exists(text::PathFromUtf8(base + ".mp3"), missing)) {
-            continue;
-        }
-        parts.push_back({std::move(*page), base + ".mp3", title});
-    }
-    if (parts.empty()) {
-        return;
-    }
-    const std::string target = output::AlbumVideoPath(albumDir);
-    video::VideoOptions videoOptions;
-    videoOptions.audio = options.videoAudio == output::VideoAudio::Aac ? video::AudioMode::Aac
-                                                                     : video::AudioMode::CopyMp3;
-    videoOptions.cancelled = [&events] { return events.CancelRequested(); };
-    videoOptions.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
-    std::string error;
-    if (!video::WriteVideo(target, parts, videoOptions, error)) {
-        copyFailures_.push_back(target + ": " + error);
-    }
-    times_.video += SecondsSince(start);
 }
 
 void OutputRun::ShowAlbumAgain(const TrackRecord* tracks) {

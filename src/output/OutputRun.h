@@ -106,11 +106,9 @@ private:
     Result EndCancelled(InHand& hand);
     bool MoveAlbumFolder(int album, const std::string& outputRoot,
                          const std::vector<std::string>& targets, int depth, OutputEvents& events);
-    // Writes an album's video from its titles' pages and MP3 files, once they are complete;
-    // a title whose files failed is left out, and a video that fails is named at the end.
-    void WriteAlbumVideo(const std::string& albumDir,
-                         const std::vector<std::pair<std::string, std::string>>& titles,
-                         const OutputOptions& options, OutputEvents& events);
+    // Hands the albums' videos on whose titles are complete; a title whose files failed is
+    // left out, and a video that fails is named at the end.
+    void SubmitVideos(InHand& hand);
     bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
                        const std::string& albumDir, output::Naming naming, int depth,
                        OutputEvents& events);

@@ -172,11 +172,12 @@ Mp3Tags TagsWithCover(const TitleJob& job) {
 // The files every title gets after its pictures: the JPEG, the MP3 file and the video. A
 // title with a file that failed (a full disk, say) keeps none of the files it wrote, so no
 // half-written title reaches the player.
-// `logo` holds the title's logo bytes when they were made in memory; else the video reads them
-// from the logo written.
+// `videoPicture` is the picture of an HD video; the standard-definition video shows the logo,
+// whose bytes `logo` holds when they were made in memory, else the video reads the logo
+// written.
 void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& title,
                     const TitleWriting& writing, TitleFiles& files,
-                    const std::vector<unsigned char>* logo) {
+                    const std::vector<unsigned char>* logo, std::string* videoPicture) {
     OutputStepTimes& times = files.result.times;
     Clock::time_point step;
     const auto check = [&files](bool ok, bool wrote, const std::string& file,
@@ -209,23 +210,24 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
         times.mp3 += SecondsSince(step);
     }
     if (writing.videoTitles && files.result.failures.empty()) {
-        // The picture is the logo's: the page in the player's colours, as the television
-        // shows the .bin.
+        // The standard-definition picture is the logo's: the page in the player's colours,
+        // as the television shows the .bin.
         step = Clock::now();
         const std::string mp4 = job.base + ".mp4";
         std::string error;
-        std::optional<std::string> logoBytes =
-            logo != nullptr
-                ? std::optional<std::string>(std::in_place, logo->begin(), logo->end())
-                : io::ReadRegularFile(job.base + ".bin",
-                                      static_cast<std::int64_t>(video::kPageBytes), error);
-        video::VideoOptions options;
-        options.audio = writing.videoAudio == output::VideoAudio::Aac ? video::AudioMode::Aac
-                                                                      : video::AudioMode::CopyMp3;
-        options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
+        std::optional<std::string> picture;
+        if (videoPicture != nullptr) {
+            picture = std::move(*videoPicture);
+        } else if (logo != nullptr) {
+            picture.emplace(logo->begin(), logo->end());
+        } else {
+            picture = io::ReadRegularFile(job.base + ".bin",
+                                          static_cast<std::int64_t>(video::kPageBytes), error);
+        }
         const bool ok =
-            logoBytes && video::WriteVideo(mp4, {{std::move(*logoBytes), job.base + ".mp3", title}},
-                                           options, error);
+            picture &&
+            video::WriteVideo(mp4, {{std::move(*picture), job.base + ".mp3", title}},
+                              VideoOptionsFor(writing.videoSize, writing.videoAudio), error);
         check(ok, ok, mp4, error);
         times.video += SecondsSince(step);
     }
@@ -253,7 +255,7 @@ bool WriteOutputFile(const std::string& path, const void* bytes, std::size_t siz
 TitleResult WriteTitleFilesInProcess(const TitleJob& job, const QImage& rendered,
                                      const std::string& title, const TitleWriting& writing,
                                      std::vector<unsigned char>& bmpBuffer,
-                                     std::vector<unsigned char>& logo) {
+                                     std::vector<unsigned char>& logo, std::string* videoPicture) {
     TitleResult result;
     result.index = job.index;
     OutputStepTimes& times = result.times;
@@ -294,13 +296,13 @@ TitleResult WriteTitleFilesInProcess(const TitleJob& job, const QImage& rendered
               error);
         times.bmp += SecondsSince(step);
     }
-    WriteTitleRest(job, rendered, title, writing, files, picture ? &logo : nullptr);
+    WriteTitleRest(job, rendered, title, writing, files, picture ? &logo : nullptr, videoPicture);
     return result;
 }
 
 TitleResult WriteTitleFiles(const TitleJob& job, const QImage& page, const std::string& title,
                             const TitleWriting& writing, const std::string& workName,
-                            std::vector<unsigned char>& bmpBuffer) {
+                            std::vector<unsigned char>& bmpBuffer, std::string* videoPicture) {
     TitleResult result;
     result.index = job.index;
     OutputStepTimes& times = result.times;
@@ -353,11 +355,39 @@ TitleResult WriteTitleFiles(const TitleJob& job, const QImage& page, const std::
     }
     times.bmp += SecondsSince(step);
 
-    WriteTitleRest(job, page, title, writing, files, nullptr);
+    WriteTitleRest(job, page, title, writing, files, nullptr, videoPicture);
     return result;
 }
 
+video::Size SizeOf(output::VideoSize size) {
+    switch (size) {
+    case output::VideoSize::Hd720:
+        return video::Size::Hd720;
+    case output::VideoSize::Sd576:
+        return video::Size::Sd576;
+    case output::VideoSize::Hd1080:
+        break;
+    }
+    return video::Size::Hd1080;
+}
+
+// The page of an HD video, drawn at the picture's size from the page the worker filled last.
+std::string HdPicture(TitlePage& page, video::Size size) {
+    const QImage& picture = page.VideoPicture(video::FrameOf(size));
+    return video::PictureFromRgb32(picture.constBits(),
+                                   static_cast<std::size_t>(picture.bytesPerLine()), size);
+}
+
 } // namespace
+
+video::VideoOptions VideoOptionsFor(output::VideoSize size, output::VideoAudio audio) {
+    video::VideoOptions options;
+    options.size = SizeOf(size);
+    options.audio =
+        audio == output::VideoAudio::Aac ? video::AudioMode::Aac : video::AudioMode::CopyMp3;
+    options.flush = io::AtomicFile::Flush::Later; // the run flushes the output at its end
+    return options;
+}
 
 OutputWorkers::OutputWorkers(const std::vector<std::string>& workNames, TitleWriting writing,
                              std::shared_ptr<const PageSnapshot> snapshot)
@@ -380,7 +410,7 @@ OutputWorkers::~OutputWorkers() {
     }
 }
 
-void OutputWorkers::Submit(TitleJob job) {
+void OutputWorkers::Submit(Job job) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -389,12 +419,12 @@ void OutputWorkers::Submit(TitleJob job) {
     jobReady_.notify_one();
 }
 
-std::optional<TitleResult> OutputWorkers::Take(std::chrono::milliseconds wait) {
+std::optional<OutputWorkers::Result> OutputWorkers::Take(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!resultReady_.wait_for(lock, wait, [this] { return !results_.empty(); })) {
         return std::nullopt;
     }
-    TitleResult result = std::move(results_.front());
+    Result result = std::move(results_.front());
     results_.pop_front();
     --inFlight_;
     return result;
@@ -405,36 +435,88 @@ int OutputWorkers::InFlight() const {
     return inFlight_;
 }
 
-// A worker ends only when no title is left to write, so every title handed on is complete.
+// An album's video: the pages of its titles whose files are complete (a title whose files
+// failed has none left, and the video goes on without it), with their MP3 files.
+AlbumVideoResult OutputWorkers::WriteAlbumVideo(const AlbumVideoJob& job, TitlePage& page) const {
+    const Clock::time_point start = Clock::now();
+    video::VideoOptions options = VideoOptionsFor(writing_.videoSize, writing_.videoAudio);
+    options.cancelled = [this] { return cancelled_.load(); };
+    std::vector<video::VideoPart> parts;
+    for (const AlbumVideoJob::Title& title : job.titles) {
+        std::error_code missing;
+        std::string unread;
+        std::optional<std::string> logo = io::ReadRegularFile(
+            title.base + ".bin", static_cast<std::int64_t>(video::kPageBytes), unread);
+        if (!logo || !fs::exists(text::PathFromUtf8(title.base + ".mp3"), missing)) {
+            continue;
+        }
+        if (options.size != video::Size::Sd576) {
+            page.Render(job.album, title.title);
+            logo = HdPicture(page, options.size);
+        }
+        parts.push_back({std::move(*logo), title.base + ".mp3", title.text});
+    }
+    AlbumVideoResult result;
+    std::string error;
+    if (parts.empty()) {
+        return result;
+    }
+    // The videos' folder is made for the first of them; one left empty by a failure goes.
+    const fs::path folder = text::PathFromUtf8(job.target).parent_path();
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    if (!video::WriteVideo(job.target, parts, options, error)) {
+        result.failure = job.target + ": " + error;
+        fs::remove(folder, ignored);
+    }
+    result.seconds = SecondsSince(start);
+    return result;
+}
+
+// A worker ends only when no job is left, so every title handed on is complete.
 void OutputWorkers::Work(const std::string& workName) {
     std::vector<unsigned char> bmpBuffer; // the BMP file of each title is made in it
     std::vector<unsigned char> logo;      // and the logo, when it is made here
     TitlePage page(snapshot_);            // and the page of each title is painted in it
+    const video::Size videoSize = SizeOf(writing_.videoSize);
     for (;;) {
-        TitleJob job;
+        Job next;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) {
                 return;
             }
-            job = std::move(jobs_.front());
+            next = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        const Clock::time_point start = Clock::now();
-        const QImage& picture = page.Render(job.album, job.title);
-        const double render = SecondsSince(start);
-        const std::string& title = page.TitleText();
-        TitleResult result =
-            writing_.toolsInProcess
-                ? WriteTitleFilesInProcess(job, picture, title, writing_, bmpBuffer, logo)
-                : WriteTitleFiles(job, picture, title, writing_, workName, bmpBuffer);
-        result.times.render += render;
-        result.title = title;
-        result.album = job.album;
+        Result done;
+        if (const auto* album = std::get_if<AlbumVideoJob>(&next)) {
+            done = WriteAlbumVideo(*album, page);
+        } else {
+            const TitleJob& job = std::get<TitleJob>(next);
+            const Clock::time_point start = Clock::now();
+            const QImage& picture = page.Render(job.album, job.title);
+            std::optional<std::string> hd;
+            if (writing_.videoTitles && videoSize != video::Size::Sd576) {
+                hd = HdPicture(page, videoSize);
+            }
+            const double render = SecondsSince(start);
+            const std::string& title = page.TitleText();
+            std::string* videoPicture = hd ? &*hd : nullptr;
+            TitleResult result = writing_.toolsInProcess
+                                     ? WriteTitleFilesInProcess(job, picture, title, writing_,
+                                                                bmpBuffer, logo, videoPicture)
+                                     : WriteTitleFiles(job, picture, title, writing_, workName,
+                                                       bmpBuffer, videoPicture);
+            result.times.render += render;
+            result.title = title;
+            result.album = job.album;
+            done = std::move(result);
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            results_.push_back(std::move(result));
+            results_.push_back(std::move(done));
         }
         resultReady_.notify_all();
     }

@@ -48,6 +48,12 @@ const QImage& TitlePage::Render(int album, int title) {
     return image_;
 }
 
+const QImage& TitlePage::VideoPicture(const video::Frame& frame) {
+    page::RenderPageInto(model_, videoImage_, QSize(frame.width, frame.height),
+                         QRect(frame.pageLeft, 0, frame.pageWidth, frame.height));
+    return videoImage_;
+}
+
 const std::string& TitlePage::TitleText() const {
     return content_
         .Rows[static_cast<std::size_t>(std::clamp(content_.SelectedRow, 1, PageContent::kRows) - 1)]

@@ -4,6 +4,7 @@
 #include "core/album/PageContent.h"
 #include "core/album/PageView.h"
 #include "page/PageModel.h"
+#include "video/PageVideo.h"
 
 #include <QImage>
 
@@ -41,6 +42,10 @@ public:
     // Fills and renders the page of title `title` (from 0) of album `album`; the picture
     // stays valid until the next call.
     const QImage& Render(int album, int title);
+    // The page Render filled last as the picture of a video of the frame's size (HD: the
+    // page at the picture's height with its edge colour at the sides); valid until the next
+    // call.
+    const QImage& VideoPicture(const video::Frame& frame);
     // The selected title's text as the page shows it.
     const std::string& TitleText() const;
 
@@ -52,6 +57,7 @@ private:
     PageView view_;
     page::PageModel model_;
     QImage image_;
+    QImage videoImage_;
 };
 
 } // namespace output

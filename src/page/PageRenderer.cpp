@@ -82,4 +82,19 @@ void RenderPage(const PageModel& model, QImage& image) {
     painter.end();
 }
 
+void RenderPageInto(const PageModel& model, QImage& picture, QSize size, QRect page) {
+    if (picture.size() != size || picture.format() != QImage::Format_RGB32 ||
+        !picture.isDetached()) {
+        picture = QImage(size, QImage::Format_RGB32);
+    }
+    QPainter painter(&picture);
+    painter.fillRect(QRect(QPoint(0, 0), size), model.OverscanColour());
+    painter.translate(page.left(), page.top());
+    // Both ways as the television stretches the page's 12:11 pixels to 4:3.
+    painter.scale(static_cast<qreal>(page.width()) / kPageWidth,
+                  static_cast<qreal>(page.height()) / kPageHeight);
+    PaintPage(painter, model);
+    painter.end();
+}
+
 } // namespace page

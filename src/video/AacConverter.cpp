@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -11,13 +12,12 @@ extern "C" {
 namespace video {
 namespace {
 
-constexpr std::int64_t kBitRatePerChannel = 96000;
 // The encoder holds at most 6144 bits per channel in a frame of 1024 samples.
 constexpr std::int64_t kMostBitsPerChannelSample = 6;
 
 } // namespace
 
-bool AacConverter::Open(int sampleRate, int channels, std::string& reason) {
+bool AacConverter::Open(int sampleRate, int channels, int bitRate, std::string& reason) {
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (codec == nullptr) {
         reason = "aac";
@@ -32,7 +32,8 @@ bool AacConverter::Open(int sampleRate, int channels, std::string& reason) {
     c.sample_fmt = AV_SAMPLE_FMT_FLTP;
     c.sample_rate = sampleRate;
     av_channel_layout_default(&c.ch_layout, channels);
-    c.bit_rate = std::min(kBitRatePerChannel, kMostBitsPerChannelSample * sampleRate) * channels;
+    c.bit_rate = std::min<std::int64_t>(bitRate, kMostBitsPerChannelSample * sampleRate * channels);
+    c.profile = FF_PROFILE_AAC_LOW;
     c.time_base = AVRational{1, sampleRate};
     c.thread_count = 1;
     c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -105,6 +106,11 @@ bool AacConverter::Push(const AVFrame* decoded, std::string& reason) {
                 &made, &encoder_->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate_, &in,
                 static_cast<AVSampleFormat>(decoded->format), decoded->sample_rate, 0, nullptr);
             resampler_.reset(made);
+            // A mono title plays on both sides as loud as it is, as a player of the file alone
+            // plays it.
+            if (code >= 0 && channels == 1) {
+                code = av_opt_set_double(made, "center_mix_level", 1.0, 0);
+            }
             if (code >= 0) {
                 code = swr_init(resampler_.get());
             }

@@ -17,8 +17,9 @@ class AacConverter {
 public:
     using Sink = std::function<bool(AVPacket* packet, std::string& reason)>;
 
-    // False, with the reason (the encoder's own words), when the encoder does not open.
-    bool Open(int sampleRate, int channels, std::string& reason);
+    // AAC-LC at the bit rate (both channels together, at most what the encoder's frames
+    // hold). False, with the reason (the encoder's own words), when the encoder does not open.
+    bool Open(int sampleRate, int channels, int bitRate, std::string& reason);
     bool CopyParameters(AVCodecParameters* parameters, std::string& reason) const;
     // Starts a file of the given kind of frame; false with the reason when its decoder is
     // missing or does not open.

@@ -30,6 +30,9 @@ bool IsEndOfFile(int code) {
 bool IsInvalidData(int code) {
     return code == AVERROR_INVALIDDATA;
 }
+int AvEndOfFileCode() {
+    return AVERROR_EOF;
+}
 int AvErrorOf(int posixError) {
     return AVERROR(posixError);
 }

@@ -46,6 +46,7 @@ std::string AvErrorText(int code);
 bool IsAgain(int code);
 bool IsEndOfFile(int code);
 bool IsInvalidData(int code);
+int AvEndOfFileCode();
 int AvErrorOf(int posixError);
 
 } // namespace video

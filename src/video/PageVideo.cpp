@@ -20,6 +20,7 @@ extern "C" {
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -30,10 +31,11 @@ extern "C" {
 namespace video {
 namespace {
 
-// A picture this often, every other one a key picture from each page's start: key pictures,
-// where seeking lands, are 8 s apart, and never more than 9 s where a last picture takes over
-// a short rest.
-constexpr int kSecondsPerPicture = 4;
+// Pictures a second: constant, as every television's list has it.
+constexpr int kPicturesPerSecond = 25;
+// The pictures and the audio lie in the file by turns, half a second of each: few enough
+// chunks for a small index, near enough for a player that reads the file front to back.
+constexpr int kInterleaveDivisor = 2;
 constexpr int kIoBufferBytes = 1024 * 1024;
 
 // FFmpeg's log goes to the console, where the user has nothing to do with it: errors come
@@ -111,6 +113,84 @@ struct OutputFree {
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
 
+// The muxer's second pass, which moves the index to the front when the room kept for it was
+// too small, reads back what it wrote: a reader of the same file at a place of its own.
+struct FileReader {
+    int fd = -1;
+    std::int64_t at = 0;
+
+    static int Read(void* opaque, std::uint8_t* bytes, int size) {
+        auto* reader = static_cast<FileReader*>(opaque);
+        for (;;) {
+            const ssize_t got =
+                ::pread(reader->fd, bytes, static_cast<std::size_t>(size), reader->at);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return AvErrorOf(errno);
+            }
+            if (got == 0) {
+                return AvEndOfFileCode();
+            }
+            reader->at += got;
+            return static_cast<int>(got);
+        }
+    }
+
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+        auto* reader = static_cast<FileReader*>(opaque);
+        struct stat info {};
+        if (::fstat(reader->fd, &info) != 0) {
+            return AvErrorOf(errno);
+        }
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return info.st_size;
+        case SEEK_SET:
+            reader->at = offset;
+            break;
+        case SEEK_CUR:
+            reader->at += offset;
+            break;
+        case SEEK_END:
+            reader->at = info.st_size + offset;
+            break;
+        default:
+            return AvErrorOf(EINVAL);
+        }
+        return reader->at;
+    }
+};
+
+int OpenReader(AVFormatContext* output, AVIOContext** pb, const char* /*url*/, int flags,
+               AVDictionary** /*options*/) {
+    if ((flags & AVIO_FLAG_WRITE) != 0) {
+        return AvErrorOf(EINVAL);
+    }
+    auto reader = std::make_unique<FileReader>();
+    reader->fd = static_cast<TemporaryFile*>(output->opaque)->Descriptor();
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+    if (buffer == nullptr) {
+        return AvErrorOf(ENOMEM);
+    }
+    *pb = avio_alloc_context(buffer, kIoBufferBytes, 0, reader.get(), &FileReader::Read, nullptr,
+                             &FileReader::Seek);
+    if (*pb == nullptr) {
+        av_free(buffer);
+        return AvErrorOf(ENOMEM);
+    }
+    reader.release();
+    return 0;
+}
+
+int CloseReader(AVFormatContext* /*output*/, AVIOContext* pb) {
+    delete static_cast<FileReader*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
+}
+
 // What a part brings to the file: its kind and count of frames (read from the file once to
 // plan the times, and again, a window at a time, as they are written) and where it starts
 // and ends, in samples of the file's audio.
@@ -118,33 +198,17 @@ struct PartPlan {
     Mp3Summary audio;
     std::int64_t start = 0;
     std::int64_t end = 0;
-    PacketPtr key;
-    PacketPtr repeat;
 };
 
-// One picture of the video: shown from time for duration, its page's key or the repeat.
-struct Picture {
+// A page as the video shows it: from its key picture at `first`, for `count` pictures, a key
+// again at the start of each group.
+struct Shown {
     std::size_t part = 0;
-    std::int64_t time = 0;
-    std::int64_t duration = 0;
-    bool repeat = false;
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    std::int64_t groupLength = 0;
+    PacketPtr key;
 };
-
-// The page encoder of the calling thread, opened at its first use and kept for the next
-// videos: opening one costs as much as encoding a page. Every page starts with a key
-// picture, so nothing of one video reaches the next. Nullptr, with the reason, when it cannot
-// be opened.
-PageEncoder* ThreadEncoder(std::string& reason) {
-    thread_local std::unique_ptr<PageEncoder> encoder;
-    if (encoder == nullptr) {
-        auto opened = std::make_unique<PageEncoder>();
-        if (!opened->Open(reason)) {
-            return nullptr;
-        }
-        encoder = std::move(opened);
-    }
-    return encoder.get();
-}
 
 // Whether the MP4 file can hold the frames as they are. FFmpeg's MP4 writer has no Layer I,
 // and refuses Layer III below 16 kHz (MPEG-2.5) as not standard: such audio is converted.
@@ -155,43 +219,62 @@ bool ContainerTakesFrames(const Mp3Format& format) {
            !(format.layer == 3 && format.sampleRate < kLowestMp3Rate);
 }
 
+// The AAC track's rate: 44.1 and 48 kHz stay, every other one becomes 48 kHz.
+int AacRateFor(int sourceRate) {
+    return sourceRate == 44100 || sourceRate == 48000 ? sourceRate : 48000;
+}
+
 class Writer {
 public:
     Writer(const std::string& target, const std::vector<VideoPart>& parts,
            const VideoOptions& options)
         : target_(target)
         , parts_(parts)
-        , options_(options) {}
+        , options_(options)
+        , frame_(FrameOf(options.size)) {}
 
     bool Run(std::string& error);
 
 private:
+    enum class Index { Reserved, SecondPass };
+
     bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
     bool Fail(std::string& error, const std::string& reason) {
         error = i18n::Text("E2301", {target_, reason});
         return false;
     }
     bool Plan(std::string& error);
-    bool OpenOutput(std::string& error);
-    bool WritePicturesUpTo(std::int64_t time, std::string& reason);
+    void PlanPictures();
+    bool EncodeKeys(std::string& error);
+    std::int64_t IndexBytes() const;
+    bool Write(Index index, std::string& error, bool& indexTooSmall);
+    bool OpenOutput(Index index, std::string& error);
+    bool WritePicturesUpTo(std::int64_t audioTime, std::string& reason);
+    bool WritePicture(std::string& reason);
     bool WriteAudio(AVPacket* packet, std::string& reason);
     bool WriteAudioParts(std::string& error);
-    bool WritePacket(AVPacket* packet, AVStream* stream, std::string& reason);
+    bool WritePacket(AVPacket* packet, AVStream* stream, AVRational timeBase, std::string& reason);
     std::string AudioText() const;
 
     const std::string& target_;
     const std::vector<VideoPart>& parts_;
     const VideoOptions& options_;
+    const Frame frame_;
 
     std::vector<PartPlan> plan_;
     bool copy_ = true;
-    int sampleRate_ = 0;
+    int sampleRate_ = 0; // of the audio track
     int channels_ = 0;
-    std::deque<Picture> pictures_;
+    std::vector<Shown> shown_;
+    std::int64_t pictures_ = 0; // in the whole video
+    std::int64_t keys_ = 0;
+    // The picture to write next, and the page it belongs to.
+    std::int64_t nextPicture_ = 0;
+    std::size_t nextShown_ = 0;
     PageEncoder* pageEncoder_ = nullptr;
-    AacConverter aac_;
+    std::optional<AacConverter> aac_;
     bool writeFailed_ = false; // the last failure was the file's, not the conversion's
-    TemporaryFile file_;
+    std::optional<TemporaryFile> file_;
     OutputPtr output_;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
@@ -201,8 +284,9 @@ bool Writer::Plan(std::string& error) {
     plan_.resize(parts_.size());
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         const VideoPart& part = parts_[i];
-        if (part.picture.size() != kPageBytes) {
-            error = i18n::Text("E2304", {part.mp3Path});
+        if (part.picture.size() != frame_.Bytes()) {
+            error = i18n::Text("E2304", {part.mp3Path, std::to_string(frame_.width),
+                                         std::to_string(frame_.height)});
             return false;
         }
         if (Cancelled()) {
@@ -233,47 +317,110 @@ bool Writer::Plan(std::string& error) {
         plan_[i].audio = {reader.Format(), reader.FramesRead()};
     }
     const Mp3Format& lead = plan_.front().audio.format;
-    sampleRate_ = lead.sampleRate;
-    channels_ = lead.channels;
     // One track can hold copied frames only when every file has the first one's kind of
     // frame, rate and channel count; an album that mixes them is converted to AAC as a
-    // whole, at the first file's rate and channel count.
+    // whole, at the first file's rate.
     copy_ = options_.audio == AudioMode::CopyMp3 && ContainerTakesFrames(lead);
     for (const PartPlan& part : plan_) {
         copy_ = copy_ && part.audio.format == lead;
     }
+    sampleRate_ = copy_ ? lead.sampleRate : AacRateFor(lead.sampleRate);
+    channels_ = copy_ ? lead.channels : 2;
     std::int64_t time = 0;
     for (PartPlan& part : plan_) {
         part.start = time;
         time += av_rescale(part.audio.Samples(), sampleRate_, part.audio.format.sampleRate);
         part.end = time;
     }
+    PlanPictures();
+    return true;
+}
 
-    // A picture every few seconds from each part's start, its page's key and repeat by turns,
-    // the last one lasting to the part's end.
-    // A last picture of less than a second is left out, its time given to the one before: so
-    // no two pictures come closer than a reader's frame grid (the stream's 1/25 s) can tell
-    // apart, unless a whole part is that short.
-    const std::int64_t spacing = std::int64_t{kSecondsPerPicture} * sampleRate_;
+// Every picture lasts 1/25 s, from the start to past the end of the audio. A page starts at
+// the picture in which its title's audio starts, so that a seek to the title's start lands on
+// its key. A page that would stand for less than two pictures is not shown: its pictures go to
+// the page before (the first page's to the page after), so no key follows a key directly.
+void Writer::PlanPictures() {
+    const auto pictureAt = [this](std::int64_t samples) {
+        return samples * kPicturesPerSecond / sampleRate_;
+    };
+    pictures_ = (plan_.back().end * kPicturesPerSecond + sampleRate_ - 1) / sampleRate_;
+    std::int64_t pending = 0; // pictures before the first page shown
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-        const std::size_t first = pictures_.size();
-        bool repeat = false;
-        for (std::int64_t t = plan_[i].start; t < plan_[i].end; t += spacing) {
-            pictures_.push_back({i, t, std::min(spacing, plan_[i].end - t), repeat});
-            repeat = !repeat;
+        const std::int64_t first = pictureAt(plan_[i].start);
+        const std::int64_t end = i + 1 < plan_.size() ? pictureAt(plan_[i + 1].start) : pictures_;
+        if (end - first >= 2) {
+            shown_.push_back({i, first - pending, end - first + pending, 0, nullptr});
+            pending = 0;
+        } else if (!shown_.empty()) {
+            shown_.back().count += end - first;
+        } else {
+            pending += end - first;
         }
-        if (pictures_.size() - first >= 2 && pictures_.back().duration < sampleRate_) {
-            const std::int64_t rest = pictures_.back().duration;
-            pictures_.pop_back();
-            pictures_.back().duration += rest;
+    }
+    if (shown_.empty()) {
+        shown_.push_back({0, 0, pictures_, 0, nullptr});
+    }
+    keys_ = 0;
+    for (Shown& page : shown_) {
+        // Groups of equal length, none longer than the encoder's.
+        const std::int64_t groups =
+            (page.count + PageEncoder::kGroupPictures - 1) / PageEncoder::kGroupPictures;
+        page.groupLength = (page.count + groups - 1) / groups;
+        keys_ += groups;
+    }
+}
+
+bool Writer::EncodeKeys(std::string& error) {
+    std::string reason;
+    pageEncoder_ = ThreadEncoder(options_.size, reason);
+    if (pageEncoder_ == nullptr) {
+        error = i18n::Text("E2308", {target_, reason});
+        return false;
+    }
+    for (Shown& page : shown_) {
+        if (Cancelled()) {
+            error = i18n::Text("E2307", {target_});
+            return false;
+        }
+        if (!pageEncoder_->EncodeKey(parts_[page.part].picture, page.key, reason)) {
+            error = i18n::Text("E2308", {target_, reason});
+            return false;
         }
     }
     return true;
 }
 
-bool Writer::OpenOutput(std::string& error) {
+// Room for the index at the start of the file: more than it takes for the pictures, audio
+// frames, chunks and chapters of the plan.
+std::int64_t Writer::IndexBytes() const {
+    constexpr std::int64_t kFixed = 16 * 1024;   // the boxes of the file and its tracks
+    constexpr std::int64_t kPerSample = 4;       // a sample's size
+    constexpr std::int64_t kPerChunk = 8 + 12;   // a chunk's place and its run of samples
+    constexpr std::int64_t kPerChapter = 2 * 40; // both forms of a chapter, beside its name
+    const std::int64_t seconds = plan_.back().end / sampleRate_ + 1;
+    const std::int64_t audioFrames =
+        copy_ ? std::accumulate(
+                    plan_.begin(), plan_.end(), std::int64_t{0},
+                    [](std::int64_t sum, const PartPlan& part) { return sum + part.audio.frames; })
+              : plan_.back().end / 1024 + 2 + static_cast<std::int64_t>(plan_.size()) * 2;
+    const std::int64_t chunks =
+        2 * (seconds * kInterleaveDivisor + 2) + static_cast<std::int64_t>(parts_.size()) * 2;
+    std::int64_t chapters = 0;
+    if (parts_.size() > 1) {
+        for (const VideoPart& part : parts_) {
+            chapters += kPerChapter + 2 * static_cast<std::int64_t>(part.title.size());
+        }
+    }
+    const std::int64_t bytes = kFixed + (pictures_ + audioFrames) * kPerSample +
+                               keys_ * kPerSample + chunks * kPerChunk + chapters;
+    return bytes + bytes / 8;
+}
+
+bool Writer::OpenOutput(Index index, std::string& error) {
     std::string reason;
-    if (!file_.Create(target_, reason)) {
+    file_.emplace();
+    if (!file_->Create(target_, reason)) {
         return Fail(error, reason);
     }
     AVFormatContext* made = nullptr;
@@ -285,7 +432,7 @@ bool Writer::OpenOutput(std::string& error) {
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
     output_->pb = buffer == nullptr
                       ? nullptr
-                      : avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr,
+                      : avio_alloc_context(buffer, kIoBufferBytes, 1, &*file_, nullptr,
                                            &TemporaryFile::Write, &TemporaryFile::Seek);
     if (output_->pb == nullptr) {
         av_free(buffer);
@@ -294,6 +441,9 @@ bool Writer::OpenOutput(std::string& error) {
     // The muxer would hand every packet to the file on its own, a system call per MP3 frame;
     // the buffer goes to the file when it is full.
     output_->flush_packets = 0;
+    output_->opaque = &*file_;
+    output_->io_open = &OpenReader;
+    output_->io_close2 = &CloseReader;
 
     videoStream_ = avformat_new_stream(output_.get(), nullptr);
     audioStream_ = avformat_new_stream(output_.get(), nullptr);
@@ -303,8 +453,10 @@ bool Writer::OpenOutput(std::string& error) {
     if (!pageEncoder_->CopyParameters(videoStream_->codecpar, reason)) {
         return Fail(error, reason);
     }
-    videoStream_->time_base = AVRational{1, sampleRate_};
-    videoStream_->sample_aspect_ratio = AVRational{12, 11};
+    videoStream_->time_base = AVRational{1, kPicturesPerSecond};
+    videoStream_->avg_frame_rate = AVRational{kPicturesPerSecond, 1};
+    videoStream_->r_frame_rate = AVRational{kPicturesPerSecond, 1};
+    videoStream_->sample_aspect_ratio = videoStream_->codecpar->sample_aspect_ratio;
     audioStream_->time_base = AVRational{1, sampleRate_};
     if (copy_) {
         const Mp3Format& lead = plan_.front().audio.format;
@@ -315,12 +467,13 @@ bool Writer::OpenOutput(std::string& error) {
         av_channel_layout_default(&audio.ch_layout, channels_);
         audio.frame_size = lead.samplesPerFrame;
     } else {
-        if (!aac_.Open(sampleRate_, channels_, reason)) {
+        aac_.emplace();
+        if (!aac_->Open(sampleRate_, channels_, options_.aacBitRate, reason)) {
             error = i18n::Text(
                 "E2635", {target_, std::to_string(sampleRate_), std::to_string(channels_), reason});
             return false;
         }
-        if (!aac_.CopyParameters(audioStream_->codecpar, reason)) {
+        if (!aac_->CopyParameters(audioStream_->codecpar, reason)) {
             return Fail(error, reason);
         }
     }
@@ -344,7 +497,18 @@ bool Writer::OpenOutput(std::string& error) {
             av_dict_set(&chapter->metadata, "title", parts_[i].title.c_str(), 0);
         }
     }
-    if (code = avformat_write_header(output_.get(), nullptr); code < 0) {
+    // The index goes before the media data, where players over a network need it: into room
+    // kept for it at the start, or, when that was too small, moved there by a second pass.
+    AVDictionary* muxing = nullptr;
+    if (index == Index::Reserved) {
+        av_dict_set_int(&muxing, "moov_size",
+                        options_.indexBytes > 0 ? options_.indexBytes : IndexBytes(), 0);
+    } else {
+        av_dict_set(&muxing, "movflags", "faststart", 0);
+    }
+    code = avformat_write_header(output_.get(), &muxing);
+    av_dict_free(&muxing);
+    if (code < 0) {
         error = i18n::Text("E2632", {target_, AudioText(), AvErrorText(code)});
         return false;
     }
@@ -362,9 +526,10 @@ std::string Writer::AudioText() const {
     return i18n::Text("E2634", {std::to_string(sampleRate_), std::to_string(channels_)});
 }
 
-bool Writer::WritePacket(AVPacket* packet, AVStream* stream, std::string& reason) {
+bool Writer::WritePacket(AVPacket* packet, AVStream* stream, AVRational timeBase,
+                         std::string& reason) {
     packet->stream_index = stream->index;
-    av_packet_rescale_ts(packet, AVRational{1, sampleRate_}, stream->time_base);
+    av_packet_rescale_ts(packet, timeBase, stream->time_base);
     if (const int code = av_write_frame(output_.get(), packet); code < 0) {
         reason = AvErrorText(code);
         return false;
@@ -372,28 +537,44 @@ bool Writer::WritePacket(AVPacket* packet, AVStream* stream, std::string& reason
     return true;
 }
 
-bool Writer::WritePicturesUpTo(std::int64_t time, std::string& reason) {
-    while (!pictures_.empty() && pictures_.front().time <= time) {
-        const Picture& picture = pictures_.front();
-        const PartPlan& part = plan_[picture.part];
-        PacketPtr packet(av_packet_clone(picture.repeat ? part.repeat.get() : part.key.get()));
-        if (!packet) {
-            reason = AvErrorText(AvErrorOf(ENOMEM));
+// The next picture: its page's key at the start of each group, else the repeat of its place.
+bool Writer::WritePicture(std::string& reason) {
+    while (shown_[nextShown_].first + shown_[nextShown_].count <= nextPicture_) {
+        ++nextShown_;
+    }
+    const Shown& page = shown_[nextShown_];
+    const std::int64_t place = (nextPicture_ - page.first) % page.groupLength;
+    PacketPtr packet(av_packet_clone(place == 0 ? page.key.get()
+                                                : &pageEncoder_->Repeat(static_cast<int>(place))));
+    if (!packet) {
+        reason = AvErrorText(AvErrorOf(ENOMEM));
+        return false;
+    }
+    packet->pts = nextPicture_;
+    packet->dts = nextPicture_;
+    packet->duration = 1;
+    ++nextPicture_;
+    return WritePacket(packet.get(), videoStream_, AVRational{1, kPicturesPerSecond}, reason);
+}
+
+// Once the audio reaches the pictures written, the pictures of the next half second go
+// first.
+bool Writer::WritePicturesUpTo(std::int64_t audioTime, std::string& reason) {
+    if (nextPicture_ * sampleRate_ > audioTime * kPicturesPerSecond) {
+        return true;
+    }
+    const std::int64_t until = audioTime + sampleRate_ / kInterleaveDivisor;
+    while (nextPicture_ < pictures_ && nextPicture_ * sampleRate_ < until * kPicturesPerSecond) {
+        if (!WritePicture(reason)) {
             return false;
         }
-        packet->pts = picture.time;
-        packet->dts = picture.time;
-        packet->duration = picture.duration;
-        if (!WritePacket(packet.get(), videoStream_, reason)) {
-            return false;
-        }
-        pictures_.pop_front();
     }
     return true;
 }
 
 bool Writer::WriteAudio(AVPacket* packet, std::string& reason) {
-    return WritePicturesUpTo(packet->pts, reason) && WritePacket(packet, audioStream_, reason);
+    return WritePicturesUpTo(packet->pts, reason) &&
+           WritePacket(packet, audioStream_, AVRational{1, sampleRate_}, reason);
 }
 
 // Reads each file again, a window at a time, and writes its frames as they are or converted.
@@ -419,7 +600,7 @@ bool Writer::WriteAudioParts(std::string& error) {
             error = i18n::Text("E2305", {mp3});
             return false;
         }
-        if (!copy_ && !aac_.BeginPart(reader.Format(), reason)) {
+        if (!copy_ && !aac_->BeginPart(reader.Format(), reason)) {
             error = i18n::Text("E2636", {mp3, mpgtools::LayerText(reader.Format().layer), reason});
             return false;
         }
@@ -454,7 +635,7 @@ bool Writer::WriteAudioParts(std::string& error) {
                     error = i18n::Text("E2637", {target_, mp3, reason});
                     return false;
                 }
-            } else if (!aac_.AddFrame(frame, sink, reason)) {
+            } else if (!aac_->AddFrame(frame, sink, reason)) {
                 return failed();
             }
         }
@@ -465,12 +646,39 @@ bool Writer::WriteAudioParts(std::string& error) {
             error = i18n::Text("E2305", {mp3});
             return false;
         }
-        if (!copy_ && !aac_.EndPart(sink, reason)) {
+        if (!copy_ && !aac_->EndPart(sink, reason)) {
             return failed();
         }
     }
-    if (!copy_ && !aac_.Finish(sink, reason)) {
+    if (!copy_ && !aac_->Finish(sink, reason)) {
         return Fail(error, reason);
+    }
+    return true;
+}
+
+// One writing of the whole file. The muxer refuses room for the index that turned out too
+// small only at the end, with EINVAL: that is told apart, for the second way.
+bool Writer::Write(Index index, std::string& error, bool& indexTooSmall) {
+    indexTooSmall = false;
+    nextPicture_ = 0;
+    nextShown_ = 0;
+    writeFailed_ = false;
+    if (!OpenOutput(index, error) || !WriteAudioParts(error)) {
+        return false;
+    }
+    std::string reason;
+    while (nextPicture_ < pictures_) {
+        if (!WritePicture(reason)) {
+            return Fail(error, reason);
+        }
+    }
+    if (const int code = av_write_trailer(output_.get()); code < 0) {
+        indexTooSmall = index == Index::Reserved && code == AvErrorOf(EINVAL);
+        return Fail(error, AvErrorText(code));
+    }
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) {
+        return Fail(error, AvErrorText(output_->pb->error));
     }
     return true;
 }
@@ -479,46 +687,28 @@ bool Writer::Run(std::string& error) {
     if (parts_.empty()) {
         return Fail(error, AvErrorText(AvErrorOf(EINVAL)));
     }
-    if (!Plan(error)) {
+    if (!Plan(error) || !EncodeKeys(error)) {
         return false;
     }
-    std::string reason;
-    pageEncoder_ = ThreadEncoder(reason);
-    if (pageEncoder_ == nullptr) {
-        error = i18n::Text("E2308", {target_, reason});
+    bool indexTooSmall = false;
+    bool written =
+        Write(options_.indexBytes < 0 ? Index::SecondPass : Index::Reserved, error, indexTooSmall);
+    if (!written && indexTooSmall) {
+        output_.reset();
+        file_.reset();
+        aac_.reset();
+        error.clear();
+        written = Write(Index::SecondPass, error, indexTooSmall);
+    }
+    if (!written) {
         return false;
-    }
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-        if (Cancelled()) {
-            error = i18n::Text("E2307", {target_});
-            return false;
-        }
-        if (!pageEncoder_->Encode(parts_[i].picture, plan_[i].key, plan_[i].repeat, reason)) {
-            error = i18n::Text("E2308", {target_, reason});
-            return false;
-        }
-    }
-    if (!OpenOutput(error)) {
-        return false;
-    }
-    if (!WriteAudioParts(error)) {
-        return false;
-    }
-    if (!WritePicturesUpTo(plan_.back().end, reason)) {
-        return Fail(error, reason);
-    }
-    if (const int code = av_write_trailer(output_.get()); code < 0) {
-        return Fail(error, AvErrorText(code));
-    }
-    avio_flush(output_->pb);
-    if (output_->pb->error < 0) {
-        return Fail(error, AvErrorText(output_->pb->error));
     }
     if (Cancelled()) {
         error = i18n::Text("E2307", {target_});
         return false;
     }
-    if (!file_.Commit(options_.flush == io::AtomicFile::Flush::EachFile, reason)) {
+    std::string reason;
+    if (!file_->Commit(options_.flush == io::AtomicFile::Flush::EachFile, reason)) {
         return Fail(error, reason);
     }
     return true;

@@ -57,6 +57,10 @@ struct VideoOptions {
     Size size = Size::Hd1080;
     AudioMode audio = AudioMode::Aac;
     int aacBitRate = 192000; // bits per second, both channels
+    // Room kept for the index at the start of the file: 0 for what the plan needs; -1 for
+    // none, the index then moved to the front by a second pass over the file (as when the
+    // room was too small).
+    std::int64_t indexBytes = 0;
     // Asked between steps; true ends the write, which then leaves no file.
     std::function<bool()> cancelled;
     // Later: the file is not flushed to its device before the rename, for a writer that syncs

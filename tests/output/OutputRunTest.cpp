@@ -321,6 +321,15 @@ TEST_F(OutputRunTest, WritesTheNumberedTree) {
 
 // A video beside every title, then one for every album instead: the titles' videos of the
 // first run are an earlier output that the second run moves to the trash.
+// The page of an HD video's picture at a time, as ffmpeg scales it to the logo's size and
+// colours: 704 x 576, BT.601.
+std::string HdPageAt(const std::string& path, double seconds) {
+    return Shell("ffmpeg -v error -nostdin -i " + Quoted(path) +
+                 " -vf fps=25,crop=1440:1080:240:0," +
+                 "scale=704:576:in_color_matrix=bt709:out_color_matrix=bt601 -ss " +
+                 std::to_string(seconds) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+}
+
 TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
     const auto isMp4 = [this](const std::string& relative) {
         const std::string bytes = ReadFileBytes(dir.File(relative));
@@ -333,13 +342,25 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
     for (const auto& [song, base] : kNumberedBase) {
         EXPECT_TRUE(isMp4("out/" + base + ".mp4")) << song;
     }
-    // The video shows the title's logo: its page in the player's colours.
+    // The HD video shows the title's page, drawn anew at 1440 x 1080 and so not the same
+    // pixels as the logo's, but the same page: brought back to 704 x 576 in the logo's colours
+    // it is far nearer to its own logo than to another title's.
+    const std::string shown = HdPageAt(dir.File("out/0001/0004.mp4"), 0.04);
+    const double own = Psnr(shown, ReadFileBytes(dir.File("out/0001/0004.bin")));
+    EXPECT_GE(own, 25);
+    EXPECT_GT(own, Psnr(shown, ReadFileBytes(dir.File("out/0001/0003.bin"))) + 3)
+        << "another title's page";
+
+    // The standard-definition video shows the title's logo: its page in the player's colours.
+    options.videoSize = output::VideoSize::Sd576;
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     const std::string logo = ReadFileBytes(dir.File("out/0001/0004.bin"));
     EXPECT_GE(Psnr(FrameAt(dir.File("out/0001/0004.mp4"), 0.04), logo), 40);
     EXPECT_LT(Psnr(FrameAt(dir.File("out/0001/0004.mp4"), 0.04),
                    ReadFileBytes(dir.File("out/0001/0003.bin"))),
               40)
         << "another title's page";
+    options.videoSize = output::kDefaultVideoSize;
 
     options.video = output::VideoFiles::Albums;
     ui.events.clear();

@@ -132,6 +132,14 @@ std::string MakePage(unsigned seed) {
     return page;
 }
 
+// The standard-definition video of the player's page with the MP3 frames copied.
+video::VideoOptions SdCopy() {
+    video::VideoOptions options;
+    options.size = video::Size::Sd576;
+    options.audio = video::AudioMode::CopyMp3;
+    return options;
+}
+
 // Real MP3 files, made by lame once for every test of the suite.
 class PageVideoTest : public ::testing::Test {
 protected:
@@ -183,7 +191,8 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
         SCOPED_TRACE(name);
         const std::string target = out_.File(name + ".mp4");
         std::string error;
-        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, {}, error)) << error;
+        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, SdCopy(), error))
+            << error;
 
         auto streams = Probe(target, "stream=codec_name,width,height,display_aspect_ratio");
         EXPECT_EQ(streams["width"], "704");
@@ -208,7 +217,7 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
 TEST_F(PageVideoTest, AacOptionConvertsTheAudio) {
     const std::string page = MakePage(2);
     const std::string target = out_.File("aac.mp4");
-    video::VideoOptions options;
+    video::VideoOptions options = SdCopy();
     options.audio = video::AudioMode::Aac;
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3("vbr"), "Song"}}, options, error)) << error;
@@ -245,7 +254,7 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
     }
     const std::string target = out_.File("album.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_EQ(
         Shell("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " + Quoted(target)),
@@ -340,7 +349,7 @@ TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
                                                  {MakePage(21), Mp3("mono"), "Mono"}};
     const std::string target = out_.File("mixed.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
     auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["sample_rate"], "44100");
@@ -360,7 +369,7 @@ TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     ASSERT_EQ(FactsOf(Mp3("short")).packets, 307);
     const std::string target = out_.File("short.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].picture), 40);
     EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].picture), 40);
@@ -420,7 +429,7 @@ TEST_F(PageVideoTest, AudioGoesOnPastJunkAndTagsBetweenJoinedFiles) {
         const std::string mp3 = files_->Write("joined.mp3", c.bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             const std::string target = out_.File("joined.mp4");
-            video::VideoOptions options;
+            video::VideoOptions options = SdCopy();
             options.audio = mode;
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(8), mp3, "Song"}}, options, error))
@@ -464,7 +473,7 @@ TEST_F(PageVideoTest, AudioShorterThanThePlayingTimeFails) {
         SCOPED_TRACE(name);
         const std::string mp3 = files_->Write("short-audio.mp3", bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
-            video::VideoOptions options;
+            video::VideoOptions options = SdCopy();
             options.audio = mode;
             std::string error;
             EXPECT_FALSE(video::WriteVideo(out_.File("short.mp4"), {{MakePage(9), mp3, "Song"}},
@@ -592,7 +601,7 @@ TEST_F(PageVideoTest, EveryMpegAudioMakesAVideo) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(mode == video::AudioMode::Aac ? "AAC" : "copied");
             const std::string target = out_.File("audio.mp4");
-            video::VideoOptions options;
+            video::VideoOptions options = SdCopy();
             options.audio = mode;
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(1), mp3, "Song"}}, options, error))
@@ -602,8 +611,10 @@ TEST_F(PageVideoTest, EveryMpegAudioMakesAVideo) {
             auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
             // MP4 names MPEG audio of every layer by one object type, which FFmpeg reads as mp3.
             EXPECT_EQ(audio["codec_name"], copied ? "mp3" : "aac");
-            EXPECT_EQ(audio["sample_rate"], std::to_string(c.rate));
-            EXPECT_EQ(audio["channels"], channels);
+            // AAC is stereo at 44.1 or 48 kHz, which every television takes.
+            const int aacRate = c.rate == 44100 || c.rate == 48000 ? c.rate : 48000;
+            EXPECT_EQ(audio["sample_rate"], std::to_string(copied ? c.rate : aacRate));
+            EXPECT_EQ(audio["channels"], copied ? channels : "2");
             EXPECT_NEAR(std::stod(Probe(target, "format=duration")["duration"]), seconds, 0.05);
             EXPECT_EQ(DecodeComplaints(target), "");
             if (!silent) {
@@ -623,7 +634,7 @@ TEST_F(PageVideoTest, AlbumMixingLayerTwoAndThreeBecomesOneAacTrack) {
                                                  {MakePage(23), Mp3("cbr"), "Layer III"}};
     for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
         const std::string target = out_.File("layers.mp4");
-        video::VideoOptions options;
+        video::VideoOptions options = SdCopy();
         options.audio = mode;
         std::string error;
         ASSERT_TRUE(video::WriteVideo(target, parts, options, error)) << error;
@@ -648,8 +659,9 @@ TEST_F(PageVideoTest, SeveralWritersAtOnce) {
     for (std::size_t i = 0; i < written.size(); ++i) {
         workers.emplace_back([&, i] {
             const std::string target = out_.File("t" + std::to_string(i) + ".mp4");
-            written[i] = video::WriteVideo(
-                target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}}, {}, errors[i]);
+            written[i] =
+                video::WriteVideo(target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}},
+                                  SdCopy(), errors[i]);
         });
     }
     for (auto& worker : workers) {
@@ -685,7 +697,7 @@ TEST_F(PageVideoTest, FailureLeavesNothingAndNamesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, {}, error));
+        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, SdCopy(), error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(OutputNames(), std::vector<std::string>{"junk.mp3"});
     }
@@ -696,7 +708,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
                                                  {MakePage(5), Mp3("vbr"), "2"}};
     const std::string target = out_.File("cancel.mp4");
     int asks = 0;
-    video::VideoOptions counting;
+    video::VideoOptions counting = SdCopy();
     counting.cancelled = [&] { return ++asks, false; };
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, parts, counting, error)) << error;
@@ -708,7 +720,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(at);
             int asked = 0;
-            video::VideoOptions options;
+            video::VideoOptions options = SdCopy();
             options.audio = mode;
             options.cancelled = [&] { return ++asked >= at; };
             EXPECT_FALSE(video::WriteVideo(target, parts, options, error));
