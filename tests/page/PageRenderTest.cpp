@@ -155,6 +155,48 @@ TEST_F(PageRenderTest, TextIsCutOffAtTheEdgesOfItsLabel) {
     EXPECT_LE(ink.right(), title.right()) << "the title runs on past its label";
 }
 
+// The picture of an HD video: the page drawn at 1440 x 1080 in the middle of 1920 x 1080, the
+// overscan colour at its sides. Every element stands where it stands on the 704 x 576 page,
+// stretched as the television stretches it, and every text is cut where it is cut there.
+TEST_F(PageRenderTest, TheVideoPictureIsThePageAtItsHeightWithTheSameTexts) {
+    content.Rows[1].Title = std::string(60, 'M');
+    const QImage page = Render();
+    QImage picture;
+    page::RenderPageInto(model, picture, QSize(1920, 1080), QRect(240, 0, 1440, 1080));
+    ASSERT_EQ(picture.size(), QSize(1920, 1080));
+    const double sx = 1440.0 / 704;
+    const double sy = 1080.0 / 576;
+    const auto at = [&](QPoint point) {
+        return QPoint(240 + static_cast<int>((point.x() + 0.5) * sx),
+                      static_cast<int>((point.y() + 0.5) * sy));
+    };
+    for (const QPoint point :
+         {QPoint(10, 10), QPoint(20, 300), QPoint(300, 548), QPoint(668, 290), QPoint(37, 143),
+          QPoint(464, 122), QPoint(37, 93), QPoint(467, 150), QPoint(560, 170)}) {
+        EXPECT_EQ(picture.pixelColor(at(point)).name(), page.pixelColor(point).name())
+            << point.x() << ", " << point.y();
+    }
+    for (const QPoint side :
+         {QPoint(0, 0), QPoint(239, 540), QPoint(1680, 540), QPoint(1919, 1079)}) {
+        EXPECT_EQ(picture.pixelColor(side).name(), kOverscan.name())
+            << side.x() << ", " << side.y();
+    }
+    // The long title is cut at the end of its label, as on the page; each text begins and
+    // ends where it does there, to the pixel of the page.
+    for (const int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        const QRect band(85, model.Title(row).Top(), 380, 22);
+        const QRect small = Ink(page, band, kTitle, kFrame);
+        const QRect large =
+            Ink(picture, QRect(at(band.topLeft()), at(band.bottomRight() + QPoint(1, 1))), kTitle,
+                kFrame);
+        ASSERT_FALSE(small.isEmpty());
+        ASSERT_FALSE(large.isEmpty());
+        EXPECT_NEAR((large.left() - 240) / sx, small.left(), 1.5);
+        EXPECT_NEAR((large.right() + 1 - 240) / sx, small.right() + 1, 1.5);
+    }
+}
+
 TEST_F(PageRenderTest, PanelTextsAreCentredAndRightAligned) {
     const QImage image = Render();
 

@@ -731,3 +731,36 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
 }
 
 } // namespace
+
+// A page of noise over the whole picture is the largest key there can be: it is made coarser
+// until it fits the largest picture level 4.0 lets a 1080-line stream have, and still decodes
+// to the page.
+TEST_F(PageVideoTest, KeyOfAPageOfNoiseStaysWithinTheLevel) {
+    const video::Frame frame = video::FrameOf(video::Size::Hd1080);
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> rgb(static_cast<std::size_t>(frame.width * frame.height));
+    for (std::uint32_t& pixel : rgb) {
+        pixel = 0xff000000u | (random() & 0xffffffu);
+    }
+    const std::string picture =
+        video::PictureFromRgb32(reinterpret_cast<const std::uint8_t*>(rgb.data()),
+                                static_cast<std::size_t>(frame.width) * 4, video::Size::Hd1080);
+    const std::string target = out_.File("noise.mp4");
+    video::VideoOptions options;
+    options.audio = video::AudioMode::CopyMp3;
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, {{picture, Mp3("short"), "Noise"}}, options, error))
+        << error;
+    std::istringstream sizes(Shell("ffprobe -v error -select_streams v -show_entries packet=size "
+                                   "-of csv=p=0 " +
+                                   Quoted(target)));
+    long largest = 0;
+    for (std::string line; std::getline(sizes, line);) {
+        largest = std::max(largest, std::stol(line));
+    }
+    // 384 bytes for each of the 8160 blocks, at the level's compression ratio of 4.
+    EXPECT_GT(largest, 0);
+    EXPECT_LE(largest, 384 * 8160 / 4);
+    EXPECT_EQ(DecodeComplaints(target), "");
+    EXPECT_GE(Psnr(FrameAt(target, 1), picture), 10) << "still the page, only coarser";
+}
