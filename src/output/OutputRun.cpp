@@ -420,7 +420,8 @@ void OutputRun::WriteAlbumVideo(const std::string& albumDir,
     if (parts.empty()) {
         return;
     }
-    const std::string target = output::AlbumVideoPath(albumDir);
+    const std::string target =
+        output::AlbumVideoTarget(albums_, albums_.CurrentAlbum, options.outputRoot, albumDir);
     video::VideoOptions videoOptions;
     videoOptions.audio = options.videoAudio == output::VideoAudio::Aac ? video::AudioMode::Aac
                                                                      : video::AudioMode::CopyMp3;
