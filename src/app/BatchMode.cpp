@@ -74,9 +74,24 @@ struct BatchOptions {
     bool inPlace = false;
     bool clean = false;
     std::optional<output::VideoFiles> video;
-    bool videoAac = false;
+    std::optional<output::VideoSize> videoSize;
+    std::optional<output::VideoAudio> videoAudio;
     bool keepLogoSource = false;
 };
+
+// The videos of a run as its summary line names them: none, or their form, picture and audio.
+std::string VideoSummary(const output::OutputOptions& options) {
+    if (options.video == output::VideoFiles::None) {
+        return "no";
+    }
+    return std::string(options.video == output::VideoFiles::Titles ? "one per title"
+                                                                   : "one per album") +
+           (options.videoSize == output::VideoSize::Sd576   ? ", 704 x 576"
+            : options.videoSize == output::VideoSize::Hd720 ? ", 1280 x 720"
+                                                            : ", 1920 x 1080") +
+           (options.videoAudio == output::VideoAudio::Aac ? ", AAC audio"
+                                                          : ", MP3 audio as in the files");
+}
 
 // A number from low to high, or an error message.
 std::string ReadNumber(const QString& text, const char* name, int low, int high,
@@ -165,7 +180,8 @@ const Option kOptions[] = {
      }},
     {"--video", "[title|album]",
      "write a video (H.264 with the title's audio in MP4) for every title,\n"
-     "or one for every album with a chapter for each title\n"
+     "or one for every album with a chapter for each title,\n"
+     "as Video/NNNN Artist - Album.mp4 at the top of the output\n"
      "(default: the settings WantVideo and VideoPerAlbum, 0: none)",
      [](BatchOptions& o, const QString& v) {
          if (v.isEmpty() || v == QStringLiteral("title")) {
@@ -178,11 +194,38 @@ const Option kOptions[] = {
          return std::string();
      },
      kVideoChoices},
-    {"--video-aac", nullptr,
-     "convert the videos' audio to AAC, for players that\n"
-     "refuse MP3 in MP4 (default: the setting VideoAac, 0)",
+    {"--video-size", "1080|720|576",
+     "the videos' picture: 1920 x 1080, 1280 x 720, or\n"
+     "704 x 576 for standard-definition players\n"
+     "(default: the setting VideoSize, 1080)",
+     [](BatchOptions& o, const QString& v) {
+         if (v == QStringLiteral("1080")) {
+             o.videoSize = output::VideoSize::Hd1080;
+         } else if (v == QStringLiteral("720")) {
+             o.videoSize = output::VideoSize::Hd720;
+         } else if (v == QStringLiteral("576")) {
+             o.videoSize = output::VideoSize::Sd576;
+         } else {
+             return std::string("--video-size must be 1080, 720 or 576");
+         }
+         return std::string();
+     }},
+    {"--video-audio", "aac|mp3",
+     "the videos' audio converted to AAC, or the MP3 frames\n"
+     "as they are (default: the setting VideoAudio, aac)",
+     [](BatchOptions& o, const QString& v) {
+         if (v == QStringLiteral("aac")) {
+             o.videoAudio = output::VideoAudio::Aac;
+         } else if (v == QStringLiteral("mp3")) {
+             o.videoAudio = output::VideoAudio::CopyMp3;
+         } else {
+             return std::string("--video-audio must be aac or mp3");
+         }
+         return std::string();
+     }},
+    {"--video-aac", nullptr, "the same as --video-audio aac",
      [](BatchOptions& o, const QString&) {
-         o.videoAac = true;
+         o.videoAudio = output::VideoAudio::Aac;
          return std::string();
      }},
     {"--keep-logo-source", nullptr,
@@ -401,13 +444,7 @@ public:
              (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
              ", files named by " +
              (options.naming == output::Naming::Number ? "number" : "number and name") +
-             ", video " +
-             (options.video == output::VideoFiles::None     ? "no"
-              : options.video == output::VideoFiles::Titles ? "one per title"
-                                                            : "one per album") +
-             (options.video != output::VideoFiles::None &&
-                      options.videoAudio == output::VideoAudio::Aac ? " with AAC audio"
-                                                                            : ""));
+             ", video " + VideoSummary(options));
         return true;
     }
     bool CancelRequested() override { return false; }
@@ -693,7 +730,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
          .jpgQuality = options.jpgQuality,
          .naming = options.naming,
          .video = options.video,
-         .videoAac = options.videoAac,
+         .videoSize = options.videoSize,
+         .videoAudio = options.videoAudio,
          .keepLogoSource = options.keepLogoSource,
          .jobs = options.jobs,
          .programDir = programFolders.tools,

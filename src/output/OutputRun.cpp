@@ -279,7 +279,7 @@ bool OutputRun::RunAlbum(int album, const std::vector<std::string>& albumDirs, I
         pending.first = first;
         pending.end = hand.handedOn;
         pending.job.album = album;
-        pending.job.target = output::AlbumVideoPath(albumDir);
+        pending.job.target = output::AlbumVideoPath(albums_, album, options.outputRoot, albumDir);
         for (int title = 0; title < albumTitles; ++title) {
             pending.job.titles.push_back({title, hand.bases[static_cast<std::size_t>(title)], {}});
         }

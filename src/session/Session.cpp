@@ -204,9 +204,8 @@ output::OutputOptions Session::OutputOptions(const SettingsFile& settings,
     options.jpgQuality = choices.jpgQuality.value_or(settings.ReadInteger(Setting::JPGQuality));
     options.naming = choices.naming.value_or(app::Read<output::Naming>(settings));
     options.video = choices.video.value_or(app::ReadVideoFiles(settings));
-    options.videoAudio = choices.videoAac || settings.ReadBool(Setting::VideoAac)
-                             ? output::VideoAudio::Aac
-                             : output::VideoAudio::CopyMp3;
+    options.videoSize = choices.videoSize.value_or(app::Read<output::VideoSize>(settings));
+    options.videoAudio = choices.videoAudio.value_or(app::Read<output::VideoAudio>(settings));
     options.mp3Quality = app::Read<output::Mp3Quality>(settings);
     options.keepLogoSource = choices.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
     options.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);

@@ -9,6 +9,7 @@
 #include "core/album/WorkState.h"
 #include "core/i18n/LanguageFile.h"
 #include "core/output/OutputNaming.h"
+#include "core/output/VideoFormat.h"
 #include "output/OutputRun.h"
 #include "page/PageLayouts.h"
 #include "page/PageModel.h"
@@ -69,8 +70,9 @@ struct OutputChoices {
     std::optional<int> jpgQuality = std::nullopt;
     std::optional<output::Naming> naming = std::nullopt;
     std::optional<output::VideoFiles> video = std::nullopt;
-    // The videos' audio as AAC, and each logo's C source kept, whatever the settings say.
-    bool videoAac = false;
+    std::optional<output::VideoSize> videoSize = std::nullopt;
+    std::optional<output::VideoAudio> videoAudio = std::nullopt;
+    // Each logo's C source kept, whatever the settings say.
     bool keepLogoSource = false;
     int jobs = 0;                // titles written at the same time; 0 for one per core
     std::string programDir = {}; // searched first for the two tools

@@ -48,26 +48,56 @@ check "naming by number and name, no pictures" \
   test -f "$work/named/0001-Abendlieder/0004-02 Abendstern.bin" -a \
   ! -e "$work/named/0001-Abendlieder/0004-02 Abendstern.bmp"
 
-# Videos: one per title, then one per album with a chapter for each title (ffprobe is the
-# independent reader), then with AAC audio; a wrong form is a usage error.
-"$lumora" "$sample" --output "$work/video" --video --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
+# Videos: one per title, then one per album with a chapter for each title, in the folder
+# Video at the top named by number, artist and album (ffprobe is the independent reader);
+# the audio is AAC unless MP3 is asked for; a wrong form, size or audio is a usage error.
+"$lumora" "$sample" --output "$work/video" --video --no-bmp --no-jpg --settings "$work/lumora.ini" 2>"$work/log"
 check "--video succeeds" test $? -eq 0
 check "--video writes nine title videos" test "$(find "$work/video" -name '*.mp4' | wc -l)" -eq 9
-check "a title's video holds H.264 and MP3" \
-  test "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/video/0001/0004.mp4" | tr '\n' ' ')" = "h264 mp3 "
-"$lumora" "$sample" --output "$work/album-video" --video album --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
+check "a title's video holds H.264 and AAC" \
+  test "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/video/0001/0004.mp4" | tr '\n' ' ')" = "h264 aac "
+check "the summary names the videos' defaults" \
+  grep -q "video one per title, 1920 x 1080, AAC audio$" "$work/log"
+"$lumora" "$sample" --output "$work/album-video" --video album --no-bmp --no-jpg \
+  --settings "$work/lumora.ini" 2>/dev/null
 check "--video album succeeds" test $? -eq 0
-check "--video album writes one video per album" \
-  test "$(find "$work/album-video" -name '*.mp4' | wc -l)" -eq 4
+check "--video album writes one video per album, all in the folder Video" \
+  test "$(find "$work/album-video" -name '*.mp4' | wc -l)" -eq 4 -a \
+  "$(find "$work/album-video/Video" -name '*.mp4' | wc -l)" -eq 4
+album_video="$work/album-video/Video/0001 Chor Élan - Abendlieder.mp4"
+check "an album's video is named by number, artist and album" test -f "$album_video"
 check "an album's video has a chapter for each title" \
-  test "$(ffprobe -v error -show_chapters -of csv=p=0 "$work/album-video/0001/0001.mp4" | wc -l)" -eq 3
-"$lumora" "$sample" --output "$work/aac-video" --video=album --video-aac --no-bmp --no-jpg --settings "$work/lumora.ini" 2>/dev/null
-check "--video-aac succeeds" test $? -eq 0
-check "--video-aac writes AAC audio" \
-  test "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 "$work/aac-video/0001/0001.mp4")" = "aac"
-"$lumora" "$sample" --output "$work/x" --video=films 2>"$work/log"
-check "--video with a wrong form is a usage error" test $? -eq 2
-check "--video's forms are named" grep -q -- "--video must be title or album" "$work/log"
+  test "$(ffprobe -v error -show_chapters -of csv=p=0 "$album_video" | wc -l)" -eq 3
+"$lumora" "$sample" --output "$work/album-video" --clean --settings "$work/lumora.ini" 2>/dev/null
+check "a run without album videos takes the folder Video for an earlier output" \
+  test $? -eq 0 -a ! -e "$work/album-video/Video" -a -d "$XDG_DATA_HOME/Trash/files/Video"
+# The settings choose size and audio; the options choose over them, --video-aac as
+# --video-audio aac. The summary line names what the run writes.
+printf '[Config]\r\nVideoSize=576\r\nVideoAudio=mp3\r\n' >"$work/video.ini"
+for options in "::704 x 576, MP3 audio as in the files::mp3" \
+  "--video-size 720::1280 x 720, MP3 audio as in the files::mp3" \
+  "--video-audio=aac::704 x 576, AAC audio::aac" \
+  "--video-aac --video-size=1080::1920 x 1080, AAC audio::aac"; do
+  given="${options%%::*}"
+  codec="${options##*::}"
+  said="${options#*::}"
+  said="${said%::*}"
+  rm -rf "$work/sized"
+  # shellcheck disable=SC2086
+  "$lumora" "$sample" --output "$work/sized" --video --no-bmp --no-jpg $given \
+    --settings "$work/video.ini" 2>"$work/log"
+  check "'$given' succeeds" test $? -eq 0
+  check "'$given' writes $said" grep -q "video one per title, $said$" "$work/log"
+  check "'$given' writes $codec audio" \
+    test "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 "$work/sized/0001/0004.mp4")" = "$codec"
+done
+for wrong in "--video=films::--video must be title or album" \
+  "--video-size 480::--video-size must be 1080, 720 or 576" \
+  "--video-audio opus::--video-audio must be aac or mp3"; do
+  "$lumora" "$sample" --output "$work/x" ${wrong%%::*} 2>"$work/log"
+  check "${wrong%%::*} is a usage error" test $? -eq 2
+  check "${wrong%%::*} names the choices" grep -q -- "${wrong##*::}" "$work/log"
+done
 
 # The collection shrinks by the album Zugabe and a root title; its output goes to the same
 # folder, where the earlier run's extra titles and album folder would stay beside it.

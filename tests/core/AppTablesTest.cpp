@@ -7,6 +7,7 @@
 #include "core/app/ProgramFolders.h"
 #include "core/app/SettingChoices.h"
 #include "core/app/SettingsFile.h"
+#include "core/config/IniFile.h"
 #include "core/i18n/LanguageKeys.h"
 
 #include "support/ScopedEnv.h"
@@ -37,6 +38,8 @@ TEST(SettingsTable, DefaultsOfAFreshFile) {
     EXPECT_EQ(settings.ReadInteger(Setting::CollectionRules), 2); // today's files
     EXPECT_TRUE(settings.ReadBool(Setting::ReopenAtStart));
     EXPECT_FALSE(settings.ReadBool(Setting::KeepFileTimes));
+    EXPECT_EQ(settings.ReadInteger(Setting::VideoSize), 1080);
+    EXPECT_EQ(settings.ReadText(Setting::VideoAudio), "aac");
     EXPECT_EQ(settings.ReadInteger(Setting::Marker), 0xFF0000);
     EXPECT_EQ(settings.ReadInteger(Setting::UserColor1), 12345678);
     EXPECT_EQ(settings.ReadInteger(Setting::UserColor16), 0);
@@ -53,7 +56,7 @@ TEST(SettingsTable, EveryKeyOnceInItsSection) {
         EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
         EXPECT_EQ(&InfoOf(info.id), &info);
     }
-    EXPECT_EQ(seen.size(), 31u + 13u + 16u + 6u);
+    EXPECT_EQ(seen.size(), 32u + 13u + 16u + 6u);
 }
 
 TEST(SettingsTable, WritesGoToTheFileAtOnce) {
@@ -138,6 +141,11 @@ TEST(SettingChoices, StoredNumbersReadAsTheirChoice) {
         {Setting::PageZoom, "0", 0},
         {Setting::PageZoom, "120", 100},
         {Setting::PageZoom, "999", 100},
+        {Setting::VideoSize, nullptr, 1080},
+        {Setting::VideoSize, "720", 720},
+        {Setting::VideoSize, "576", 576},
+        {Setting::VideoSize, "480", 1080},
+        {Setting::VideoSize, "1080p", 1080},
         {Setting::Layout, "7", 7}, // no choice: the integer as it stands
     };
     for (const Case& c : cases) {
@@ -182,6 +190,53 @@ TEST(SettingChoices, EnumsAreStoredAsTheirNumbers) {
     EXPECT_EQ(app::Read<album::CollectionRules>(settings), album::CollectionRules::Classic);
     ASSERT_TRUE(settings.WriteText(Setting::SaveName, "5"));
     EXPECT_EQ(app::Read<output::Naming>(settings), output::Naming::NumberName);
+}
+
+// The videos' audio is stored by its name, read in any case; a name the program does not
+// know, and a file without one, read as AAC. The switch VideoAac of earlier versions reads
+// as nothing: on, it asked for what is now the default, and off was only its own default.
+TEST(SettingChoices, VideoAudioByNameAndTheOldSwitch) {
+    using output::VideoAudio;
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> stored;
+        VideoAudio audio;
+    };
+    const std::vector<Case> cases = {
+        {{}, VideoAudio::Aac},
+        {{{"VideoAudio", "mp3"}}, VideoAudio::CopyMp3},
+        {{{"VideoAudio", "MP3"}}, VideoAudio::CopyMp3},
+        {{{"VideoAudio", "Aac"}}, VideoAudio::Aac},
+        {{{"VideoAudio", "1"}}, VideoAudio::Aac},
+        {{{"VideoAudio", "opus"}}, VideoAudio::Aac},
+        {{{"VideoAac", "1"}}, VideoAudio::Aac},
+        {{{"VideoAac", "0"}}, VideoAudio::Aac},
+        {{{"VideoAac", "1"}, {"VideoAudio", "mp3"}}, VideoAudio::CopyMp3},
+        {{{"VideoAac", "0"}, {"VideoAudio", "aac"}}, VideoAudio::Aac},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ini::IniFile ini(dir.File("lumora.ini"));
+        std::string trace;
+        for (const auto& [key, value] : c.stored) {
+            ini.WriteString("Config", key, value);
+            trace += std::string(key) + "=" + value + " ";
+        }
+        SCOPED_TRACE(trace);
+        const SettingsFile settings(ini.Path());
+        EXPECT_EQ(app::Read<VideoAudio>(settings), c.audio);
+    }
+
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    ASSERT_TRUE(app::Write(settings, VideoAudio::CopyMp3));
+    ASSERT_TRUE(app::Write(settings, output::VideoSize::Sd576));
+    EXPECT_EQ(ReadFileBytes(settings.Path()), "[Config]\nVideoAudio=mp3\nVideoSize=576\n");
+    EXPECT_EQ(app::Read<VideoAudio>(settings), VideoAudio::CopyMp3);
+    EXPECT_EQ(app::Read<output::VideoSize>(settings), output::VideoSize::Sd576);
+    ASSERT_TRUE(app::WriteChoice(settings, Setting::VideoAudio, static_cast<int>(VideoAudio::Aac)));
+    EXPECT_EQ(settings.ReadText(Setting::VideoAudio), "aac");
+    EXPECT_FALSE(app::WriteChoice(settings, Setting::VideoAudio, 7)); // no such choice
+    EXPECT_EQ(settings.ReadText(Setting::VideoAudio), "aac");
 }
 
 // The video is two switches: on or off, and its form while on, which stays when it is off.

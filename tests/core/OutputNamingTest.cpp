@@ -1,12 +1,16 @@
 // Names of the output tree, the progress line, and where the tools are found.
 
 #include "core/output/OutputNaming.h"
+#include "core/output/OutputTree.h"
 
 #include "support/TempDir.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -54,20 +58,137 @@ TEST(OutputNaming, AlbumFoldersAndTitleFiles) {
     EXPECT_EQ(output::AlbumOutputDir("/out", "", "0000", Naming::Number), "/out/");
 }
 
-// An album's video is named by its folder's number, also when the folder has a name; the
-// root's own album is album 0000.
-TEST(OutputNaming, AlbumVideos) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/out/0001/", "/out/0001/0001.mp4"},
-        {"/out/0003-A/", "/out/0003-A/0003.mp4"},
-        {"/out/0001-Artist - Album/", "/out/0001-Artist - Album/0001.mp4"},
-        {"/out/10001", "/out/10001/10001.mp4"},
-        {"/out/", "/out/0000.mp4"},
-        {"/music/Jazz/", "/music/Jazz/0000.mp4"},
+// An album's video is named by its folder's number and the texts of its page's header, as
+// FAT and exFAT take a name: what they refuse becomes "_", no dot or space at the end, and a
+// long name cut in its texts, between two characters, to 255 bytes.
+TEST(OutputNaming, AlbumVideoNames) {
+    const std::string a120(120, 'a');
+    const std::string umlauts = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i) {
+            text += "\xC3\xA4"; // ä: two bytes, one UTF-16 code unit
+        }
+        return text;
+    }();
+    const std::string notes = [] {
+        std::string text;
+        for (int i = 0; i < 100; ++i) {
+            text += "\xF0\x9F\x8E\xB5"; // U+1F3B5: four bytes, two UTF-16 code units
+        }
+        return text;
+    }();
+    struct Case {
+        const char* what;
+        std::string number;
+        std::string artist;
+        std::string album;
+        std::string name;
     };
-    for (const auto& [folder, video] : cases) {
-        EXPECT_EQ(output::AlbumVideoPath(folder), video) << folder;
+    const Case cases[] = {
+        {"artist and album", "0001", "Artist", "Album", "0001 Artist - Album.mp4"},
+        {"the root's own album", "0000", "Ella", "Live", "0000 Ella - Live.mp4"},
+        {"five digits", "10001", "A", "B", "10001 A - B.mp4"},
+        {"what FAT refuses", "0002", "AC/DC", "What? <Live> \"79\": a*b|c\\d",
+         "0002 AC_DC - What_ _Live_ _79__ a_b_c_d.mp4"},
+        {"control characters", "0003", "Tab\tNew\nline\x7F", "x", "0003 Tab_New_line_ - x.mp4"},
+        {"bytes that are no UTF-8", "0004", "Gr\xFC\xDF", "e", "0004 Gr__ - e.mp4"},
+        {"dots and spaces at the end", "0005", "  Artist ", "Vol. 2... . ",
+         "0005 Artist - Vol. 2.mp4"},
+        {"no artist", "0006", "", "Album", "0006 Album.mp4"},
+        {"no album", "0007", "Artist", " ", "0007 Artist.mp4"},
+        {"neither", "0008", "", "...", "0008.mp4"},
+        {"a long name that just fits", "0009", a120, std::string(123, 'b'),
+         "0009 " + a120 + " - " + std::string(123, 'b') + ".mp4"},
+        {"one byte more is cut", "0010", a120, std::string(124, 'b'),
+         "0010 " + a120 + " - " + std::string(123, 'b') + ".mp4"},
+        {"a cut that ends in a space", "0011", std::string(245, 'a'), "b",
+         "0011 " + std::string(245, 'a') + ".mp4"},
+        {"two-byte characters", "0012", umlauts, "x", "0012 " + umlauts.substr(0, 246) + ".mp4"},
+        {"four-byte characters", "0013", notes, "", "0013 " + notes.substr(0, 244) + ".mp4"},
+        {"a longer number leaves less", "12345678", umlauts, "",
+         "12345678 " + umlauts.substr(0, 242) + ".mp4"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = output::AlbumVideoName(c.number, c.artist, c.album);
+        EXPECT_EQ(name, c.name) << c.what;
+        const QString utf16 = QString::fromStdString(name);
+        EXPECT_LE(name.size(), 255u) << c.what;
+        EXPECT_LE(utf16.size(), 255) << c.what;
+        EXPECT_EQ(utf16.toStdString(), name) << c.what << ": whole characters";
+        EXPECT_TRUE(output::IsAlbumVideoName(name)) << c.what;
     }
+}
+
+// The names of the album videos, new and as earlier versions wrote them, against the titles'
+// files and the user's own videos.
+TEST(OutputNaming, WhatPassesForAnAlbumVideo) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0001 Artist - Album.mp4", true}, {"0000.mp4", true},    {"12345 x.MP4", true},
+        {"0001-Intro.mp4", false},         {"0001 .mp4", false},  {"001 Short.mp4", false},
+        {"Holiday 2024.mp4", false},       {"0001 x.mkv", false}, {".mp4", false},
+    };
+    for (const auto& [name, albumVideo] : cases) {
+        EXPECT_EQ(output::IsAlbumVideoName(name), albumVideo) << name;
+    }
+}
+
+// A collection of the root's own album and three below it, one of them a compilation and
+// one at two folder levels.
+AlbumList VideoCollection() {
+    const auto title = [](const std::string& subDir, const std::string& artist,
+                          const std::string& albumArtist, const std::string& album) {
+        TrackRecord record;
+        record.AlbumDir = "/music/" + subDir;
+        record.SubDir = subDir;
+        record.FileName = artist + ".mp3";
+        record.Artist = artist;
+        record.AlbumArtist = albumArtist;
+        record.Album = album;
+        return record;
+    };
+    AlbumList albums;
+    albums.AlbumDirs = {"/music/", "/music/A/", "/music/Hits/", "/music/Band/Live/"};
+    albums.Tracks = {
+        {title("", "Ella", "", "At Home")},
+        {title("A/", "Solo", "", "First"), title("A/", "Solo", "", "First")},
+        {title("Hits/", "One", "", "Hits: 1999?"), title("Hits/", "Two", "", "Hits: 1999?")},
+        {title("Band/Live/", "Singer", "The Band", "Live")},
+    };
+    NumberAlbumTracks(albums);
+    return albums;
+}
+
+// The album videos lie together at the top of the output, named by the numbers of the albums'
+// folders (0000 for the root's own album) whatever the naming, and by the header's texts.
+TEST(OutputNaming, AlbumVideosAtTheTopOfTheOutput) {
+    const AlbumList albums = VideoCollection();
+    const std::vector<std::string> expected = {
+        "/out/Video/0000 Ella - At Home.mp4",
+        "/out/Video/0001 Solo - First.mp4",
+        "/out/Video/0002 Various Artists - Hits_ 1999_.mp4",
+        "/out/Video/0003 The Band - Live.mp4",
+    };
+    for (const Naming naming : {Naming::Number, Naming::NumberName}) {
+        const std::vector<std::string> dirs = output::AlbumOutputDirs(albums, "/out", naming);
+        for (int album = 0; album < albums.AlbumCount(); ++album) {
+            EXPECT_EQ(output::AlbumVideoPath(albums, album, "/out",
+                                             dirs[static_cast<std::size_t>(album)]),
+                      expected[static_cast<std::size_t>(album)]);
+        }
+        const std::set<std::string> paths =
+            output::OutputPaths(albums, "/out/", naming, false, false, output::VideoFiles::Albums);
+        EXPECT_EQ(paths.count("/out/Video"), 1u);
+        for (const std::string& video : expected) {
+            EXPECT_EQ(paths.count(video), 1u) << video;
+        }
+        EXPECT_EQ(paths.count("/out/0001/0001.mp4") + paths.count("/out/0000.mp4"), 0u);
+    }
+    // In place the folder lies at the top of the collection.
+    EXPECT_EQ(output::AlbumVideoPath(albums, 1, "/music/", "/music/0001/"),
+              "/music/Video/0001 Solo - First.mp4");
+    const std::set<std::string> titleVideos = output::OutputPaths(
+        albums, "/out/", Naming::Number, false, false, output::VideoFiles::Titles);
+    EXPECT_EQ(titleVideos.count("/out/Video"), 0u);
 }
 
 TEST(OutputNaming, ProgressLineAfterATitle) {

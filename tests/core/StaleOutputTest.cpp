@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -72,6 +73,79 @@ TEST(StaleOutput, VideosOfAnEarlierOutput) {
     EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0005/0001.mp4"}));
 }
 
+// The album videos have a folder of their own at the top of the output; those of earlier
+// versions, in the album folders and "0000.mp4" in the root, go as an earlier output. What
+// is not named as an album video is the user's.
+TEST(StaleOutput, AlbumVideosOldAndNew) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;   // below the output root
+        std::vector<std::string> written; // the run's, besides the root
+        std::vector<std::string> stale;
+        std::vector<std::string> strangers = {};
+    };
+    const std::vector<std::string> oldOutput = {"0000.mp4",      "0001.bin",      "0001.mp3",
+                                                "0001/0002.bin", "0001/0002.mp3", "0001/0001.mp4"};
+    const auto with = [&oldOutput](std::vector<std::string> more) {
+        more.insert(more.end(), oldOutput.begin(), oldOutput.end());
+        return more;
+    };
+    const std::vector<std::string> titles = {"0001.bin", "0001.mp3", "0001", "0001/0002.bin",
+                                             "0001/0002.mp3"};
+    const auto plus = [&titles](std::vector<std::string> more) {
+        more.insert(more.end(), titles.begin(), titles.end());
+        return more;
+    };
+    const std::vector<Case> cases = {
+        {"the earlier kind goes for the new",
+         oldOutput,
+         plus({"Video", "Video/0000 Ella - Home.mp4", "Video/0001 Solo - First.mp4"}),
+         {"0000.mp4", "0001/0001.mp4"}},
+        {"videos the run does not write go, the user's files stay",
+         with({"Video/0000 Ella - Home.mp4", "Video/0001 Old - Gone.mp4", "Video/0002.mp4",
+               "Video/notes.txt", "Video/0003-Title.mp4"}),
+         plus({"Video", "Video/0000 Ella - Home.mp4"}),
+         {"0000.mp4", "0001/0001.mp4", "Video/0001 Old - Gone.mp4", "Video/0002.mp4"}},
+        {"without album videos the folder goes whole",
+         with({"Video/0000 Ella - Home.mp4", "Video/0001 Solo - First.MP4"}),
+         titles,
+         {"0000.mp4", "0001/0001.mp4", "Video"}},
+        {"an empty video folder goes", {"Video/"}, {}, {"Video"}},
+        {"a video folder with strangers keeps them",
+         {"Video/0001 Solo - First.mp4", "Video/Holiday.mp4", "Video/Clips/a.mp4"},
+         {},
+         {"Video/0001 Solo - First.mp4"},
+         {"Video/Clips", "Video/Holiday.mp4"}},
+        {"the user's folders of other names", {"Videos/0001 x.mp4", "video/0001 x.mp4"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string out = dir.File("out");
+        for (const std::string& file : c.files) {
+            fs::create_directories(fs::path(out + "/" + file).parent_path());
+            if (file.back() != '/') {
+                dir.Write("out/" + file, "x");
+            }
+        }
+        std::set<std::string> written = {out};
+        for (const std::string& path : c.written) {
+            written.insert(out + "/" + path);
+        }
+        const auto full = [&out](const std::vector<std::string>& paths) {
+            std::vector<std::string> sorted;
+            for (const std::string& path : paths) {
+                sorted.push_back(out + "/" + path);
+            }
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        };
+        const output::StaleOutput stale = output::FindStaleOutput(out, written);
+        EXPECT_EQ(stale.entries, full(c.stale));
+        EXPECT_EQ(stale.strangers, full(c.strangers));
+    }
+}
+
 // The temporary files of writes killed in an earlier run are Lumora's own: the run removes
 // them and names them, whether or not the earlier output goes to the trash, and they neither
 // block the run nor stay as strangers. A file still being written stays, unnamed, and keeps
@@ -82,7 +156,8 @@ TEST(StaleOutput, LeftoversOfKilledWritesAreRemovedAndNamedNotCounted) {
     for (const char* file :
          {"0001.bin", "0001.mp3", ".lumaaaaaa.part", "0002/.lumbbbbbb.part", "0003/0005.bin",
           "0003/0005.mp3", "0003/.lumcccccc.part", "0004/0006.bin", "0004/0006.mp3",
-          "Photos/.lumdddddd.part", "Photos/x.lum123456.part", "0005/.lum123456.journal"}) {
+          "Photos/.lumdddddd.part", "Photos/x.lum123456.part", "0005/.lum123456.journal",
+          "Video/.lumeeeeee.part"}) {
         fs::create_directories(fs::path(dir.File("out/" + std::string(file))).parent_path());
         dir.Write("out/" + std::string(file), "x");
     }
@@ -97,18 +172,20 @@ TEST(StaleOutput, LeftoversOfKilledWritesAreRemovedAndNamedNotCounted) {
     };
     EXPECT_EQ(removed, (std::vector<std::string>{named(out + "/.lumaaaaaa.part"),
                                                  named(out + "/0002/.lumbbbbbb.part"),
-                                                 named(out + "/0003/.lumcccccc.part")}));
+                                                 named(out + "/0003/.lumcccccc.part"),
+                                                 named(out + "/Video/.lumeeeeee.part")}));
     EXPECT_TRUE(fs::exists(out + "/Photos/.lumdddddd.part")); // no folder of an output
     EXPECT_TRUE(fs::exists(out + "/Photos/x.lum123456.part"));
     EXPECT_TRUE(fs::exists(out + "/0005/.lum123456.journal"));
+    EXPECT_FALSE(fs::exists(out + "/Video/.lumeeeeee.part"));
     EXPECT_TRUE(fs::exists(writing.TemporaryPath()));
 
-    // Cleaned, the earlier album folders go whole, the emptied one as an empty album folder;
-    // the folder with a file being written gives its title files one by one.
+    // Cleaned, the earlier album folders go whole, the emptied ones as empty album and video
+    // folders; the folder with a file being written gives its title files one by one.
     const output::StaleOutput stale = output::FindStaleOutput(out, written);
     EXPECT_EQ(stale.entries,
               (std::vector<std::string>{out + "/0002", out + "/0003", out + "/0004/0006.bin",
-                                        out + "/0004/0006.mp3"}));
+                                        out + "/0004/0006.mp3", out + "/Video"}));
     EXPECT_TRUE(stale.strangers.empty()) << stale.strangers.front();
     ASSERT_TRUE(writing.Commit()) << writing.Error();
 }

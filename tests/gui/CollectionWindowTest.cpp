@@ -330,7 +330,8 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
     EXPECT_TRUE(settings.ReadBool("Config", "VideoPerAlbum", false));
     EXPECT_TRUE(form->Item("VideoJeAlbum")->isChecked());
     EXPECT_TRUE(form->Item("VideoAAC")->isEnabled());
-    EXPECT_FALSE(form->Item("VideoAAC")->isChecked());
+    EXPECT_TRUE(form->Item("VideoAAC")->isChecked());
+    EXPECT_TRUE(form->Item("Video1080")->isChecked());
 
     fs::create_directory(dir.File("out"));
     settings.WriteString("Path", "OutPath", dir.File("out") + "/");
@@ -353,14 +354,15 @@ TEST_F(CollectionWindow, OutputSettingsAndARunFromTheWindow) {
         << question.toStdString();
     EXPECT_TRUE(question.contains(form->GetLang("D902")));
     EXPECT_TRUE(question.contains(form->GetLang("E2351")) &&
-                question.contains(form->GetLang("E2353")))
+                question.contains(
+                    form->GetLang("E2764").arg(form->GetLang("E2353"), form->GetLang("E2761"))))
         << question.toStdString();
     EXPECT_FALSE(fs::exists(dir.File("out/0099.bin")));
     EXPECT_EQ(fs::file_size(dir.File("share/Trash/files/0099.mp3")), 3 * 512 * 1024);
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bin")));
     EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.jpg")));
     EXPECT_FALSE(fs::exists(dir.File("out/0001-Abendlieder/0004-02 Abendstern.bmp")));
-    EXPECT_TRUE(fs::exists(dir.File("out/0001-Abendlieder/0001.mp4")));
+    EXPECT_TRUE(fs::exists(dir.File("out/Video/0001 Chor Élan - Abendlieder.mp4")));
     // The progress window waits for its OK; the page is back on album 0.
     EXPECT_TRUE(form->Form3->isVisible());
     EXPECT_TRUE(form->Form3->Label1->text().startsWith(form->GetLang("R15")));

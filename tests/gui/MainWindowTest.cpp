@@ -336,6 +336,9 @@ TEST(MenuWiringTable, EveryItemOnceAndEveryMarkWithWhatItShows) {
             EXPECT_EQ(acts, !item.hidden);
             if (wiring.mark == Mark::Choice) {
                 EXPECT_TRUE(choices[wiring.setting].insert(wiring.value).second);
+                if (wiring.otherValue) {
+                    EXPECT_TRUE(choices[wiring.setting].insert(*wiring.otherValue).second);
+                }
             }
             if (wiring.enabledWhile) {
                 const menus::MenuItem* other = menus::FindItem(wiring.enabledWhile->item);
@@ -380,6 +383,7 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
         {"SongTitle", "-3"},     {"KeepFileTimes", "1"},   {"OutMP3Path", "1"},
         {"SaveName", "7"},       {"CollectionRules", "9"}, {"MP3Info", "0"},
         {"ShowTime", "0"},       {"PageZoom", "120"},      {"Layout", "3"},
+        {"VideoSize", "576"},
     };
     for (const auto& [key, value] : before) {
         ini.WriteString("Config", key, value);
@@ -391,7 +395,8 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
         {"Layout31", false},           {"Ansicht100", true},         {"Ansicht150", false},
         {"Ansicht200", false},         {"AnsichtEinpassen", false},  {"MP3abspielen1", false},
         {"BMPspeichern1", false},      {"JPGspeichern1", true},      {"VideoMP4", true},
-        {"VideoJeAlbum", false},       {"VideoAAC", true},           {"Bildscannen1", true},
+        {"VideoJeAlbum", false},       {"VideoAAC", true},           {"Video1080", false},
+        {"Video720", false},           {"Video576", true},           {"Bildscannen1", true},
         {"Bildladen1", false},         {"SongtitelMP3Tag1", false},  {"SongtitelDateiname1", true},
         {"DateizeitenBehalten", true}, {"OutputMP3Dir", true},       {"SpeichernNr", false},
         {"SpeichernNrName", true},     {"RegelnHeute1", true},       {"RegelnKlassisch1", false},
@@ -410,6 +415,8 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
     };
     const std::vector<Click> clicks = {
         {"BMPspeichern1", "WantBMP", "1", {"BMPspeichern1"}},
+        {"VideoAAC", "VideoAudio", "mp3", {"VideoAAC"}},
+        {"Video720", "VideoSize", "720", {"Video720", "Video576"}},
         {"VideoMP4", "WantVideo", "0", {"VideoMP4"}},
         {"Bildladen1", "PixInput", "2", {"Bildladen1", "Bildscannen1"}},
         {"SongtitelMP3Tag1", "SongTitle", "1", {"SongtitelMP3Tag1", "SongtitelDateiname1"}},
@@ -433,6 +440,7 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
     EXPECT_TRUE(form->Item("AusgabeDir1")->isEnabled());
     EXPECT_FALSE(form->Item("VideoJeAlbum")->isEnabled());
     EXPECT_FALSE(form->Item("VideoAAC")->isEnabled());
+    EXPECT_FALSE(form->Item("Video720")->isEnabled());
 
     form->close();
     form = MakeForm();

@@ -367,9 +367,11 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
     ASSERT_EQ(Run(), output::OutputRun::Result::Done);
     EXPECT_EQ(ui.stale, 7) << "the titles' videos";
     EXPECT_EQ(Files("out", ""), Planned());
-    EXPECT_EQ(Files("out", ".mp4"),
-              (std::set<std::string>{"0000.mp4", "0001/0001.mp4", "0002/0002.mp4"}));
-    for (const char* video : {"out/0000.mp4", "out/0001/0001.mp4", "out/0002/0002.mp4"}) {
+    EXPECT_EQ(
+        Files("out", ".mp4"),
+        (std::set<std::string>{"Video/0000 music.mp4", "Video/0001 A.mp4", "Video/0002 B.mp4"}));
+    for (const char* video :
+         {"out/Video/0000 music.mp4", "out/Video/0001 A.mp4", "out/Video/0002 B.mp4"}) {
         EXPECT_TRUE(isMp4(video)) << video;
     }
     EXPECT_EQ(WorkFolders(), workFoldersBefore);

@@ -386,30 +386,33 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
         int jpgQuality = 75;
         output::Naming naming = output::Naming::Number;
         output::VideoFiles video = output::VideoFiles::None;
-        bool videoAac = false;
+        output::VideoSize videoSize = output::VideoSize::Hd1080;
+        output::VideoAudio videoAudio = output::VideoAudio::Aac;
         bool keepLogoSource = false;
         bool toolsInProcess = true;
     };
     struct Case {
         const char* name;
-        std::vector<std::pair<Setting, int>> settings;
+        std::vector<std::pair<Setting, const char*>> settings; // as the file holds them
         session::OutputChoices choices;
         Expected expected;
     };
-    const std::vector<std::pair<Setting, int>> everythingOn = {
-        {Setting::JPGQuality, 40},    {Setting::SaveName, 2},   {Setting::WantVideo, 1},
-        {Setting::VideoPerAlbum, 1},  {Setting::VideoAac, 1},   {Setting::KeepLogoSource, 1},
-        {Setting::ToolsInProcess, 0}, {Setting::OutMP3Path, 1},
+    const std::vector<std::pair<Setting, const char*>> everythingOn = {
+        {Setting::JPGQuality, "40"},    {Setting::SaveName, "2"},
+        {Setting::WantVideo, "1"},      {Setting::VideoPerAlbum, "1"},
+        {Setting::VideoSize, "576"},    {Setting::VideoAudio, "mp3"},
+        {Setting::KeepLogoSource, "1"}, {Setting::ToolsInProcess, "0"},
+        {Setting::OutMP3Path, "1"},
     };
     const std::string music = Music();
     const std::vector<Case> cases = {
         {"the defaults", {}, {}, {}},
         {"in place by the setting",
-         {{Setting::OutMP3Path, 1}},
+         {{Setting::OutMP3Path, "1"}},
          {},
          {.inPlace = true, .outputRoot = music}},
         {"a separate folder asked for over the setting",
-         {{Setting::OutMP3Path, 1}},
+         {{Setting::OutMP3Path, "1"}},
          {.inPlace = false, .outputFolder = "/out/"},
          {.outputRoot = "/out/"}},
         {"in place asked for, a folder given too",
@@ -421,7 +424,7 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
          {.outputFolder = "/out/"},
          {.outputRoot = "/out/"}},
         {"pictures the settings leave out",
-         {{Setting::WantBMP, 0}, {Setting::WantJPG, 0}},
+         {{Setting::WantBMP, "0"}, {Setting::WantJPG, "0"}},
          {},
          {.wantBmp = false, .wantJpg = false}},
         {"pictures the choices leave out", {}, {.noBmp = true}, {.wantBmp = false}},
@@ -434,7 +437,8 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
           .jpgQuality = 40,
           .naming = output::Naming::NumberName,
           .video = output::VideoFiles::Albums,
-          .videoAac = true,
+          .videoSize = output::VideoSize::Sd576,
+          .videoAudio = output::VideoAudio::CopyMp3,
           .keepLogoSource = true,
           .toolsInProcess = false}},
         {"the choices over the settings",
@@ -443,29 +447,34 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
           .outputFolder = "/out/",
           .jpgQuality = 90,
           .naming = output::Naming::Number,
-          .video = output::VideoFiles::Titles},
+          .video = output::VideoFiles::Titles,
+          .videoSize = output::VideoSize::Hd720,
+          .videoAudio = output::VideoAudio::Aac},
          {.outputRoot = "/out/",
           .jpgQuality = 90,
           .video = output::VideoFiles::Titles,
-          .videoAac = true,
+          .videoSize = output::VideoSize::Hd720,
           .keepLogoSource = true,
           .toolsInProcess = false}},
         {"a video per album only with video on",
-         {{Setting::WantVideo, 0}, {Setting::VideoPerAlbum, 1}},
+         {{Setting::WantVideo, "0"}, {Setting::VideoPerAlbum, "1"}},
          {},
          {}},
-        {"a video per title", {{Setting::WantVideo, 1}}, {}, {.video = output::VideoFiles::Titles}},
-        {"AAC and the logo's source asked for",
+        {"a video per title",
+         {{Setting::WantVideo, "1"}},
          {},
-         {.videoAac = true, .keepLogoSource = true},
-         {.videoAac = true, .keepLogoSource = true}},
+         {.video = output::VideoFiles::Titles}},
+        {"MP3 audio and the logo's source asked for",
+         {},
+         {.videoAudio = output::VideoAudio::CopyMp3, .keepLogoSource = true},
+         {.videoAudio = output::VideoAudio::CopyMp3, .keepLogoSource = true}},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsFile caseSettings(dir.File("output" + std::to_string(++n) + ".ini"));
         for (const auto& [setting, value] : c.settings) {
-            caseSettings.WriteInteger(setting, value);
+            caseSettings.WriteText(setting, value);
         }
         session::OutputChoices choices = c.choices;
         choices.jobs = 3;
@@ -483,7 +492,8 @@ TEST_F(SessionTest, TheOutputOptionsComeFromTheSettingsAndTheFrontEndsChoices) {
         EXPECT_EQ(options.jpgQuality, e.jpgQuality);
         EXPECT_EQ(options.naming, e.naming);
         EXPECT_EQ(options.video, e.video);
-        EXPECT_EQ(options.videoAudio == output::VideoAudio::Aac, e.videoAac);
+        EXPECT_EQ(options.videoSize, e.videoSize);
+        EXPECT_EQ(options.videoAudio, e.videoAudio);
         EXPECT_EQ(options.keepLogoSource, e.keepLogoSource);
         EXPECT_EQ(options.toolsInProcess, e.toolsInProcess);
         // What only the front end knows passes through as it is.

@@ -1,6 +1,7 @@
 #include "core/album/AlbumList.h"
 
 #include "core/album/AlbumScan.h"
+#include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
 #include "core/text/NameOrder.h"
 
@@ -208,6 +209,11 @@ bool ArtistsDiffer(const std::vector<TrackRecord>& tracks) {
            std::any_of(named + 1, tracks.end(), [&named](const TrackRecord& track) {
                return NamesArtist(track) && track.Artist != named->Artist;
            });
+}
+
+std::string HeaderArtistOf(const std::vector<TrackRecord>& tracks) {
+    std::string artist = AlbumArtistOf(tracks);
+    return artist.empty() && ArtistsDiffer(tracks) ? i18n::Text("E2701") : artist;
 }
 
 std::string DiscFolderOf(const TrackRecord& record, const std::string& albumDir) {

@@ -52,6 +52,10 @@ std::string AlbumArtistOf(const std::vector<TrackRecord>& tracks);
 // Whether the titles name different artists: a compilation, whose rows name each title's.
 bool ArtistsDiffer(const std::vector<TrackRecord>& tracks);
 
+// The artist that the page's header shows for an album by today's rules: AlbumArtistOf, and
+// for a compilation the text for various artists.
+std::string HeaderArtistOf(const std::vector<TrackRecord>& tracks);
+
 // The disc folder a track lies in below its album's folder ("CD1/"); empty for a track of the
 // album folder itself.
 std::string DiscFolderOf(const TrackRecord& record, const std::string& albumDir);

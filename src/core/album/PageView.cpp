@@ -1,7 +1,6 @@
 #include "core/album/PageView.h"
 
 #include "core/album/TrackText.h"
-#include "core/i18n/Texts.h"
 #include "core/mpgtools/MpegHeader.h"
 
 #include <algorithm>
@@ -45,9 +44,7 @@ void PageView::ClearPage() {
 }
 
 std::string PageView::HeaderArtist() const {
-    const std::vector<TrackRecord>& tracks = albums_.Current();
-    std::string artist = AlbumArtistOf(tracks);
-    return artist.empty() && ArtistsDiffer(tracks) ? i18n::Text("E2701") : artist;
+    return HeaderArtistOf(albums_.Current());
 }
 
 std::string PageView::RowTitle(int index) const {

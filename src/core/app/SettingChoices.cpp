@@ -1,7 +1,10 @@
 #include "core/app/SettingChoices.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -15,7 +18,7 @@ struct Choices {
 
 // Each setting's "otherwise" is the branch the program has always taken for a number that
 // is not the first choice.
-const std::array<Choices, 6> kChoices = {{
+const std::array<Choices, 7> kChoices = {{
     {Setting::SaveName, {1, 2}, static_cast<int>(output::Naming::NumberName)},
     {Setting::SongTitle, {1, 2}, static_cast<int>(TitleSource::FileName)},
     {Setting::PixInput, {1, 2}, static_cast<int>(PictureSource::File)},
@@ -27,11 +30,48 @@ const std::array<Choices, 6> kChoices = {{
     {Setting::Mp3Quality,
      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 128, 160, 192, 256, 320},
      static_cast<int>(output::kDefaultMp3Quality)},
+    // A picture size the output does not make reads as the default, 1920 x 1080.
+    {Setting::VideoSize,
+     {static_cast<int>(output::VideoSize::Hd1080), static_cast<int>(output::VideoSize::Hd720),
+      static_cast<int>(output::VideoSize::Sd576)},
+     static_cast<int>(output::kDefaultVideoSize)},
 }};
+
+// The choices stored by name: each name with the number it stands for.
+struct NamedChoices {
+    Setting setting;
+    std::vector<std::pair<const char*, int>> names;
+    int otherwise; // what any other text reads as
+};
+
+const std::array<NamedChoices, 1> kNamedChoices = {{
+    {Setting::VideoAudio,
+     {{"aac", static_cast<int>(output::VideoAudio::Aac)},
+      {"mp3", static_cast<int>(output::VideoAudio::CopyMp3)}},
+     static_cast<int>(output::kDefaultVideoAudio)},
+}};
+
+const NamedChoices* NamedChoicesOf(Setting setting) {
+    for (const NamedChoices& choices : kNamedChoices) {
+        if (choices.setting == setting) {
+            return &choices;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
 int ReadChoice(const SettingsFile& settings, Setting setting) {
+    if (const NamedChoices* named = NamedChoicesOf(setting)) {
+        const QString stored = QString::fromStdString(settings.ReadText(setting));
+        for (const auto& [name, choice] : named->names) {
+            if (stored.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                return choice;
+            }
+        }
+        return named->otherwise;
+    }
     const int stored = settings.ReadInteger(setting);
     for (const Choices& choices : kChoices) {
         if (choices.setting == setting) {
@@ -41,6 +81,18 @@ int ReadChoice(const SettingsFile& settings, Setting setting) {
         }
     }
     return stored;
+}
+
+bool WriteChoice(SettingsFile& settings, Setting setting, int choice) {
+    if (const NamedChoices* named = NamedChoicesOf(setting)) {
+        for (const auto& [name, number] : named->names) {
+            if (number == choice) {
+                return settings.WriteText(setting, name);
+            }
+        }
+        return false;
+    }
+    return settings.WriteInteger(setting, choice);
 }
 
 output::VideoFiles ReadVideoFiles(const SettingsFile& settings) {

@@ -4,11 +4,14 @@
 #include "core/app/SettingsFile.h"
 #include "core/output/Mp3Quality.h"
 #include "core/output/OutputNaming.h"
+#include "core/output/VideoFormat.h"
 
 // The settings that hold one of a few choices by number, read and written as the choice.
 // Each enum's numbers are the values the file stores, so a file written before reads the
 // same. A number that names none of a setting's choices reads as the choice the program has
 // always taken for "any other value"; the file keeps what it holds until a choice is written.
+// A few newer settings store their choice by a name instead ("aac"), read without regard to
+// case; the enum's numbers are then the program's alone.
 namespace app {
 
 // Where the page's titles come from: the tag, or the file name.
@@ -39,11 +42,23 @@ template <>
 struct ChoiceSetting<output::Mp3Quality> {
     static constexpr Setting setting = Setting::Mp3Quality;
 };
+template <>
+struct ChoiceSetting<output::VideoSize> {
+    static constexpr Setting setting = Setting::VideoSize;
+};
+template <>
+struct ChoiceSetting<output::VideoAudio> {
+    static constexpr Setting setting = Setting::VideoAudio;
+};
 
-// The stored number of the choice in force: the number itself when it names one of the
-// setting's choices, else the one that stands for any other number. A setting that is no
-// choice reads as its integer.
+// The number of the choice in force: the number stored when it names one of the setting's
+// choices (of a setting stored by name, the number of the name stored), else the one that
+// stands for anything else. A setting that is no choice reads as its integer.
 int ReadChoice(const SettingsFile& settings, Setting setting);
+
+// Stores the choice of that number: as the number, or as its name for a setting stored by
+// name. A setting that is no choice stores the integer.
+bool WriteChoice(SettingsFile& settings, Setting setting, int choice);
 
 template <typename Choice>
 Choice Read(const SettingsFile& settings) {
@@ -52,7 +67,7 @@ Choice Read(const SettingsFile& settings) {
 
 template <typename Choice>
 bool Write(SettingsFile& settings, Choice choice) {
-    return settings.WriteInteger(ChoiceSetting<Choice>::setting, static_cast<int>(choice));
+    return WriteChoice(settings, ChoiceSetting<Choice>::setting, static_cast<int>(choice));
 }
 
 // The video files of an output, kept in two switches: WantVideo, and VideoPerAlbum for the

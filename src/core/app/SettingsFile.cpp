@@ -59,11 +59,16 @@ std::vector<SettingInfo> BuildTable() {
         // itself and every output stay 704 x 576.
         {Setting::PageZoom, "Config", "PageZoom", T::Integer, 100, "", 0, 200},
         // Video files of the output (H.264 with the titles' audio in MP4): whether to write
-        // them, one per album instead of one per title, and with the audio as AAC instead of
-        // the MP3 frames.
+        // them, and one per album instead of one per title.
         {Setting::WantVideo, "Config", "WantVideo", T::Bool, 0, ""},
         {Setting::VideoPerAlbum, "Config", "VideoPerAlbum", T::Bool, 0, ""},
-        {Setting::VideoAac, "Config", "VideoAac", T::Bool, 0, ""},
+        // The videos' picture by its height: 1080 (1920 x 1080), 720 (1280 x 720), or 576
+        // (704 x 576, the page itself, for standard-definition players).
+        {Setting::VideoSize, "Config", "VideoSize", T::Integer, 1080, ""},
+        // The videos' audio: "aac", or "mp3" for the MP3 frames as they are. The switch
+        // VideoAac of earlier versions is no longer read: on, it asked for AAC, which is now
+        // the default; off, it was only its own default and asked for nothing.
+        {Setting::VideoAudio, "Config", "VideoAudio", T::Text, 0, "aac"},
         // Each title's logo also as the C source of the picture tool, beside its files.
         {Setting::KeepLogoSource, "Config", "KeepLogoSource", T::Bool, 0, ""},
         // The program's own picture tools convert inside the output run (1); 0 starts them as

@@ -11,7 +11,7 @@ const std::vector<std::string>& LanguageKeys() {
         "M41", "M42", "M43", "M44", "M45", "M46", "M47", "M5", "M51", "M52", "M53", "M54", "M55", "M56", "M57", "M58", "M6",
         "M61", "M62", "M63", "M64", "M65", "M66", "M67", "M68", "M69", "M610", "M611", "M612",
         "M613", "M614", "M615", "M616", "M617", "M618", "M619", "M620", "M621", "M622", "M623",
-        "M7", "M71",
+        "M624", "M625", "M626", "M7", "M71",
         // Key names of the shortcut texts after the menu captions.
         "Ctrl", "Alt", "UP", "DOWN", "LEFT", "RIGHT", "PAGEUP", "PAGEDOWN", "SPACE", "DEL", "INS",
         // Dialog buttons.
@@ -41,7 +41,7 @@ const std::vector<std::string>& LanguageKeys() {
         "E611", "E612", "E613", "E701", "E702", "E703", "E704", "E705", "E706", "E707", "E801",
         "E802", "E901", "E902", "E2151", "E2152", "E2201", "E2202", "E2251", "E2252", "E2253",
         "E2301", "E2302", "E2303", "E2304", "E2305", "E2306", "E2307", "E2308", "E2351", "E2352",
-        "E2353", "E2354", "E2401", "E2402", "E2403", "E2404", "E2405", "E2406", "E2407", "E2409",
+        "E2353", "E2401", "E2402", "E2403", "E2404", "E2405", "E2406", "E2407", "E2409",
         "E2410", "E2411", "E2412", "E2501", "E2502", "E2503", "E2504", "E2505",
         "E2601", "E2602", "E2603", "E2604", "E2605", "E2606", "E2607", "E2608", "E2609", "E2611",
         "E2612", "E2613", "E2614", "E2615", "E2617", "E2621", "E2622", "E2623", "E2624",
@@ -53,6 +53,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2731", "E2732", "E2733", "E2734", "E2735", "E2736", "E2737", "E2738", "E2739",
         "E2741", "E2742", "E2743", "E2744",
         "E2751", "E2752", "E2753", "E2754",
+        // The videos' picture sizes and audio, as the output's question names them.
+        "E2761", "E2762", "E2763", "E2764", "E2765",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

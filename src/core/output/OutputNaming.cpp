@@ -1,11 +1,14 @@
 #include "core/output/OutputNaming.h"
 
 #include "core/album/TrackText.h"
+#include "core/text/TextCut.h"
 #include "core/text/Utf8Path.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -58,15 +61,56 @@ std::string AlbumNumber(int albumIndex, int rootOffset) {
     return album::PadNumber(albumIndex + 1 - rootOffset, 4);
 }
 
-std::string AlbumVideoPath(const std::string& albumOutputDir) {
-    const std::string dir = WithSlash(albumOutputDir);
-    const std::size_t end = dir.find_last_not_of('/');
-    const std::size_t start = end == std::string::npos ? 0 : dir.rfind('/', end) + 1;
-    const std::string name =
-        end == std::string::npos ? std::string() : dir.substr(start, end + 1 - start);
-    const std::string number =
-        OutputNumberOf(name).has_value() ? name.substr(0, name.find('-')) : AlbumNumber(0, 1);
-    return dir + number + ".mp4";
+std::string AlbumVideoName(const std::string& albumNumber, const std::string& artist,
+                           const std::string& album) {
+    const auto trimmed = [](const std::string& text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos
+                   ? std::string()
+                   : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    };
+    const std::string shownArtist = trimmed(artist);
+    const std::string shownAlbum = trimmed(album);
+    const std::string texts =
+        shownArtist + (shownArtist.empty() || shownAlbum.empty() ? "" : " - ") + shownAlbum;
+
+    constexpr std::size_t kMostBytes = 255;
+    const std::string extension = ".mp4";
+    const std::size_t room =
+        kMostBytes - std::min(kMostBytes, albumNumber.size() + 1 + extension.size());
+    std::string name;
+    for (std::size_t at = 0; at < texts.size();) {
+        const text::DecodedChar decoded = text::DecodeUtf8At(texts, at);
+        const char32_t c = decoded.codePoint;
+        const bool refused =
+            !decoded.valid || c < 0x20 || c == 0x7F ||
+            std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos;
+        const std::string_view part =
+            refused ? std::string_view("_") : std::string_view(texts).substr(at, decoded.length);
+        if (name.size() + part.size() > room) {
+            break;
+        }
+        name += part;
+        at += decoded.length;
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
+    return albumNumber + (name.empty() ? "" : " " + name) + extension;
+}
+
+bool IsAlbumVideoName(const std::string& name) {
+    const std::size_t dot = name.size() < 4 ? std::string::npos : name.size() - 4;
+    if (dot == std::string::npos ||
+        QString::fromStdString(name.substr(dot))
+                .compare(QStringLiteral(".mp4"), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    const std::string base = name.substr(0, dot);
+    const std::size_t space = base.find(' ');
+    const std::string number = base.substr(0, space);
+    return number.find('-') == std::string::npos && OutputNumberOf(number).has_value() &&
+           (space == std::string::npos || space + 1 < base.size());
 }
 
 std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,

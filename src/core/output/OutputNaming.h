@@ -44,10 +44,24 @@ std::string WithoutSlash(std::string folder);
 // file "NNNN.flac" beside the player's "NNNN.mp3" made from it.
 std::string FileExtension(const std::string& fileName);
 
-// The path of an album's video: "NNNN.mp4" in the album's output folder, NNNN being the
-// folder's number ("0003-Name/" gives "0003-Name/0003.mp4"); the root's own album, which
-// writes into the output root, is album "0000".
-std::string AlbumVideoPath(const std::string& albumOutputDir);
+// The folder at the top of the output that holds the albums' videos, apart from the titles'
+// files: an album's video beside its first title's "0001.mp3" would pass for that title's.
+inline constexpr const char* kVideoFolder = "Video";
+
+// The file name of an album's video: "NNNN Artist - Album.mp4", NNNN being the album folder's
+// number ("NNNN Artist.mp4", "NNNN Album.mp4" or "NNNN.mp4" without the texts). It is a name
+// that FAT and exFAT take: the characters they refuse ("*/:<>?\| and the control
+// characters), and bytes that are no UTF-8, become "_", and no dot or space stands before
+// ".mp4". The whole name has at most 255 bytes, which Linux's own file systems
+// hold (an output is often written there before it goes onto a stick) and which keeps it
+// within FAT's 255 UTF-16 code units too: the texts are cut where that is reached, between
+// two characters, never the number or ".mp4".
+std::string AlbumVideoName(const std::string& albumNumber, const std::string& artist,
+                           const std::string& album);
+
+// Whether a file name is one that AlbumVideoName makes: four digits or more, then a space and
+// more or nothing, then ".mp4" in any case.
+bool IsAlbumVideoName(const std::string& name);
 
 // "<elapsed label> hh:nn:ss - <remaining label> hh:nn:ss - <total label> hh:nn:ss".
 std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,

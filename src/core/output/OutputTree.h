@@ -16,8 +16,16 @@ namespace output {
 std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::string& outputRoot,
                                          Naming naming);
 
+// The path of an album's video: AlbumVideoName in the folder kVideoFolder at the top of the
+// output root (in place, the collection's own root), named by the number of the album's
+// output folder (0000 for the root's own album, which writes into the root) and by the artist
+// and album its page's header shows; for files without tags, by the album's folder name.
+std::string AlbumVideoPath(const AlbumList& albums, int album, const std::string& outputRoot,
+                           const std::string& albumOutputDir);
+
 // Every album folder (without its trailing "/") and every file a run writes: ".bin" and
-// ".mp3" for each title, ".bmp", ".jpg", the videos and the logos' C sources as wanted.
+// ".mp3" for each title, ".bmp", ".jpg", the videos and the logos' C sources as wanted; with
+// album videos, the folder kVideoFolder and a video for each album that has titles.
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
                                   Naming naming, bool wantBmp, bool wantJpg,
                                   VideoFiles video = VideoFiles::None, bool logoSource = false);

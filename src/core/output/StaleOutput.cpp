@@ -56,7 +56,9 @@ struct FolderScan {
     std::vector<std::string> others;      // every entry that is none of these
 };
 
-FolderScan Scan(const std::string& folder) {
+// rootAlbumVideo: the folder is the output root, where the root's own album had its video
+// "0000.mp4" before album videos had a folder of their own.
+FolderScan Scan(const std::string& folder, bool rootAlbumVideo = false) {
     FolderScan scan;
     std::vector<TitleFile> candidates;
     std::set<std::string> binBases;
@@ -83,19 +85,47 @@ FolderScan Scan(const std::string& folder) {
         }
     }
     scan.readable = !error;
-    // An album's video is named by the album folder's number, with no logo beside it.
+    // An album's video of earlier versions is named by the album folder's number, with no logo
+    // beside it.
     const std::string folderName = text::Utf8FromPath(
         text::PathFromUtf8(folder.substr(0, folder.find_last_not_of('/') + 1)).filename());
     const std::string albumVideoBase =
         IsNumberedName(folderName) ? folderName.substr(0, folderName.find('-')) : std::string();
     for (const TitleFile& file : candidates) {
-        const bool albumVideo = file.extension == "mp4" && file.base == albumVideoBase;
+        const bool albumVideo =
+            file.extension == "mp4" &&
+            (file.base == albumVideoBase || (rootAlbumVideo && file.base == AlbumNumber(0, 1)));
         if (binBases.count(file.base) != 0 || albumVideo) {
             scan.titleFiles.push_back(file.name);
         } else {
             scan.others.push_back(file.name);
         }
     }
+    return scan;
+}
+
+// The folder of the albums' videos: the videos are the output's, everything else the user's.
+FolderScan ScanVideoFolder(const std::string& folder) {
+    FolderScan scan;
+    std::error_code error;
+    fs::directory_iterator entries(text::PathFromUtf8(folder), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        const std::string name = text::Utf8FromPath(entry.path().filename());
+        std::error_code kind;
+        if (entry.is_symlink(kind)) {
+            scan.others.push_back(name);
+        } else if (entry.is_directory(kind)) {
+            scan.folders.push_back(name);
+        } else if (io::IsTemporaryName(name) && entry.is_regular_file(kind)) {
+            scan.temporaries.push_back(name);
+        } else if (IsAlbumVideoName(name) && entry.is_regular_file(kind)) {
+            scan.titleFiles.push_back(name);
+        } else {
+            scan.others.push_back(name);
+        }
+    }
+    scan.readable = !error;
     return scan;
 }
 
@@ -174,23 +204,27 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
         }
     };
     const std::string root = WithSlash(outputRoot);
-    const FolderScan rootScan = Scan(root);
+    const FolderScan rootScan = Scan(root, true);
     if (!rootScan.readable) {
         return {};
     }
     staleFilesIn(root, rootScan);
     for (const std::string& name : rootScan.folders) {
         const std::string folder = root + name;
-        const FolderScan scan = Scan(folder);
+        // The albums' videos have a folder of their own, which goes whole when it holds
+        // nothing but videos that the run does not write (or nothing at all).
+        const bool videos = name == kVideoFolder;
+        const FolderScan scan = videos ? ScanVideoFolder(folder) : Scan(folder);
         if (!scan.readable) {
             continue;
         }
+        const bool ours = videos || IsNumberedName(name);
         if (written.count(folder) != 0) {
             staleFilesIn(folder + "/", scan);
-        } else if (IsNumberedName(name) && scan.folders.empty() && scan.others.empty() &&
+        } else if (ours && scan.folders.empty() && scan.others.empty() &&
                    scan.temporaries.empty()) {
             stale.insert(folder);
-        } else if (IsNumberedName(name) && !scan.titleFiles.empty()) {
+        } else if (ours && !scan.titleFiles.empty()) {
             staleFilesIn(folder + "/", scan);
             for (const std::string& other : scan.others) {
                 strangers.insert(folder + "/" + other);
@@ -227,6 +261,7 @@ std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
             }
         }
     }
+    folders.insert(root + kVideoFolder + "/");
     folders.erase(root);
     std::vector<std::string> messages = io::RemoveLeftovers(root);
     for (const std::string& folder : folders) {

@@ -20,10 +20,13 @@ namespace output {
 // Only what the output's own naming makes counts, so that nothing of the user's is taken:
 // a title file is "NNNN.ext" or "NNNN-Name.ext" (four digits or more; ext bin, bmp, c, jpg,
 // mp3 or mp4 in any case) with a ".bin" file of the same base name beside it, as every title of an
-// output has, and an album's video is "NNNN.mp4" in the album folder of that number; an album
-// folder is "NNNN" or "NNNN-Name" and holds nothing but such files. An album folder that holds such
-// files and others besides (a "Thumbs.db") is an earlier output with strangers in it: its title
-// files count one by one, and the strangers stay where they are. Lumora's own temporary files
+// output has; an album's video is "NNNN ....mp4" (IsAlbumVideoName) in the folder kVideoFolder
+// of the output root, or, as earlier versions wrote it, "NNNN.mp4" in the album folder of that
+// number and "0000.mp4" in the output root; an album folder is "NNNN" or "NNNN-Name" and holds
+// nothing but such files, and the video folder nothing but album videos. An album or video
+// folder that holds such files and others besides (a "Thumbs.db") is an earlier output with
+// strangers in it: its title files or videos count one by one, and the strangers stay where
+// they are. Lumora's own temporary files
 // (io::IsTemporaryName) are neither: the leftovers of killed writes are removed before the
 // check (RemoveOutputLeftovers), and one still there is being written, or cannot be removed,
 // so that its folder stays, and it is not named as a stranger.
@@ -50,9 +53,9 @@ StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRo
                             bool logoSource = false);
 
 // Removes the leftovers of killed writes (io::RemoveLeftovers) from the folders a run writes
-// into: the output root, the numbered album folders in it, and the album folders the run
-// writes, in place also the collection's own album and disc folders. The messages name each
-// file removed or not removed, the root's first.
+// into: the output root, the numbered album folders in it, the video folder, and the album
+// folders the run writes, in place also the collection's own album and disc folders. The messages
+// name each file removed or not removed, the root's first.
 std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
                                                const std::string& outputRoot, bool inPlace,
                                                Naming naming);

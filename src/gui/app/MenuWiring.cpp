@@ -60,6 +60,15 @@ MenuWiring Choice(const char* item, Value value) {
     return Choice(item, app::ChoiceSetting<Value>::setting, static_cast<int>(value));
 }
 
+// A choice of two values that one item's mark shows: checked for `on`, and a click on the
+// checked item chooses `off`.
+template <typename Value>
+MenuWiring Toggle(const char* item, Value on, Value off) {
+    MenuWiring wiring = Choice(item, on);
+    wiring.otherValue = static_cast<int>(off);
+    return wiring;
+}
+
 // A choice whose command keeps the marks and the setting itself.
 MenuWiring ChosenBy(MenuWiring choice, Step command) {
     choice.command = std::move(command);
@@ -138,11 +147,15 @@ const std::vector<MenuWiring>& TForm1::Wiring() {
             Switch("BMPspeichern1", Setting::WantBMP),
             Switch("JPGspeichern1", Setting::WantJPG),
             Command("JPGQualitt1", &TForm1::JPGQualitt1Click),
-            // The video's form and audio are choices of a video: they answer only while it is
-            // on.
+            // The video's form, audio and picture size are choices of a video: they answer only
+            // while it is on.
             Switch("VideoMP4", Setting::WantVideo),
             EnabledWhile(Switch("VideoJeAlbum", Setting::VideoPerAlbum), "VideoMP4", true),
-            EnabledWhile(Switch("VideoAAC", Setting::VideoAac), "VideoMP4", true),
+            EnabledWhile(Toggle("VideoAAC", output::VideoAudio::Aac, output::VideoAudio::CopyMp3),
+                         "VideoMP4", true),
+            EnabledWhile(Choice("Video1080", output::VideoSize::Hd1080), "VideoMP4", true),
+            EnabledWhile(Choice("Video720", output::VideoSize::Hd720), "VideoMP4", true),
+            EnabledWhile(Choice("Video576", output::VideoSize::Sd576), "VideoMP4", true),
             Choice("Bildscannen1", app::PictureSource::Scanner),
             Choice("Bildladen1", app::PictureSource::File),
             // The page's titles are read anew by the command.
@@ -223,19 +236,22 @@ void TForm1::RunItem(const MenuWiring& wiring) {
 }
 
 // A switch turns over from its mark; a choice marks its item alone among the items of its
-// setting. The setting is written at once.
+// setting (a checked item of a choice of two chooses the other value). The setting is
+// written at once.
 void TForm1::TurnOver(const MenuWiring& wiring) {
     if (wiring.mark == Mark::Switch) {
         const bool on = !IsItemChecked(wiring.item);
         SetItemChecked(wiring.item, on);
         Settings.WriteBool(wiring.setting, on);
     } else {
+        const int chosen =
+            wiring.otherValue && IsItemChecked(wiring.item) ? *wiring.otherValue : wiring.value;
         for (const MenuWiring& other : Wiring()) {
             if (other.mark == Mark::Choice && other.setting == wiring.setting) {
-                SetItemChecked(other.item, other.value == wiring.value);
+                SetItemChecked(other.item, other.value == chosen);
             }
         }
-        Settings.WriteInteger(wiring.setting, wiring.value);
+        app::WriteChoice(Settings, wiring.setting, chosen);
     }
     ShowEnabled();
     if (wiring.after) {

@@ -37,7 +37,9 @@ struct MenuWiring {
     Mark mark = Mark::None;
     Setting setting = Setting::WinTop; // the setting a switch or a choice shows
     int value = 0;                     // a choice's stored value
-    Step after;                        // what follows a change of the setting
+    // Of a choice of two shown by one item: the value a click on the checked item chooses.
+    std::optional<int> otherValue;
+    Step after; // what follows a change of the setting
     // The item answers only while this holds.
     std::optional<Condition> enabledWhile;
 };

@@ -57,8 +57,12 @@ QString WindowOutputUi::VideoChoice(const output::OutputOptions& options) const 
     }
     const QString files =
         host_.GetLang(options.video == output::VideoFiles::Titles ? "E2352" : "E2353");
-    return options.videoAudio == output::VideoAudio::Aac ? QString::fromStdString(i18n::Text("E2354", {files.toStdString()}))
-                            : files;
+    const QString size = host_.GetLang(options.videoSize == output::VideoSize::Sd576   ? "E2763"
+                                       : options.videoSize == output::VideoSize::Hd720 ? "E2762"
+                                                                                       : "E2761");
+    return QString::fromStdString(
+        i18n::Text(options.videoAudio == output::VideoAudio::Aac ? "E2764" : "E2765",
+                   {files.toStdString(), size.toStdString()}));
 }
 
 bool WindowOutputUi::Confirm(const output::OutputPlan& plan) {
