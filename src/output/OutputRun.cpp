@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -280,6 +281,7 @@ bool OutputRun::RunAlbum(int album, const std::vector<std::string>& albumDirs, I
         pending.end = hand.handedOn;
         pending.job.album = album;
         pending.job.target = output::AlbumVideoPath(albums_, album, options.outputRoot, albumDir);
+        std::tie(pending.job.artist, pending.job.name) = output::AlbumVideoTexts(albums_, album);
         for (int title = 0; title < albumTitles; ++title) {
             pending.job.titles.push_back({title, hand.bases[static_cast<std::size_t>(title)], {}});
         }
@@ -313,10 +315,11 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     job.base = titleBase(albumDir, record.RunningNumber, NameBeforeRun(record), options.naming);
     // A title of another format becomes the player's MP3 file, with its texts as the tags.
     job.format = record.Format;
+    // Also the tags of the title's video.
+    job.tags.title = record.Title;
+    job.tags.artist = record.Artist;
+    job.tags.album = record.Album;
     if (job.Converts()) {
-        job.tags.title = record.Title;
-        job.tags.artist = record.Artist;
-        job.tags.album = record.Album;
         job.tags.albumArtist = record.AlbumArtist;
         job.tags.track = record.TrackNumber;
         job.tags.disc = record.DiscNumber;

@@ -224,10 +224,13 @@ void WriteTitleRest(const TitleJob& job, const QImage& page, const std::string& 
             picture = io::ReadRegularFile(job.base + ".bin",
                                           static_cast<std::int64_t>(video::kPageBytes), error);
         }
+        video::VideoOptions options = VideoOptionsFor(writing.videoSize, writing.videoAudio);
+        options.title = title;
+        options.artist = job.tags.artist;
+        options.album = job.tags.album;
         const bool ok =
-            picture &&
-            video::WriteVideo(mp4, {{std::move(*picture), job.base + ".mp3", title}},
-                              VideoOptionsFor(writing.videoSize, writing.videoAudio), error);
+            picture && video::WriteVideo(mp4, {{std::move(*picture), job.base + ".mp3", title}},
+                                         options, error);
         check(ok, ok, mp4, error);
         times.video += SecondsSince(step);
     }
@@ -441,6 +444,9 @@ AlbumVideoResult OutputWorkers::WriteAlbumVideo(const AlbumVideoJob& job, TitleP
     const Clock::time_point start = Clock::now();
     video::VideoOptions options = VideoOptionsFor(writing_.videoSize, writing_.videoAudio);
     options.cancelled = [this] { return cancelled_.load(); };
+    options.title = job.artist.empty() ? job.name : job.artist + " - " + job.name;
+    options.artist = job.artist;
+    options.album = job.name;
     std::vector<video::VideoPart> parts;
     for (const AlbumVideoJob::Title& title : job.titles) {
         std::error_code missing;

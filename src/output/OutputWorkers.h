@@ -42,6 +42,8 @@ struct TitleJob {
 struct AlbumVideoJob {
     int album = 0;
     std::string target;
+    std::string artist; // the album's, for the video's tags
+    std::string name;
     struct Title {
         int title = 0;    // in the album, from 0
         std::string base; // its output files without their extension

@@ -497,6 +497,13 @@ bool Writer::OpenOutput(Index index, std::string& error) {
             av_dict_set(&chapter->metadata, "title", parts_[i].title.c_str(), 0);
         }
     }
+    for (const auto& [key, value] :
+         {std::pair{"title", &options_.title}, std::pair{"artist", &options_.artist},
+          std::pair{"album", &options_.album}}) {
+        if (!value->empty()) {
+            av_dict_set(&output_->metadata, key, value->c_str(), 0);
+        }
+    }
     // The index goes before the media data, where players over a network need it: into room
     // kept for it at the start, or, when that was too small, moved there by a second pass.
     AVDictionary* muxing = nullptr;

@@ -57,6 +57,10 @@ struct VideoOptions {
     Size size = Size::Hd1080;
     AudioMode audio = AudioMode::Aac;
     int aacBitRate = 192000; // bits per second, both channels
+    // The file's tags, by which media servers and players list it; empty ones are left out.
+    std::string title;
+    std::string artist;
+    std::string album;
     // Room kept for the index at the start of the file: 0 for what the plan needs; -1 for
     // none, the index then moved to the front by a second pass over the file (as when the
     // room was too small).

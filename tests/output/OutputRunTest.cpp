@@ -63,7 +63,8 @@ public:
     int stale = -1; // as the question said
     int cancelAfter = -1;
     int done = 0;
-    std::vector<int> remainingSeen; // as each title was done
+    std::vector<int> remainingSeen;  // as each title was done
+    std::vector<std::string> titles; // as their pages showed them, in the order told done
     std::vector<std::string> events;
     std::vector<std::string> failures;  // as the run listed them
     std::vector<std::string> strangers; // as the question named them
@@ -84,6 +85,7 @@ private:
     void On(const output::event::TitleDone& title) {
         ++done;
         remainingSeen.push_back(title.Remaining());
+        titles.push_back(title.title);
     }
     void On(const output::event::Cancelled& cancelled) {
         events.push_back("cancelled");
@@ -345,6 +347,9 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
     // The HD video shows the title's page, drawn anew at 1440 x 1080 and so not the same
     // pixels as the logo's, but the same page: brought back to 704 x 576 in the logo's colours
     // it is far nearer to its own logo than to another title's.
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                    Quoted(dir.File("out/0001/0004.mp4"))),
+              ui.titles.at(3) + "\n");
     const std::string shown = HdPageAt(dir.File("out/0001/0004.mp4"), 0.04);
     const double own = Psnr(shown, ReadFileBytes(dir.File("out/0001/0004.bin")));
     EXPECT_GE(own, 25);
@@ -374,6 +379,14 @@ TEST_F(OutputRunTest, VideosForEveryTitleOrEveryAlbum) {
          {"out/Video/0000 music.mp4", "out/Video/0001 A.mp4", "out/Video/0002 B.mp4"}) {
         EXPECT_TRUE(isMp4(video)) << video;
     }
+    // Media servers list the videos by their tags: the album by its name, a title by the text
+    // its page shows.
+    const auto tag = [this](const std::string& relative, const std::string& key) {
+        return Shell("ffprobe -v error -show_entries format_tags=" + key + " -of csv=p=0 " +
+                     Quoted(dir.File(relative)));
+    };
+    EXPECT_EQ(tag("out/Video/0001 A.mp4", "album"), "A\n");
+    EXPECT_EQ(tag("out/Video/0001 A.mp4", "title"), "A\n");
     EXPECT_EQ(WorkFolders(), workFoldersBefore);
 }
 

@@ -37,9 +37,8 @@ std::string AlbumFolderNumber(const AlbumList& albums, int album,
     return AlbumNumber(album, rootOffset);
 }
 
-// The artist and album that name an album's video: the texts its page's header shows, except
-// the stand-ins of files without tags, "Unknown Artist" and "[notag]"; for the album, the
-// name of its folder then stands in.
+} // namespace
+
 std::pair<std::string, std::string> AlbumVideoTexts(const AlbumList& albums, int album) {
     static const std::string unknownArtist = TMPEGAudio().UnknownArtist;
     const std::vector<TrackRecord>& tracks = albums.Tracks[static_cast<std::size_t>(album)];
@@ -54,8 +53,6 @@ std::pair<std::string, std::string> AlbumVideoTexts(const AlbumList& albums, int
     }
     return {artist, title};
 }
-
-} // namespace
 
 std::string AlbumVideoPath(const AlbumList& albums, int album, const std::string& outputRoot,
                            const std::string& albumOutputDir) {

@@ -16,6 +16,11 @@ namespace output {
 std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::string& outputRoot,
                                          Naming naming);
 
+// The artist and album that name an album's video and stand in its tags: the texts its page's
+// header shows, except the stand-ins of files without tags, "Unknown Artist" and "[notag]";
+// for the album, the name of its folder then stands in.
+std::pair<std::string, std::string> AlbumVideoTexts(const AlbumList& albums, int album);
+
 // The path of an album's video: AlbumVideoName in the folder kVideoFolder at the top of the
 // output root (in place, the collection's own root), named by the number of the album's
 // output folder (0000 for the root's own album, which writes into the root) and by the artist
