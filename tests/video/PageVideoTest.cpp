@@ -3,6 +3,8 @@
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
+#include "support/VideoPages.h"
+#include "support/VideoProbe.h"
 #include "video/Mp3Frames.h"
 
 #include <gtest/gtest.h>
@@ -21,115 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ffprobe's entries as key=value lines into a map (the last value of a key wins).
-std::map<std::string, std::string> Probe(const std::string& path, const std::string& entries) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(
-        Shell("ffprobe -v error -show_entries " + entries + " -of default=nw=1 " + Quoted(path)));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return values;
-}
-
-// What ffmpeg's own reader finds in an MP3 file: its audio packets and their samples.
-struct Mp3Facts {
-    long packets = 0;
-    int sampleRate = 0;
-    long Samples() const { return packets * (sampleRate >= 32000 ? 1152 : 576); }
-    double Seconds() const { return static_cast<double>(Samples()) / sampleRate; }
-};
-
-Mp3Facts FactsOf(const std::string& mp3) {
-    auto values = Probe(mp3, "stream=nb_read_packets,sample_rate -count_packets");
-    return {std::stol(values["nb_read_packets"]), std::stoi(values["sample_rate"])};
-}
-
-// The audio frames of a file (MP3 or MP4) as ffmpeg copies them out, without tags or header
-// frame of its own.
-std::string AudioFrames(const std::string& path, const std::string& into) {
-    Shell("ffmpeg -v error -y -i " + Quoted(path) +
-          " -map 0:a -c copy -f mp3 -write_xing 0 -id3v2_version 0 -write_id3v1 0 " + Quoted(into));
-    return ReadFileBytes(into);
-}
-
-// ffmpeg decodes the whole file; what it says at warning level and above.
-std::string DecodeComplaints(const std::string& path) {
-    int status = 0;
-    std::string output =
-        Shell("ffmpeg -v warning -nostdin -i " + Quoted(path) + " -f null - 2>&1", &status);
-    if (status != 0) {
-        output += "exit status " + std::to_string(status);
-    }
-    return output;
-}
-
-// A page as the output draws one, in its 4:2:0 form: a flat background, rows of text-like
-// glyphs with sharp edges, a marked row, and a cover picture with soft shading and grain.
-std::string MakePage(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string page(video::kPageBytes, '\0');
-    auto y = [&](int x, int row) -> char& { return page[static_cast<std::size_t>(row * 704 + x)]; };
-    auto chroma = [&](int plane, int x, int row) -> char& {
-        return page[static_cast<std::size_t>(704 * 576 + plane * 352 * 288 + row * 352 + x)];
-    };
-    const int background = 30 + static_cast<int>(seed % 5) * 20;
-    for (int r = 0; r < 576; ++r) {
-        for (int x = 0; x < 704; ++x) {
-            y(x, r) = static_cast<char>(background);
-        }
-    }
-    for (int r = 0; r < 288; ++r) {
-        for (int x = 0; x < 352; ++x) {
-            chroma(0, x, r) = static_cast<char>(seed % 2 == 0 ? 150 : 100);
-            chroma(1, x, r) = static_cast<char>(seed % 2 == 0 ? 110 : 140);
-        }
-    }
-    // Text: rows of glyphs made of 2-pixel strokes.
-    for (int line = 0; line < 16; ++line) {
-        const int top = 60 + line * 28;
-        const bool marked = line == static_cast<int>(seed % 16);
-        for (int x = 40; x < 400; ++x) {
-            for (int r = top; r < top + 18; ++r) {
-                if (marked) {
-                    y(x, r) = static_cast<char>(200);
-                }
-            }
-        }
-        for (int glyph = 0; glyph < 30; ++glyph) {
-            const int left = 44 + glyph * 12;
-            for (int stroke = 0; stroke < 3; ++stroke) {
-                const bool vertical = random() % 2 == 0;
-                const int sx = left + static_cast<int>(random() % 8);
-                const int sy = top + 2 + static_cast<int>(random() % 12);
-                for (int k = 0; k < (vertical ? 12 : 8); ++k) {
-                    for (int w = 0; w < 2; ++w) {
-                        const int px = vertical ? sx + w : std::min(sx + k, left + 10);
-                        const int py = vertical ? std::min(sy + k, top + 15) : sy + w;
-                        y(px, py) = static_cast<char>(marked ? 16 : 235);
-                    }
-                }
-            }
-        }
-    }
-    // Cover: shading with grain.
-    std::normal_distribution<double> grain(0, 4);
-    for (int r = 100; r < 400; ++r) {
-        for (int x = 440; x < 660; ++x) {
-            const double shade = 60 + 120.0 * (x - 440) / 220 + 40.0 * std::sin(r / 23.0);
-            y(x, r) = static_cast<char>(std::clamp(shade + grain(random), 16.0, 235.0));
-        }
-    }
-    for (int r = 50; r < 200; ++r) {
-        for (int x = 220; x < 330; ++x) {
-            chroma(0, x, r) = static_cast<char>(90 + (x - 220) / 2);
-            chroma(1, x, r) = static_cast<char>(170 - (r - 50) / 3);
-        }
-    }
-    return page;
+// These tests give the writer the player's own page, its ".bin" bytes, as the picture of a
+// standard-definition video; the MP3 frames are copied unless a test asks for AAC.
+video::VideoOptions SdOptions(video::AudioMode audio = video::AudioMode::CopyMp3) {
+    video::VideoOptions options;
+    options.size = video::Size::Sd576;
+    options.audio = audio;
+    return options;
 }
 
 // Real MP3 files, made by lame once for every test of the suite.
@@ -183,7 +83,8 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
         SCOPED_TRACE(name);
         const std::string target = out_.File(name + ".mp4");
         std::string error;
-        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, {}, error)) << error;
+        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, SdOptions(), error))
+            << error;
 
         auto streams = Probe(target, "stream=codec_name,width,height,display_aspect_ratio");
         EXPECT_EQ(streams["width"], "704");
@@ -208,8 +109,7 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
 TEST_F(PageVideoTest, AacOptionConvertsTheAudio) {
     const std::string page = MakePage(2);
     const std::string target = out_.File("aac.mp4");
-    video::VideoOptions options;
-    options.audio = video::AudioMode::Aac;
+    const video::VideoOptions options = SdOptions(video::AudioMode::Aac);
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3("vbr"), "Song"}}, options, error)) << error;
     EXPECT_EQ(
@@ -245,7 +145,7 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
     }
     const std::string target = out_.File("album.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_EQ(
         Shell("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " + Quoted(target)),
@@ -340,7 +240,7 @@ TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
                                                  {MakePage(21), Mp3("mono"), "Mono"}};
     const std::string target = out_.File("mixed.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["sample_rate"], "44100");
@@ -360,7 +260,7 @@ TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     ASSERT_EQ(FactsOf(Mp3("short")).packets, 307);
     const std::string target = out_.File("short.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, {}, error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].picture), 40);
     EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].picture), 40);
@@ -420,8 +320,7 @@ TEST_F(PageVideoTest, AudioGoesOnPastJunkAndTagsBetweenJoinedFiles) {
         const std::string mp3 = files_->Write("joined.mp3", c.bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             const std::string target = out_.File("joined.mp4");
-            video::VideoOptions options;
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(8), mp3, "Song"}}, options, error))
                 << error;
@@ -464,8 +363,7 @@ TEST_F(PageVideoTest, AudioShorterThanThePlayingTimeFails) {
         SCOPED_TRACE(name);
         const std::string mp3 = files_->Write("short-audio.mp3", bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
-            video::VideoOptions options;
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             EXPECT_FALSE(video::WriteVideo(out_.File("short.mp4"), {{MakePage(9), mp3, "Song"}},
                                            options, error));
@@ -592,8 +490,7 @@ TEST_F(PageVideoTest, EveryMpegAudioMakesAVideo) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(mode == video::AudioMode::Aac ? "AAC" : "copied");
             const std::string target = out_.File("audio.mp4");
-            video::VideoOptions options;
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(1), mp3, "Song"}}, options, error))
                 << error;
@@ -623,8 +520,7 @@ TEST_F(PageVideoTest, AlbumMixingLayerTwoAndThreeBecomesOneAacTrack) {
                                                  {MakePage(23), Mp3("cbr"), "Layer III"}};
     for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
         const std::string target = out_.File("layers.mp4");
-        video::VideoOptions options;
-        options.audio = mode;
+        video::VideoOptions options = SdOptions(mode);
         std::string error;
         ASSERT_TRUE(video::WriteVideo(target, parts, options, error)) << error;
         EXPECT_EQ(Probe(target, "stream=codec_name -select_streams a")["codec_name"], "aac");
@@ -648,8 +544,9 @@ TEST_F(PageVideoTest, SeveralWritersAtOnce) {
     for (std::size_t i = 0; i < written.size(); ++i) {
         workers.emplace_back([&, i] {
             const std::string target = out_.File("t" + std::to_string(i) + ".mp4");
-            written[i] = video::WriteVideo(
-                target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}}, {}, errors[i]);
+            written[i] =
+                video::WriteVideo(target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}},
+                                  SdOptions(), errors[i]);
         });
     }
     for (auto& worker : workers) {
@@ -685,7 +582,7 @@ TEST_F(PageVideoTest, FailureLeavesNothingAndNamesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, {}, error));
+        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, SdOptions(), error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(OutputNames(), std::vector<std::string>{"junk.mp3"});
     }
@@ -696,7 +593,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
                                                  {MakePage(5), Mp3("vbr"), "2"}};
     const std::string target = out_.File("cancel.mp4");
     int asks = 0;
-    video::VideoOptions counting;
+    video::VideoOptions counting = SdOptions();
     counting.cancelled = [&] { return ++asks, false; };
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, parts, counting, error)) << error;
@@ -708,8 +605,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(at);
             int asked = 0;
-            video::VideoOptions options;
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             options.cancelled = [&] { return ++asked >= at; };
             EXPECT_FALSE(video::WriteVideo(target, parts, options, error));
             EXPECT_NE(error.find(target), std::string::npos) << error;
