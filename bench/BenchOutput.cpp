@@ -3,9 +3,10 @@
 // runs the output with BMP and JPEG on into a RAM-backed folder (/dev/shm) with 1, 2, 4, 8
 // workers and one per core, and prints titles per second, the speed-up over one worker and
 // the time of each step; then once onto the disk, with the bytes written per second against
-// a plain flushed write of as many bytes. Then, with one worker, once with a video for every title
-// and once with a video for every album: the video step per title, the cost of a title with its
-// video against one without, and how much faster than real time the albums' videos are written.
+// a plain flushed write of as many bytes. Then, with one worker, once with a 1080p video with the
+// MP3 frames copied for every title and once with a video for every album: the video step per
+// title, the cost of a title with its video against one without (in the same run, and against
+// the run without videos), and how much faster than real time the albums' videos are written.
 
 #include "core/album/CollectionLoader.h"
 #include "core/album/PageView.h"
@@ -147,7 +148,8 @@ int main(int argc, char* argv[]) {
     double total = 0;
     std::uintmax_t written = 0;
     const auto run = [&](int jobs, output::VideoFiles video = output::VideoFiles::None,
-                         const fs::path& where = fs::path()) -> double {
+                         const fs::path& where = fs::path(),
+                         output::VideoAudio videoAudio = output::VideoAudio::CopyMp3) -> double {
         const fs::path base = where.empty() ? fs::path(ramDir.path().toStdString()) : where;
         const fs::path out = base / ("out-" + std::to_string(jobs));
         fs::create_directories(out);
@@ -156,6 +158,8 @@ int main(int argc, char* argv[]) {
         options.programDir = QCoreApplication::applicationDirPath().toStdString();
         options.jobs = jobs;
         options.video = video;
+        options.videoSize = output::VideoSize::Hd1080;
+        options.videoAudio = videoAudio;
         QuietUi ui;
         output::OutputRun output(albums, view, content, model,
                                  [&model, &content] { page::ApplyContent(model, content); });
@@ -219,7 +223,7 @@ int main(int argc, char* argv[]) {
                 cores, onDisk, outputRate / 1e6, static_cast<double>(written) / 1e6, diskRate / 1e6,
                 outputRate > 0 ? diskRate / outputRate : 0.0);
 
-    // The videos, with one worker.
+    // The videos, with one worker, their MP3 frames copied.
     const double withVideo = run(1, output::VideoFiles::Titles);
     if (withVideo == 0) {
         return 1;
@@ -242,9 +246,14 @@ int main(int argc, char* argv[]) {
         }
     }
     // Both from the same run, which the machine's ups and downs between runs do not move.
-    std::printf("video per title, 1 worker: %.2f ms; a title with its video costs %.2f x one "
-                "without (goal <= 2)\n",
-                perTitle(videoSteps.video), videoTotal / (videoTotal - videoSteps.video));
+    const double titleCost = videoTotal / (videoTotal - videoSteps.video);
+    std::printf("1080p video with the MP3 copied per title, 1 worker: %.2f ms; a title with its "
+                "video costs %.2f x one without in the same run (goal <= 2: %s)\n",
+                perTitle(videoSteps.video), titleCost, titleCost <= 2 ? "met" : "missed");
+    // Against the run without videos above: the video's share of every other step counts too.
+    const double runCost = videoTotal / oneTotal;
+    std::printf("the run with title videos, 1 worker: %.2f x the run without (goal <= 2: %s)\n",
+                runCost, runCost <= 2 ? "met" : "missed");
     std::printf("album videos, 1 worker: %.2f s for %.0f s of music: %.0f x real time "
                 "(goal >= 50)\n",
                 steps.video, playing, steps.video > 0 ? playing / steps.video : 0.0);

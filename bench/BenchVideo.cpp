@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     const fs::path folder =
         fs::temp_directory_path() / ("lumora-bench-video-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    const std::string page(video::kPageBytes, '\x80');
+    // A flat grey picture of the size the videos have by default.
+    const std::string page(video::FrameOf(video::VideoOptions{}.size).Bytes(), '\x80');
     const std::string target = (folder / "video.mp4").string();
 
     std::printf("%-28s %10s %12s %10s\n", "video", "audio", "peak memory", "time");

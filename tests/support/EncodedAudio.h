@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -15,13 +16,13 @@
 
 // Runs a program; its standard output, or a failed test when it fails.
 inline std::string RunTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(60000);
-    const std::string output = process.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return output;
+    std::vector<std::string> arguments;
+    for (const QString& arg : args) {
+        arguments.push_back(arg.toStdString());
+    }
+    const ProgramRun run = RunProgram(program.toStdString(), arguments);
+    EXPECT_TRUE(run.Succeeded()) << program.toStdString() << ": " << run.Describe();
+    return run.output;
 }
 
 enum class EncodedFormat { Flac, OggFlac, Vorbis, Opus, Aac, AacMoovFirst, Alac, Wav };

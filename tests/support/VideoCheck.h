@@ -30,11 +30,23 @@ inline std::string Quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-// The picture on screen at a time. A seek before reading would give the first picture that
-// starts at or after it; the frame-rate filter repeats each picture for as long as it stands.
-inline std::string FrameAt(const std::string& path, double seconds) {
+// The picture on screen at a time, decoded from the start. A seek before reading would give the
+// first picture that starts at or after it; the frame-rate filter repeats each picture for as
+// long as it stands. As raw pixels of the stream's size: planar "yuv420p", or "rgb24" (which
+// ffmpeg converts by the colour tags of the stream).
+inline std::string FrameAt(const std::string& path, double seconds,
+                           const std::string& pixelFormat = "yuv420p") {
     return Shell("ffmpeg -v error -nostdin -i " + Quoted(path) + " -vf fps=25 -ss " +
-                 std::to_string(seconds) + " -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+                 std::to_string(seconds) + " -frames:v 1 -f rawvideo -pix_fmt " + pixelFormat +
+                 " -");
+}
+
+// The first picture a player shows after a seek to a time: the reader jumps to the key picture
+// before it and decodes on from there.
+inline std::string FrameAfterSeek(const std::string& path, double seconds,
+                                  const std::string& pixelFormat = "yuv420p") {
+    return Shell("ffmpeg -v error -nostdin -ss " + std::to_string(seconds) + " -i " + Quoted(path) +
+                 " -frames:v 1 -f rawvideo -pix_fmt " + pixelFormat + " -");
 }
 
 // PSNR over the three planes together.

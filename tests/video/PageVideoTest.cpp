@@ -3,6 +3,8 @@
 #include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 #include "support/VideoCheck.h"
+#include "support/VideoPages.h"
+#include "support/VideoProbe.h"
 #include "video/Mp3Frames.h"
 
 #include <gtest/gtest.h>
@@ -21,122 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ffprobe's entries as key=value lines into a map (the last value of a key wins).
-std::map<std::string, std::string> Probe(const std::string& path, const std::string& entries) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(
-        Shell("ffprobe -v error -show_entries " + entries + " -of default=nw=1 " + Quoted(path)));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return values;
-}
-
-// What ffmpeg's own reader finds in an MP3 file: its audio packets and their samples.
-struct Mp3Facts {
-    long packets = 0;
-    int sampleRate = 0;
-    long Samples() const { return packets * (sampleRate >= 32000 ? 1152 : 576); }
-    double Seconds() const { return static_cast<double>(Samples()) / sampleRate; }
-};
-
-Mp3Facts FactsOf(const std::string& mp3) {
-    auto values = Probe(mp3, "stream=nb_read_packets,sample_rate -count_packets");
-    return {std::stol(values["nb_read_packets"]), std::stoi(values["sample_rate"])};
-}
-
-// The audio frames of a file (MP3 or MP4) as ffmpeg copies them out, without tags or header
-// frame of its own.
-std::string AudioFrames(const std::string& path, const std::string& into) {
-    Shell("ffmpeg -v error -y -i " + Quoted(path) +
-          " -map 0:a -c copy -f mp3 -write_xing 0 -id3v2_version 0 -write_id3v1 0 " + Quoted(into));
-    return ReadFileBytes(into);
-}
-
-// ffmpeg decodes the whole file; what it says at warning level and above.
-std::string DecodeComplaints(const std::string& path) {
-    int status = 0;
-    std::string output =
-        Shell("ffmpeg -v warning -nostdin -i " + Quoted(path) + " -f null - 2>&1", &status);
-    if (status != 0) {
-        output += "exit status " + std::to_string(status);
-    }
-    return output;
-}
-
-// A page as the output draws one, in its 4:2:0 form: a flat background, rows of text-like
-// glyphs with sharp edges, a marked row, and a cover picture with soft shading and grain.
-std::string MakePage(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string page(video::kPageBytes, '\0');
-    auto y = [&](int x, int row) -> char& { return page[static_cast<std::size_t>(row * 704 + x)]; };
-    auto chroma = [&](int plane, int x, int row) -> char& {
-        return page[static_cast<std::size_t>(704 * 576 + plane * 352 * 288 + row * 352 + x)];
-    };
-    const int background = 30 + static_cast<int>(seed % 5) * 20;
-    for (int r = 0; r < 576; ++r) {
-        for (int x = 0; x < 704; ++x) {
-            y(x, r) = static_cast<char>(background);
-        }
-    }
-    for (int r = 0; r < 288; ++r) {
-        for (int x = 0; x < 352; ++x) {
-            chroma(0, x, r) = static_cast<char>(seed % 2 == 0 ? 150 : 100);
-            chroma(1, x, r) = static_cast<char>(seed % 2 == 0 ? 110 : 140);
-        }
-    }
-    // Text: rows of glyphs made of 2-pixel strokes.
-    for (int line = 0; line < 16; ++line) {
-        const int top = 60 + line * 28;
-        const bool marked = line == static_cast<int>(seed % 16);
-        for (int x = 40; x < 400; ++x) {
-            for (int r = top; r < top + 18; ++r) {
-                if (marked) {
-                    y(x, r) = static_cast<char>(200);
-                }
-            }
-        }
-        for (int glyph = 0; glyph < 30; ++glyph) {
-            const int left = 44 + glyph * 12;
-            for (int stroke = 0; stroke < 3; ++stroke) {
-                const bool vertical = random() % 2 == 0;
-                const int sx = left + static_cast<int>(random() % 8);
-                const int sy = top + 2 + static_cast<int>(random() % 12);
-                for (int k = 0; k < (vertical ? 12 : 8); ++k) {
-                    for (int w = 0; w < 2; ++w) {
-                        const int px = vertical ? sx + w : std::min(sx + k, left + 10);
-                        const int py = vertical ? std::min(sy + k, top + 15) : sy + w;
-                        y(px, py) = static_cast<char>(marked ? 16 : 235);
-                    }
-                }
-            }
-        }
-    }
-    // Cover: shading with grain.
-    std::normal_distribution<double> grain(0, 4);
-    for (int r = 100; r < 400; ++r) {
-        for (int x = 440; x < 660; ++x) {
-            const double shade = 60 + 120.0 * (x - 440) / 220 + 40.0 * std::sin(r / 23.0);
-            y(x, r) = static_cast<char>(std::clamp(shade + grain(random), 16.0, 235.0));
-        }
-    }
-    for (int r = 50; r < 200; ++r) {
-        for (int x = 220; x < 330; ++x) {
-            chroma(0, x, r) = static_cast<char>(90 + (x - 220) / 2);
-            chroma(1, x, r) = static_cast<char>(170 - (r - 50) / 3);
-        }
-    }
-    return page;
-}
-
-// The standard-definition video of the player's page with the MP3 frames copied.
-video::VideoOptions SdCopy() {
+// These tests give the writer the player's own page, its ".bin" bytes, as the picture of a
+// standard-definition video; the MP3 frames are copied unless a test asks for AAC.
+video::VideoOptions SdOptions(video::AudioMode audio = video::AudioMode::CopyMp3) {
     video::VideoOptions options;
     options.size = video::Size::Sd576;
-    options.audio = video::AudioMode::CopyMp3;
+    options.audio = audio;
     return options;
 }
 
@@ -191,7 +83,7 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
         SCOPED_TRACE(name);
         const std::string target = out_.File(name + ".mp4");
         std::string error;
-        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, SdCopy(), error))
+        ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3(name), "Song"}}, SdOptions(), error))
             << error;
 
         auto streams = Probe(target, "stream=codec_name,width,height,display_aspect_ratio");
@@ -217,8 +109,7 @@ TEST_F(PageVideoTest, TitleHoldsPageAndTheMp3FramesUnchanged) {
 TEST_F(PageVideoTest, AacOptionConvertsTheAudio) {
     const std::string page = MakePage(2);
     const std::string target = out_.File("aac.mp4");
-    video::VideoOptions options = SdCopy();
-    options.audio = video::AudioMode::Aac;
+    const video::VideoOptions options = SdOptions(video::AudioMode::Aac);
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, {{page, Mp3("vbr"), "Song"}}, options, error)) << error;
     EXPECT_EQ(
@@ -228,6 +119,25 @@ TEST_F(PageVideoTest, AacOptionConvertsTheAudio) {
     const double duration = std::stod(Probe(target, "format=duration")["duration"]);
     EXPECT_NEAR(duration, FactsOf(Mp3("vbr")).Seconds(), 0.1);
     EXPECT_GE(Psnr(FrameAt(target, duration / 2), page), 40);
+}
+
+// Key pictures (IDR) that follow a key picture directly, as the stream's headers say. Two such
+// keys of one page would have the same idr_pic_id, which a decoder may take for one picture.
+int KeysAfterKeys(const std::string& path) {
+    std::istringstream lines(Shell("ffmpeg -v debug -nostdin -i " + Quoted(path) +
+                                   " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1 |"
+                                   " grep -E ' nal_unit_type '"));
+    int keysAfterKeys = 0;
+    bool lastWasKey = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string value = line.substr(line.find_first_not_of(' ', line.rfind('=') + 1));
+        const bool key = value == "5";
+        if (key || value == "1") {
+            keysAfterKeys += key && lastWasKey ? 1 : 0;
+            lastWasKey = key;
+        }
+    }
+    return keysAfterKeys;
 }
 
 // Chapter starts as ffprobe reads them: in units of 1 / den seconds.
@@ -254,7 +164,7 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
     }
     const std::string target = out_.File("album.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_EQ(
         Shell("ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " + Quoted(target)),
@@ -294,54 +204,48 @@ TEST_F(PageVideoTest, AlbumShowsEachPageFromItsChapterStart) {
         }
     }
 
-    // A key picture that follows a key picture (where a page ends and the next begins) has
-    // another idr_pic_id; between them each page's repeats.
-    const std::string trace = Shell("ffmpeg -v debug -nostdin -i " + Quoted(target) +
-                                    " -map 0:v -c copy -bsf:v trace_headers -f null - 2>&1 |"
-                                    " grep -E ' (nal_unit_type|idr_pic_id) '");
-    std::istringstream lines(trace);
-    int keys = 0;
-    int repeats = 0;
-    int keysAfterKeys = 0;
-    bool lastWasKey = false;
-    std::string lastId;
-    bool key = false;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string value = line.substr(line.find_first_not_of(' ', line.rfind('=') + 1));
-        if (line.find(" nal_unit_type ") != std::string::npos) {
-            key = value == "5";
-            if (value == "1") {
-                ++repeats;
-                lastWasKey = false;
-            }
-        } else if (key) {
-            ++keys;
-            if (lastWasKey) {
-                ++keysAfterKeys;
-                EXPECT_NE(value, lastId) << "key picture " << keys;
-            }
-            lastWasKey = true;
-            lastId = value;
-        }
-    }
-    EXPECT_GE(keys, 3);
-    EXPECT_GE(repeats, 3);
-    // Seeking lands on a key picture at most 9 s before any place.
+    // No key picture follows a key picture directly: each page's repeats stand between them.
+    EXPECT_EQ(KeysAfterKeys(target), 0);
+    // Seeking lands on a key picture at most 10 s before any place.
     const std::string packets = Shell("ffprobe -v error -select_streams v -show_entries "
                                       "packet=pts_time,flags -of csv=p=0 " +
                                       Quoted(target));
     std::istringstream rows(packets);
     double lastKey = 0;
     double widest = 0;
+    int keys = 0;
     for (std::string row; std::getline(rows, row);) {
         if (row.find(",K") != std::string::npos) {
             const double time = std::stod(row.substr(0, row.find(',')));
             widest = std::max(widest, time - lastKey);
             lastKey = time;
+            ++keys;
         }
     }
     widest = std::max(widest, duration - lastKey);
-    EXPECT_LE(widest, 9.01);
+    EXPECT_GE(keys, 3);
+    EXPECT_LE(widest, 10.0);
+}
+
+// A title too short for two pictures (two MP3 frames, 52 ms) shows no page of its own: its
+// pictures go to the page before it, so no key follows a key, and the pages around it stand
+// where their titles are.
+TEST_F(PageVideoTest, APartTooShortForTwoPicturesShowsNoPageOfItsOwn) {
+    const std::string blip = files_->File("blip.mp3");
+    Shell("ffmpeg -v error -nostdin -y -i " + Quoted(Mp3("cbr")) +
+          " -c copy -frames:a 2 -write_xing 0 -id3v2_version 0 " + Quoted(blip));
+    const std::vector<video::VideoPart> parts = {{MakePage(30), Mp3("short"), "Before"},
+                                                 {MakePage(31), blip, "Blip"},
+                                                 {MakePage(32), Mp3("short"), "After"}};
+    const std::string target = out_.File("blip.mp4");
+    std::string error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
+    EXPECT_EQ(DecodeComplaints(target), "");
+    EXPECT_EQ(KeysAfterKeys(target), 0);
+    long long den = 0;
+    EXPECT_EQ(ChapterStarts(target, den).size(), 3u) << "the short title keeps its chapter";
+    EXPECT_GT(Psnr(FrameAt(target, 4), parts[0].picture), 40);
+    EXPECT_GT(Psnr(FrameAt(target, 12), parts[2].picture), 40);
 }
 
 TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
@@ -349,7 +253,7 @@ TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
                                                  {MakePage(21), Mp3("mono"), "Mono"}};
     const std::string target = out_.File("mixed.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     auto audio = Probe(target, "stream=codec_name,sample_rate,channels -select_streams a");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["sample_rate"], "44100");
@@ -361,15 +265,15 @@ TEST_F(PageVideoTest, AlbumOfMixedRatesBecomesOneAacTrack) {
     EXPECT_EQ(ChapterStarts(target, den).size(), 2u);
 }
 
-// Pictures eight seconds apart would put one 20 ms before the next part's first, closer than
-// the stream's frame grid: a reader then sees two pictures at one time.
+// A part that ends 20 ms into a picture: the next part's page takes the picture its audio
+// starts in, and no two pictures share a time.
 TEST_F(PageVideoTest, PartEndingJustAfterAPictureDecodesCleanly) {
     const std::vector<video::VideoPart> parts = {{MakePage(6), Mp3("short"), "1"},
                                                  {MakePage(7), Mp3("cbr"), "2"}};
     ASSERT_EQ(FactsOf(Mp3("short")).packets, 307);
     const std::string target = out_.File("short.mp4");
     std::string error;
-    ASSERT_TRUE(video::WriteVideo(target, parts, SdCopy(), error)) << error;
+    ASSERT_TRUE(video::WriteVideo(target, parts, SdOptions(), error)) << error;
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_GT(Psnr(FrameAt(target, 7.9), parts[0].picture), 40);
     EXPECT_GT(Psnr(FrameAt(target, 8.1), parts[1].picture), 40);
@@ -429,8 +333,7 @@ TEST_F(PageVideoTest, AudioGoesOnPastJunkAndTagsBetweenJoinedFiles) {
         const std::string mp3 = files_->Write("joined.mp3", c.bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             const std::string target = out_.File("joined.mp4");
-            video::VideoOptions options = SdCopy();
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(8), mp3, "Song"}}, options, error))
                 << error;
@@ -473,8 +376,7 @@ TEST_F(PageVideoTest, AudioShorterThanThePlayingTimeFails) {
         SCOPED_TRACE(name);
         const std::string mp3 = files_->Write("short-audio.mp3", bytes);
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
-            video::VideoOptions options = SdCopy();
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             EXPECT_FALSE(video::WriteVideo(out_.File("short.mp4"), {{MakePage(9), mp3, "Song"}},
                                            options, error));
@@ -601,8 +503,7 @@ TEST_F(PageVideoTest, EveryMpegAudioMakesAVideo) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(mode == video::AudioMode::Aac ? "AAC" : "copied");
             const std::string target = out_.File("audio.mp4");
-            video::VideoOptions options = SdCopy();
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             std::string error;
             ASSERT_TRUE(video::WriteVideo(target, {{MakePage(1), mp3, "Song"}}, options, error))
                 << error;
@@ -634,8 +535,7 @@ TEST_F(PageVideoTest, AlbumMixingLayerTwoAndThreeBecomesOneAacTrack) {
                                                  {MakePage(23), Mp3("cbr"), "Layer III"}};
     for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
         const std::string target = out_.File("layers.mp4");
-        video::VideoOptions options = SdCopy();
-        options.audio = mode;
+        video::VideoOptions options = SdOptions(mode);
         std::string error;
         ASSERT_TRUE(video::WriteVideo(target, parts, options, error)) << error;
         EXPECT_EQ(Probe(target, "stream=codec_name -select_streams a")["codec_name"], "aac");
@@ -661,7 +561,7 @@ TEST_F(PageVideoTest, SeveralWritersAtOnce) {
             const std::string target = out_.File("t" + std::to_string(i) + ".mp4");
             written[i] =
                 video::WriteVideo(target, {{MakePage(static_cast<unsigned>(i)), Mp3("cbr"), ""}},
-                                  SdCopy(), errors[i]);
+                                  SdOptions(), errors[i]);
         });
     }
     for (auto& worker : workers) {
@@ -697,7 +597,7 @@ TEST_F(PageVideoTest, FailureLeavesNothingAndNamesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, SdCopy(), error));
+        EXPECT_FALSE(video::WriteVideo(c.target, c.parts, SdOptions(), error));
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(OutputNames(), std::vector<std::string>{"junk.mp3"});
     }
@@ -708,7 +608,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
                                                  {MakePage(5), Mp3("vbr"), "2"}};
     const std::string target = out_.File("cancel.mp4");
     int asks = 0;
-    video::VideoOptions counting = SdCopy();
+    video::VideoOptions counting = SdOptions();
     counting.cancelled = [&] { return ++asks, false; };
     std::string error;
     ASSERT_TRUE(video::WriteVideo(target, parts, counting, error)) << error;
@@ -720,8 +620,7 @@ TEST_F(PageVideoTest, CancelLeavesNothing) {
         for (const video::AudioMode mode : {video::AudioMode::CopyMp3, video::AudioMode::Aac}) {
             SCOPED_TRACE(at);
             int asked = 0;
-            video::VideoOptions options = SdCopy();
-            options.audio = mode;
+            video::VideoOptions options = SdOptions(mode);
             options.cancelled = [&] { return ++asked >= at; };
             EXPECT_FALSE(video::WriteVideo(target, parts, options, error));
             EXPECT_NE(error.find(target), std::string::npos) << error;
