@@ -320,7 +320,10 @@ int main(int argc, char* argv[]) {
     copied.flush = io::AtomicFile::Flush::Later;
     const std::string target = (out / "video.mp4").string();
 
-    // (a) The picture side.
+    // (a) The picture side. The first video on a thread also opens the thread's encoder and
+    // makes its repeats, once for all the videos the thread writes (an output's worker writes
+    // many): it is shown apart, and the next one is the one a title costs.
+    const Timing firstOnThread = Write(target, part, copied);
     const Timing writerCopied = Write(target, part, copied);
     const Timing byHand =
         RunTimed(Command("ffmpeg -nostdin -v error -y -loop 1 -framerate 25 -i %s -i %s -c:v "
@@ -328,7 +331,7 @@ int main(int argc, char* argv[]) {
                          "-movflags +faststart %s",
                          {png, mp3, target}),
                  target);
-    failed = failed || !writerCopied.ok || !byHand.ok;
+    failed = failed || !firstOnThread.ok || !writerCopied.ok || !byHand.ok;
     std::printf("(a) the picture side, MP3 copied          wall       CPU   x real time\n");
     const auto line = [seconds](const char* name, const Timing& t, double per, const char* note) {
         if (!t.ok) {
@@ -338,6 +341,8 @@ int main(int argc, char* argv[]) {
         std::printf("    %-32s %8.2f s %8.2f s %10.1f%s\n", name, t.wall, t.cpu,
                     per > 0 ? seconds / per : 0.0, note);
     };
+    line("writer, first on its thread", firstOnThread, firstOnThread.wall,
+         "  (opens the encoder)");
     line("writer, one thread", writerCopied, writerCopied.wall, "");
     line("ffmpeg -loop 1 ... libx264", byHand, byHand.wall, "  (all cores)");
     if (writerCopied.ok && byHand.ok) {

@@ -4,9 +4,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace video {
 namespace {
@@ -151,30 +153,64 @@ bool PageEncoder::EncodeOne(Coder& coder, const std::string& picture, bool key, 
     return true;
 }
 
+namespace {
+
+std::string HeadersOf(const AVCodecContext& context) {
+    return {reinterpret_cast<const char*>(context.extradata),
+            static_cast<std::size_t>(std::max(0, context.extradata_size))};
+}
+
+} // namespace
+
 // The repeats come from a group of a grey picture, which its key holds exactly: every block
-// of the pictures after it is skipped. The first key also carries the encoder's own note,
-// which no page's key should.
-bool PageEncoder::Open(std::string& reason) {
-    std::unique_ptr<Coder> coder;
-    if (!OpenCoder(kQps.front(), coder, reason)) {
-        return false;
-    }
-    std::string grey(frame_.Bytes(), '\x80');
-    repeats_.clear();
-    repeats_.resize(kGroupPictures);
-    PacketPtr first;
-    if (!EncodeOne(*coder, grey, true, first, reason)) {
+// of the pictures after it is skipped.
+bool PageEncoder::MakeRepeats(Coder& coder, Repeats& repeats, std::string& reason) const {
+    const std::string grey(frame_.Bytes(), '\x80');
+    repeats.headers = HeadersOf(*coder.context);
+    repeats.packets.clear();
+    repeats.packets.resize(kGroupPictures);
+    PacketPtr key;
+    if (!EncodeOne(coder, grey, true, key, reason)) {
         return false;
     }
     for (int place = 1; place < kGroupPictures; ++place) {
-        PacketPtr& repeat = repeats_[static_cast<std::size_t>(place)];
-        if (!EncodeOne(*coder, grey, false, repeat, reason)) {
+        PacketPtr& repeat = repeats.packets[static_cast<std::size_t>(place)];
+        if (!EncodeOne(coder, grey, false, repeat, reason)) {
             return false;
         }
         if (repeat->size > kMostRepeatBytes || (repeat->flags & AV_PKT_FLAG_KEY) != 0) {
             reason = AvErrorText(AvErrorOf(EPROTO));
             return false;
         }
+    }
+    return true;
+}
+
+// The first key of a coder also carries the encoder's own note, which no page's key should:
+// it goes to a grey picture, or to the group the repeats are made of.
+bool PageEncoder::Open(std::string& reason) {
+    static std::mutex made;
+    static std::map<Size, std::shared_ptr<const Repeats>> repeats;
+    std::unique_ptr<Coder> coder;
+    if (!OpenCoder(kQps.front(), coder, reason)) {
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(made);
+        std::shared_ptr<const Repeats>& shared = repeats[size_];
+        if (shared == nullptr || shared->headers != HeadersOf(*coder->context)) {
+            auto fresh = std::make_shared<Repeats>();
+            if (!MakeRepeats(*coder, *fresh, reason)) {
+                return false;
+            }
+            shared = std::move(fresh);
+        } else {
+            PacketPtr note;
+            if (!EncodeOne(*coder, std::string(frame_.Bytes(), '\x80'), true, note, reason)) {
+                return false;
+            }
+        }
+        repeats_ = shared;
     }
     coders_.clear();
     coders_.push_back(std::move(coder));

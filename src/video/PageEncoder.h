@@ -32,7 +32,9 @@ public:
     // larger than the level lets a picture be is encoded again, coarser, until it fits.
     bool EncodeKey(const std::string& picture, PacketPtr& key, std::string& reason);
     // The repeat that stands `place` pictures after its key (1 ... kGroupPictures - 1).
-    const AVPacket& Repeat(int place) const { return *repeats_[static_cast<std::size_t>(place)]; }
+    const AVPacket& Repeat(int place) const {
+        return *repeats_->packets[static_cast<std::size_t>(place)];
+    }
     // The stream's parameters (with the global headers), once opened.
     bool CopyParameters(AVCodecParameters* parameters, std::string& reason) const;
     // The most bytes a picture may have at the stream's level.
@@ -40,6 +42,13 @@ public:
 
 private:
     struct Coder;
+    // The repeats with the headers of the stream they stand in: made once for every encoder
+    // of a size in the program, whose headers are the same.
+    struct Repeats {
+        std::string headers;
+        std::vector<PacketPtr> packets;
+    };
+    bool MakeRepeats(Coder& coder, Repeats& repeats, std::string& reason) const;
     bool OpenCoder(int qp, std::unique_ptr<Coder>& coder, std::string& reason) const;
     bool EncodeOne(Coder& coder, const std::string& picture, bool key, PacketPtr& packet,
                    std::string& reason) const;
@@ -49,7 +58,7 @@ private:
     // The coder of the stream's quality, then coarser ones made when a key is too large;
     // their headers are the same, so their keys stand in the same stream.
     std::vector<std::unique_ptr<Coder>> coders_;
-    std::vector<PacketPtr> repeats_;
+    std::shared_ptr<const Repeats> repeats_;
 };
 
 // The page encoder of the calling thread for a size, opened at its first use and kept for the
