@@ -245,11 +245,16 @@ int main(int argc, char* argv[]) {
             }
         }
     }
-    // Both from the same run, which the machine's ups and downs between runs do not move.
-    const double titleCost = videoTotal / (videoTotal - videoSteps.video);
-    std::printf("1080p video with the MP3 copied per title, 1 worker: %.2f ms; a title with its "
-                "video costs %.2f x one without in the same run (goal <= 2: %s)\n",
-                perTitle(videoSteps.video), titleCost, titleCost <= 2 ? "met" : "missed");
+    // Both from the same run, which the machine's ups and downs between runs do not move: the
+    // video's own step and the HD picture the render step drew for it (the render step beyond
+    // the run without videos).
+    const double hdPage = std::max(0.0, videoSteps.render - oneSteps.render);
+    const double titleCost = videoTotal / (videoTotal - videoSteps.video - hdPage);
+    std::printf("1080p video with the MP3 copied, per title, 1 worker: the HD page %.2f ms, the "
+                "video %.2f ms; a title with its video costs %.2f x one without in the same run "
+                "(goal <= 2: %s)\n",
+                perTitle(hdPage), perTitle(videoSteps.video), titleCost,
+                titleCost <= 2 ? "met" : "missed");
     // Against the run without videos above: the video's share of every other step counts too.
     const double runCost = videoTotal / oneTotal;
     std::printf("the run with title videos, 1 worker: %.2f x the run without (goal <= 2: %s)\n",

@@ -99,8 +99,9 @@ bool PageEncoder::OpenCoder(int qp, std::unique_ptr<Coder>& coder, std::string& 
     c.thread_count = 1;
     c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // The fastest preset costs a few milliseconds a picture; the slower ones save a few
-    // kilobytes a picture at three times the time. CABAC and the 8x8 transform make the stream
-    // High profile, which televisions list, at little cost.
+    // kilobytes a picture at three times the time. The 8x8 transform makes the stream High
+    // profile, which televisions list; CAVLC rather than CABAC codes a key in 60 % of the time
+    // for 3 % more bytes.
     av_opt_set(c.priv_data, "preset", "ultrafast", 0);
     av_opt_set(c.priv_data, "profile", "high", 0);
     // No look-ahead: each picture comes out as soon as it went in.
@@ -110,7 +111,7 @@ bool PageEncoder::OpenCoder(int qp, std::unique_ptr<Coder>& coder, std::string& 
     av_opt_set(c.priv_data, "forced-idr", "1", 0);
     // Stitchable: the headers do not depend on the quantiser, so the keys of every coder stand
     // in one stream. Constant frame rate: the stream says 25 pictures a second, fixed.
-    av_opt_set(c.priv_data, "x264-params", "scenecut=0:cabac=1:8x8dct=1:stitchable=1:force-cfr=1",
+    av_opt_set(c.priv_data, "x264-params", "scenecut=0:cabac=0:8x8dct=1:stitchable=1:force-cfr=1",
                0);
     if (const int code = avcodec_open2(&c, codec, nullptr); code < 0) {
         reason = AvErrorText(code);

@@ -21,11 +21,11 @@ SwsContext* ThreadConverter(const Frame& frame) {
     thread_local int width = 0;
     thread_local int height = 0;
     if (converter == nullptr || width != frame.width || height != frame.height) {
-        // Same size in and out: only the colours are converted, with exact rounding.
+        // Same size in and out: only the colours are converted, with exact rounding; chroma
+        // is the mean of each 2 x 2 block.
         converter.reset(sws_getContext(frame.width, frame.height, AV_PIX_FMT_RGB32, frame.width,
                                        frame.height, AV_PIX_FMT_YUV420P,
-                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
-                                       nullptr, nullptr));
+                                       SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
         if (converter == nullptr) {
             return nullptr;
         }

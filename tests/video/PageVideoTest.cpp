@@ -663,3 +663,5 @@ TEST_F(PageVideoTest, KeyOfAPageOfNoiseStaysWithinTheLevel) {
     EXPECT_EQ(DecodeComplaints(target), "");
     EXPECT_GE(Psnr(FrameAt(target, 1), picture), 10) << "still the page, only coarser";
 }
+
+
