@@ -77,6 +77,7 @@ struct BatchOptions {
     std::optional<output::VideoSize> videoSize;
     std::optional<output::VideoAudio> videoAudio;
     bool keepLogoSource = false;
+    std::optional<bool> playlists;
 };
 
 // The videos of a run as its summary line names them: none, or their form, picture and audio.
@@ -234,6 +235,20 @@ const Option kOptions[] = {
      "(default: the setting KeepLogoSource, 0)",
      [](BatchOptions& o, const QString&) {
          o.keepLogoSource = true;
+         return std::string();
+     }},
+    {"--playlists", nullptr,
+     "write an .m3u8 playlist for each album, \"00 Artist -\n"
+     "Album.m3u8\" in its folder, and Lumora.m3u8 for the\n"
+     "whole output at its top (default: the setting Playlists;\n"
+     "without it, on for today's files, off for classic)",
+     [](BatchOptions& o, const QString&) {
+         o.playlists = true;
+         return std::string();
+     }},
+    {"--no-playlists", nullptr, "write no playlists",
+     [](BatchOptions& o, const QString&) {
+         o.playlists = false;
          return std::string();
      }},
     {"--jobs", "N", "write N titles at the same time\n(default: one for each processor core)",
@@ -444,7 +459,8 @@ public:
              (options.wantJpg ? "yes, quality " + std::to_string(options.jpgQuality) : "no") +
              ", files named by " +
              (options.naming == output::Naming::Number ? "number" : "number and name") +
-             ", video " + VideoSummary(options));
+             ", playlists " + (options.playlists ? "yes" : "no") + ", video " +
+             VideoSummary(options));
         return true;
     }
     bool CancelRequested() override { return false; }
@@ -733,6 +749,12 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
          .videoSize = options.videoSize,
          .videoAudio = options.videoAudio,
          .keepLogoSource = options.keepLogoSource,
+         // Missing from the settings, the playlists follow the rules this run reads with.
+         .playlists = options.playlists
+                          ? options.playlists
+                          : (settings.Holds(Setting::Playlists)
+                                 ? std::nullopt
+                                 : std::optional(load.rules == album::CollectionRules::Today)),
          .jobs = options.jobs,
          .programDir = programFolders.tools,
          .searchPath = qEnvironmentVariable("PATH").toStdString(),

@@ -282,9 +282,9 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
     std::vector<std::string> leftovers =
         output::RemoveOutputLeftovers(albums, options.outputRoot, options.inPlace, options.naming);
     if (!options.inPlace) {
-        plan.stale =
-            output::FindStaleOutput(albums, options.outputRoot, options.naming, options.wantBmp,
-                                    options.wantJpg, options.video, options.keepLogoSource);
+        plan.stale = output::FindStaleOutput(albums, options.outputRoot, options.naming,
+                                             options.wantBmp, options.wantJpg, options.video,
+                                             options.keepLogoSource, options.playlists);
     }
     plan.stale.leftovers = std::move(leftovers);
 

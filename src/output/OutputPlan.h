@@ -37,6 +37,8 @@ struct OutputOptions {
     output::Mp3Quality mp3Quality = output::kDefaultMp3Quality;
     // Each title's logo also as the C source the tool writes, kept beside it as "<base>.c".
     bool keepLogoSource = false;
+    // An ".m3u8" playlist for each album in its folder and one for the whole output at its top.
+    bool playlists = false;
     // The program's own tools convert in the workers; off, they run as programs.
     bool toolsInProcess = true;
     // Where the private working folder is made; empty for the system's temporary folder.

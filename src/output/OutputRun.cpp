@@ -7,8 +7,10 @@
 #include "core/io/Trash.h"
 #include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
+#include "core/output/PlaylistText.h"
 #include "core/text/Utf8Path.h"
 #include "output/OutputWorkers.h"
+#include "output/Playlists.h"
 #include "output/TitlePage.h"
 #include "page/PageModel.h"
 #include "video/PageVideo.h"
@@ -110,7 +112,8 @@ struct OutputRun::InHand {
         // One worker has one title in hand at a time, as the run always had; several take
         // titles from a short queue, which keeps them busy and the memory small. A title is
         // in hand from its handing on until it is told done.
-        , limit(pool.Count() == 1 ? 1 : 2 * pool.Count()) {}
+        , limit(pool.Count() == 1 ? 1 : 2 * pool.Count())
+        , playlists(runPlan.options.playlists, runPlan.options.outputRoot, runPlan.options.texts) {}
 
     OutputPlan& plan;
     OutputEvents& events;
@@ -136,6 +139,10 @@ struct OutputRun::InHand {
         AlbumVideoJob job;
     };
     std::deque<PendingVideo> videos;
+    Playlists playlists;
+    // Named before the run: in place, an album's folder takes its number as the run goes.
+    std::vector<std::string> playlistPaths;
+    bool titlesFromTag = true; // the page shows the tags' titles, else the file names
     bool cancelled = false;
     // The album on screen before the run is shown again after it; its tracks are found by
     // where they are held, which stays the same when the run moves the albums in the list.
@@ -210,11 +217,18 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
     const TrackRecord* const shownBefore = albums_.Current().data();
     InHand hand(plan, events, TakeSnapshot(albums_, model_, content_, view_.ViewOptions()));
     hand.shownBefore = shownBefore;
+    hand.titlesFromTag = view_.ViewOptions().titlesFromTag();
     events.Report(event::Started{titles});
 
     const std::vector<std::string> albumDirs =
         options.inPlace ? output::InPlaceAlbumDirs(albums_, options.outputRoot, options.naming)
                         : output::AlbumOutputDirs(albums_, options.outputRoot, options.naming);
+    if (options.playlists) {
+        for (int album = 0; album < albums_.AlbumCount(); ++album) {
+            hand.playlistPaths.push_back(output::AlbumPlaylistPath(
+                albums_, album, albumDirs[static_cast<std::size_t>(album)]));
+        }
+    }
     Result result = Result::Done;
     for (int album = 0; album < albums_.AlbumCount(); ++album) {
         if (!RunAlbum(album, albumDirs, hand, result)) {
@@ -222,6 +236,7 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
         }
     }
     Drain(hand);
+    hand.playlists.WriteWhole(copyFailures_);
     if (!Flushed(options.outputRoot, events)) {
         return Result::Failed;
     }
@@ -273,6 +288,11 @@ bool OutputRun::RunAlbum(int album, const std::vector<std::string>& albumDirs, I
     for (const std::string& folder : discFolders) {
         RemoveEmptyFolders(folder, albumDir);
     }
+    if (options.playlists) {
+        hand.playlists.AlbumHandedOn(first, hand.handedOn,
+                                     hand.playlistPaths[static_cast<std::size_t>(album)]);
+    }
+    hand.playlists.WriteComplete(hand.nextDone, copyFailures_);
     if (options.video == output::VideoFiles::Albums) {
         // The workers write the video once the album's titles are complete; the run goes on
         // with the next album meanwhile.
@@ -359,6 +379,9 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     if (options.video == output::VideoFiles::Albums) {
         hand.bases.push_back(job.base);
     }
+    hand.playlists.HandedOn(job.index, {output::PlaylistSeconds(record.TimeText), record.Artist,
+                                        hand.titlesFromTag ? record.Title : record.BaseName,
+                                        job.base + ".mp3"});
     hand.pool.Submit(std::move(job));
     ++hand.handedOn;
     return true;
@@ -403,6 +426,7 @@ void OutputRun::Collect(InHand& hand) {
         TitleResult& done = next->second;
         copyFailures_.insert(copyFailures_.end(), done.failures.begin(), done.failures.end());
         hand.failedTitles += done.failures.empty() ? 0 : 1;
+        hand.playlists.Done(next->first, done.failures.empty());
         times_.render += done.times.render;
         times_.bmp += done.times.bmp;
         times_.tools += done.times.tools;
@@ -423,6 +447,7 @@ void OutputRun::Collect(InHand& hand) {
         hand.finished.erase(next);
         hand.events.Report(told);
     }
+    hand.playlists.WriteComplete(hand.nextDone, copyFailures_);
     SubmitVideos(hand);
 }
 
@@ -441,6 +466,8 @@ OutputRun::Result OutputRun::EndCancelled(InHand& hand) {
     hand.cancelled = true;
     hand.pool.Cancel();
     Drain(hand);
+    // What the player finds complete is listed: the albums whose titles were all told done.
+    hand.playlists.WriteWhole(copyFailures_);
     if (!Flushed(hand.plan.options.outputRoot, hand.events)) {
         return Result::Failed;
     }

@@ -209,6 +209,7 @@ output::OutputOptions Session::OutputOptions(const SettingsFile& settings,
     options.mp3Quality = app::Read<output::Mp3Quality>(settings);
     options.keepLogoSource = choices.keepLogoSource || settings.ReadBool(Setting::KeepLogoSource);
     options.toolsInProcess = settings.ReadBool(Setting::ToolsInProcess);
+    options.playlists = choices.playlists.value_or(app::ReadSwitch(settings, Setting::Playlists));
     options.jobs = choices.jobs;
     options.programDir = choices.programDir;
     options.searchPath = choices.searchPath;

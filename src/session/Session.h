@@ -74,6 +74,8 @@ struct OutputChoices {
     std::optional<output::VideoAudio> videoAudio = std::nullopt;
     // Each logo's C source kept, whatever the settings say.
     bool keepLogoSource = false;
+    // The playlists, else the setting Playlists decides.
+    std::optional<bool> playlists = std::nullopt;
     int jobs = 0;                // titles written at the same time; 0 for one per core
     std::string programDir = {}; // searched first for the two tools
     std::string searchPath = {}; // then these folders (the PATH)

@@ -29,6 +29,31 @@ check "a 24-bit BMP of 704 x 576" \
   test "$(od -An -tu2 -j28 -N2 "$work/out/0001/0004.bmp" | tr -d ' ')" -eq 24
 check "the settings file is only read" test ! -s "$work/lumora.ini"
 
+# Playlists: on by default for today's files, an album's in its folder, the whole output's at
+# the top; off with --no-playlists and by default for the classic reading.
+playlist="$work/out/0001/00 Chor Élan - Abendlieder.m3u8"
+check "an album's playlist in its folder" test -f "$playlist"
+check "it starts with #EXTM3U and lists the album's three titles" \
+  test "$(head -c 8 "$playlist")" = "#EXTM3U" -a "$(grep -c '^#EXTINF:[0-9]*,' "$playlist")" -eq 3
+check "its paths are the album's MP3 files" grep -qx "0004.mp3" "$playlist"
+check "the whole output's playlist lists all nine titles" \
+  test "$(grep -c '^#EXTINF:' "$work/out/Lumora.m3u8")" -eq 9
+check "the summary names the playlists" grep -q "playlists yes" "$work/log"
+"$lumora" "$sample" --output "$work/no-lists" --no-playlists --no-bmp --no-jpg \
+  --settings "$work/lumora.ini" 2>/dev/null
+check "--no-playlists writes none" test "$(find "$work/no-lists" -name '*.m3u8' | wc -l)" -eq 0
+"$lumora" "$sample" --output "$work/classic" --rules classic --no-bmp --no-jpg \
+  --settings "$work/lumora.ini" 2>/dev/null
+check "the classic reading writes none by default" \
+  test "$(find "$work/classic" -name '*.m3u8' | wc -l)" -eq 0
+"$lumora" "$sample" --output "$work/classic" --rules classic --playlists --no-bmp --no-jpg \
+  --settings "$work/lumora.ini" 2>/dev/null
+check "--playlists writes them also for the classic reading" test -f "$work/classic/Lumora.m3u8"
+"$lumora" "$sample" --output "$work/classic" --rules classic --no-bmp --no-jpg --clean \
+  --settings "$work/lumora.ini" 2>/dev/null
+check "the playlists of an earlier run are an earlier output" \
+  test "$(find "$work/classic" -name '*.m3u8' | wc -l)" -eq 0
+
 # One worker and more workers than cores write the same bytes as the default run.
 for jobs in 1 3; do
   "$lumora" "$sample" --output "$work/jobs-$jobs" --jobs "$jobs" --settings "$work/lumora.ini" 2>/dev/null

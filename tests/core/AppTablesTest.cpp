@@ -56,7 +56,7 @@ TEST(SettingsTable, EveryKeyOnceInItsSection) {
         EXPECT_TRUE(seen.insert(std::string(info.section) + "/" + info.key).second) << info.key;
         EXPECT_EQ(&InfoOf(info.id), &info);
     }
-    EXPECT_EQ(seen.size(), 32u + 13u + 16u + 6u);
+    EXPECT_EQ(seen.size(), 33u + 13u + 16u + 6u);
 }
 
 TEST(SettingsTable, WritesGoToTheFileAtOnce) {
@@ -256,6 +256,25 @@ TEST(SettingChoices, VideoFilesFromTwoSwitches) {
     EXPECT_EQ(ReadFileBytes(settings.Path()), "[Config]\nVideoPerAlbum=1\nWantVideo=0\n");
     ASSERT_TRUE(settings.WriteBool(Setting::WantVideo, true));
     EXPECT_EQ(app::ReadVideoFiles(settings), output::VideoFiles::Albums);
+}
+
+// The playlists are on for today's files and off for the classic reading while the file does
+// not hold the switch; once it does, it counts under both readings.
+TEST(SettingChoices, PlaylistsFollowTheRulesUntilChosen) {
+    TempDir dir;
+    SettingsFile settings(dir.File("lumora.ini"));
+    EXPECT_TRUE(app::ReadSwitch(settings, Setting::Playlists)) << "today's files by default";
+    EXPECT_FALSE(settings.Holds(Setting::Playlists));
+    ASSERT_TRUE(app::Write(settings, album::CollectionRules::Classic));
+    EXPECT_FALSE(app::ReadSwitch(settings, Setting::Playlists));
+    ASSERT_TRUE(settings.WriteBool(Setting::Playlists, true));
+    EXPECT_TRUE(settings.Holds(Setting::Playlists));
+    EXPECT_TRUE(app::ReadSwitch(settings, Setting::Playlists));
+    ASSERT_TRUE(app::Write(settings, album::CollectionRules::Today));
+    ASSERT_TRUE(settings.WriteBool(Setting::Playlists, false));
+    EXPECT_FALSE(app::ReadSwitch(settings, Setting::Playlists));
+    // Every other switch reads as it always did.
+    EXPECT_EQ(app::ReadSwitch(settings, Setting::WantBMP), settings.ReadBool(Setting::WantBMP));
 }
 
 TEST(SettingsTable, FileBesideAWritableExecutable) {

@@ -2,6 +2,7 @@
 
 #include "core/output/OutputNaming.h"
 #include "core/output/OutputTree.h"
+#include "core/output/PlaylistText.h"
 
 #include "support/TempDir.h"
 
@@ -130,6 +131,67 @@ TEST(OutputNaming, WhatPassesForAnAlbumVideo) {
     for (const auto& [name, albumVideo] : cases) {
         EXPECT_EQ(output::IsAlbumVideoName(name), albumVideo) << name;
     }
+}
+
+// An album's playlist is named as its video is, after "00", which no title's file and no
+// album folder has and which sorts before them; the whole output's is "Lumora.m3u8". The
+// names the output makes are told from the user's playlists and from the titles' files.
+TEST(OutputNaming, PlaylistNames) {
+    const std::string a200(200, 'a');
+    const std::pair<std::string, std::string> names[] = {
+        {output::AlbumPlaylistName("Artist", "Album"), "00 Artist - Album.m3u8"},
+        {output::AlbumPlaylistName("AC/DC", "Live?. "), "00 AC_DC - Live_.m3u8"},
+        {output::AlbumPlaylistName("", ""), "00.m3u8"},
+        {output::AlbumPlaylistName(a200, a200),
+         "00 " + a200 + " - " + a200.substr(0, 44) + ".m3u8"},
+    };
+    for (const auto& [name, expected] : names) {
+        EXPECT_EQ(name, expected);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(output::IsAlbumPlaylistName(name)) << name;
+        EXPECT_FALSE(output::IsOutputPlaylistName(name)) << name;
+        EXPECT_LT(name, "0001.mp3") << "listed before the album's titles";
+    }
+    EXPECT_TRUE(output::IsOutputPlaylistName(output::kOutputPlaylistName));
+    EXPECT_TRUE(output::IsOutputPlaylistName("LUMORA.M3U8"));
+    for (const char* other : {"00 x.m3u", "001 x.m3u8", "0001.m3u8", "00x.m3u8", "00 .m3u8",
+                              "Party.m3u8", "Lumora.m3u", "x00 y.m3u8"}) {
+        EXPECT_FALSE(output::IsAlbumPlaylistName(other) || output::IsOutputPlaylistName(other))
+            << other;
+    }
+    EXPECT_TRUE(output::IsAlbumPlaylistName("00 Mix.M3U8"));
+}
+
+// A title's time as the page shows it, in whole seconds for the playlist.
+TEST(Playlist, SecondsOfAShownTime) {
+    const std::pair<const char*, int> cases[] = {
+        {"( 03:25 )", 205}, {"( 00:00 )", 0}, {"( 125:07 )", 7507}, {"(03:25)", 205},    {"", -1},
+        {"( ??:?? )", -1},  {"( 03:5 )", -1}, {"( 03:61 )", -1},    {"( 03:25 ) x", -1},
+    };
+    for (const auto& [text, seconds] : cases) {
+        EXPECT_EQ(output::PlaylistSeconds(text), seconds) << text;
+    }
+}
+
+// Paths below the playlist's folder are relative to it with "/" between folders, others
+// whole; a text never breaks its line, and a title without an artist shows its title alone.
+TEST(Playlist, TextOfAPlaylist) {
+    const std::vector<output::PlaylistTitle> titles = {
+        {205, "Chor \xC3\x89lan", "Abendlied", "/out/0001/0003.mp3"},
+        {-1, "", "Ohne\nZeit", "/out/0002/0004.mp3"},
+        {61, "Band", "", "/elsewhere/0005.mp3"},
+    };
+    EXPECT_EQ(output::PlaylistText(titles, "/out/"),
+              "#EXTM3U\n"
+              "#EXTINF:205,Chor \xC3\x89lan - Abendlied\n0001/0003.mp3\n"
+              "#EXTINF:-1,Ohne Zeit\n0002/0004.mp3\n"
+              "#EXTINF:61,Band\n/elsewhere/0005.mp3\n");
+    EXPECT_EQ(output::PlaylistText(titles, "/out/0001"),
+              "#EXTM3U\n"
+              "#EXTINF:205,Chor \xC3\x89lan - Abendlied\n0003.mp3\n"
+              "#EXTINF:-1,Ohne Zeit\n/out/0002/0004.mp3\n"
+              "#EXTINF:61,Band\n/elsewhere/0005.mp3\n");
+    EXPECT_EQ(output::PlaylistText({}, "/out/"), "#EXTM3U\n");
 }
 
 // A collection of the root's own album and three below it, one of them a compilation and

@@ -73,6 +73,32 @@ TEST(StaleOutput, VideosOfAnEarlierOutput) {
     EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0005/0001.mp4"}));
 }
 
+// The playlists an output writes are its own: an album's in the root or an album folder, the
+// whole output's in the root. Other playlists, and these names elsewhere, are the user's.
+TEST(StaleOutput, PlaylistsOfAnEarlierOutput) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    for (const char* file :
+         {"00 Ella - Live.m3u8", "00.M3U8", "Lumora.m3u8", "Party.m3u8", "001 Mix.m3u8",
+          "0001/0001.bin", "0001/0001.mp3", "0001/00 New.m3u8", "0001/00 Old.m3u8", "0002/0002.bin",
+          "0002/0002.mp3", "0002/00 Gone.m3u8", "0003/00 Only.m3u8", "0003/Lumora.m3u8",
+          "Mixes/00 Mine.m3u8"}) {
+        fs::create_directories(fs::path(dir.File("out/" + std::string(file))).parent_path());
+        dir.Write("out/" + std::string(file), "#EXTM3U\n");
+    }
+    const std::set<std::string> written = {out,
+                                           out + "/0001",
+                                           out + "/0001/0001.bin",
+                                           out + "/0001/0001.mp3",
+                                           out + "/0001/00 New.m3u8",
+                                           out + "/Lumora.m3u8"};
+    const output::StaleOutput stale = output::FindStaleOutput(out, written);
+    EXPECT_EQ(stale.entries, (std::vector<std::string>{out + "/00 Ella - Live.m3u8",
+                                                       out + "/00.M3U8", out + "/0001/00 Old.m3u8",
+                                                       out + "/0002", out + "/0003/00 Only.m3u8"}));
+    EXPECT_EQ(stale.strangers, (std::vector<std::string>{out + "/0003/Lumora.m3u8"}));
+}
+
 // The album videos have a folder of their own at the top of the output; those of earlier
 // versions, in the album folders and "0000.mp4" in the root, go as an earlier output. What
 // is not named as an album video is the user's.

@@ -401,7 +401,7 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
         {"DateizeitenBehalten", true}, {"OutputMP3Dir", true},       {"SpeichernNr", false},
         {"SpeichernNrName", true},     {"RegelnHeute1", true},       {"RegelnKlassisch1", false},
         {"Wiederoeffnen1", false},     {"MP3Infosanzeigen1", false}, {"Nummernanzeigen1", true},
-        {"Zeitanzeigen1", false},
+        {"Zeitanzeigen1", false},      {"Wiedergabelisten1", true},
     };
     EXPECT_EQ(Marks(*form), expected);
     EXPECT_FALSE(form->Item("AusgabeDir1")->isEnabled());
@@ -422,7 +422,12 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
         {"SongtitelMP3Tag1", "SongTitle", "1", {"SongtitelMP3Tag1", "SongtitelDateiname1"}},
         {"OutputMP3Dir", "OutMP3Path", "0", {"OutputMP3Dir"}},
         {"SpeichernNr", "SaveName", "1", {"SpeichernNr", "SpeichernNrName"}},
-        {"RegelnKlassisch1", "CollectionRules", "1", {"RegelnKlassisch1", "RegelnHeute1"}},
+        // The playlists follow the rules until the switch is stored.
+        {"RegelnKlassisch1",
+         "CollectionRules",
+         "1",
+         {"RegelnKlassisch1", "RegelnHeute1", "Wiedergabelisten1"}},
+        {"Wiedergabelisten1", "Playlists", "1", {"Wiedergabelisten1"}},
         {"Wiederoeffnen1", "ReopenAtStart", "1", {"Wiederoeffnen1"}},
         {"Zeitanzeigen1", "ShowTime", "1", {"Zeitanzeigen1"}},
         {"Ansicht150", "PageZoom", "150", {"Ansicht150", "Ansicht100"}},

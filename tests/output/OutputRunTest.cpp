@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <variant>
 
 namespace {
@@ -233,7 +234,7 @@ protected:
         std::set<std::string> relative;
         for (const std::string& path :
              output::OutputPaths(albums, options.outputRoot, options.naming, options.wantBmp,
-                                 options.wantJpg, options.video)) {
+                                 options.wantJpg, options.video, false, options.playlists)) {
             if (path != root) {
                 relative.insert(path.substr(root.size() + 1));
             }
@@ -607,6 +608,109 @@ TEST_F(OutputRunTest, ATitleWithAFileThatFailedKeepsNoneOfItsFiles) {
         EXPECT_EQ(ReadFileBytes(dir.File("music/A/Song.mp3")), songs["A/Song.mp3"])
             << "the source stays";
     }
+}
+
+// The lines of a playlist, and whether each title it names is a file beside or below it.
+std::vector<std::string> PlaylistLines(const fs::path& playlist) {
+    std::vector<std::string> lines;
+    std::ifstream in(playlist, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        if (!line.empty() && line[0] != '#') {
+            EXPECT_TRUE(fs::is_regular_file(playlist.parent_path() / line)) << line;
+        }
+    }
+    return lines;
+}
+
+// The fixture's titles with texts and times of their own: each is named by its file and plays
+// 1:0N (N its number); album B is "Abend: Lieder?" by "Chor", the others are by "Band" without
+// an album's name, so that their folders name them.
+void GiveTitlesTexts(AlbumList& albums) {
+    for (std::size_t album = 0; album < albums.Tracks.size(); ++album) {
+        for (TrackRecord& record : albums.Tracks[album]) {
+            record.Title = record.BaseName;
+            record.Artist = album == 2 ? "Chor" : "Band";
+            record.Album = album == 2 ? "Abend: Lieder?" : "";
+            record.TimeText = "( 01:0" + std::to_string(record.RunningNumber) + " )";
+        }
+    }
+}
+
+// A playlist's lines from its entries: seconds, "Artist - Title" and path.
+std::vector<std::string>
+PlaylistOf(std::initializer_list<std::tuple<int, std::string, std::string>> entries) {
+    std::vector<std::string> lines{"#EXTM3U"};
+    for (const auto& [seconds, text, path] : entries) {
+        lines.push_back("#EXTINF:" + std::to_string(seconds) + "," + text);
+        lines.push_back(path);
+    }
+    return lines;
+}
+
+// Each album's playlist in its folder and the whole output's at the top, with the titles whose
+// files were written: the fourth title's JPEG cannot be written, so it is left out.
+TEST_F(OutputRunTest, PlaylistsListTheWrittenTitlesOfEachAlbumAndOfTheWholeOutput) {
+    options.playlists = true;
+    GiveTitlesTexts(albums);
+    const std::set<std::string> planned = Planned();
+    fs::create_directories(dir.Path() / "out/0001/0004.jpg");
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    EXPECT_EQ(ui.events,
+              (std::vector<std::string>{"started 7", "copy failures 1", "finished 6 of 7"}));
+    std::set<std::string> playlists;
+    for (const std::string& path : planned) {
+        if (path.ends_with(".m3u8")) {
+            playlists.insert(path);
+        }
+    }
+    EXPECT_EQ(playlists,
+              (std::set<std::string>{"00 Band - music.m3u8", "0001/00 Band - A.m3u8",
+                                     "0002/00 Chor - Abend_ Lieder_.m3u8", "Lumora.m3u8"}));
+    EXPECT_EQ(Files("out", ".m3u8"), playlists);
+
+    const fs::path out = dir.Path() / "out";
+    EXPECT_EQ(PlaylistLines(out / "00 Band - music.m3u8"),
+              PlaylistOf({{61, "Band - r1", "0001.mp3"}, {62, "Band - r2", "0002.mp3"}}));
+    EXPECT_EQ(PlaylistLines(out / "0001/00 Band - A.m3u8"),
+              PlaylistOf({{63, "Band - Intro", "0003.mp3"}, {65, "Band - Zugabe", "0005.mp3"}}));
+    EXPECT_EQ(PlaylistLines(out / "0002/00 Chor - Abend_ Lieder_.m3u8"),
+              PlaylistOf({{66, "Chor - x", "0006.mp3"}, {67, "Chor - y", "0007.mp3"}}));
+    EXPECT_EQ(PlaylistLines(out / "Lumora.m3u8"),
+              PlaylistOf({{61, "Band - r1", "0001.mp3"},
+                          {62, "Band - r2", "0002.mp3"},
+                          {63, "Band - Intro", "0001/0003.mp3"},
+                          {65, "Band - Zugabe", "0001/0005.mp3"},
+                          {66, "Chor - x", "0002/0006.mp3"},
+                          {67, "Chor - y", "0002/0007.mp3"}}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out/Lumora.m3u8")).substr(0, 8), "#EXTM3U\n")
+        << "UTF-8 without a byte-order mark";
+
+    // The playlists are the output's own: a run without them takes them for an earlier
+    // output's, and they go to the trash.
+    options.playlists = false;
+    ui = ScriptedUi{};
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    EXPECT_EQ(ui.stale, 4);
+    EXPECT_TRUE(Files("out", ".m3u8").empty());
+}
+
+// In place the playlists lie in the collection's folders, which the run renamed, and are
+// named by the folders' names before the run.
+TEST_F(OutputRunTest, InPlaceThePlaylistsLieInTheRenamedFolders) {
+    options.inPlace = true;
+    options.outputRoot = dir.File("music") + "/";
+    options.playlists = true;
+    GiveTitlesTexts(albums);
+    ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    const fs::path music = dir.Path() / "music";
+    EXPECT_EQ(PlaylistLines(music / "0002/00 Chor - Abend_ Lieder_.m3u8"),
+              PlaylistOf({{66, "Chor - x", "0006.mp3"}, {67, "Chor - y", "0007.mp3"}}));
+    EXPECT_EQ(PlaylistLines(music / "00 Band - music.m3u8"),
+              PlaylistOf({{61, "Band - r1", "0001.mp3"}, {62, "Band - r2", "0002.mp3"}}));
+    const std::vector<std::string> whole = PlaylistLines(music / "Lumora.m3u8");
+    ASSERT_EQ(whole.size(), 1u + 2 * 7);
+    EXPECT_EQ(whole[8], "0001/0004.mp3");
 }
 
 // A tool that fails leaves its title without a logo; the logo of the title before, which the

@@ -116,6 +116,7 @@ std::vector<Menu> BuildMenuBar() {
              Checkable({"Video1080", "Video: 1920 × 1080", "M624"}),
              Checkable({"Video720", "Video: 1280 × 720", "M625"}),
              Checkable({"Video576", "Video: 704 × 576 für SD-Abspielgeräte", "M626"}),
+             Checkable({"Wiedergabelisten1", "Wiedergabelisten (M3U8)", "M640"}),
              Separator(),
              Checkable({"Bildscannen1", "Bild scannen", "M64"}),
              Checkable({"Bildladen1", "Bild laden", "M65"}),

@@ -95,6 +95,13 @@ bool WriteChoice(SettingsFile& settings, Setting setting, int choice) {
     return settings.WriteInteger(setting, choice);
 }
 
+bool ReadSwitch(const SettingsFile& settings, Setting setting) {
+    if (setting == Setting::Playlists && !settings.Holds(setting)) {
+        return Read<album::CollectionRules>(settings) == album::CollectionRules::Today;
+    }
+    return settings.ReadBool(setting);
+}
+
 output::VideoFiles ReadVideoFiles(const SettingsFile& settings) {
     if (!settings.ReadBool(Setting::WantVideo)) {
         return output::VideoFiles::None;

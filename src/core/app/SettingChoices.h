@@ -70,6 +70,10 @@ bool Write(SettingsFile& settings, Choice choice) {
     return WriteChoice(settings, ChoiceSetting<Choice>::setting, static_cast<int>(choice));
 }
 
+// A switch as it is in force: its value in the file, else its default. The default of
+// Playlists follows the collection rules: on for today's files, off for the classic reading.
+bool ReadSwitch(const SettingsFile& settings, Setting setting);
+
 // The video files of an output, kept in two switches: WantVideo, and VideoPerAlbum for the
 // form a video takes when on. Writing None turns the video off and keeps its form for when it
 // is turned on again.

@@ -79,6 +79,9 @@ std::vector<SettingInfo> BuildTable() {
         // The quality of the MP3 files made from titles of other formats: a constant rate in
         // kbit/s (128, 160, 192, 256, 320), or LAME's variable rate at its level 0 to 9.
         {Setting::Mp3Quality, "Config", "Mp3Quality", T::Integer, 192, "", 0, 320},
+        // The output's ".m3u8" playlists. Missing, they follow the collection rules: on for
+        // today's files, off for the classic reading (app::ReadSwitch).
+        {Setting::Playlists, "Config", "Playlists", T::Bool, 1, ""},
         // Colours are 0x00BBGGRR, red in the low byte.
         {Setting::Marker, "ColorCfg", "Marker", T::Integer, 16711680, "", 0, kMostColour},
         {Setting::BackGround, "ColorCfg", "BackGround", T::Integer, 0, "", 0, kMostColour},
@@ -184,6 +187,11 @@ int SettingsFile::ReadInteger(Setting setting) const {
 bool SettingsFile::ReadBool(Setting setting) const {
     const SettingInfo& info = InfoOf(setting);
     return ini_.ReadBool(info.section, info.key, info.number != 0);
+}
+
+bool SettingsFile::Holds(Setting setting) const {
+    const SettingInfo& info = InfoOf(setting);
+    return ini::IniContents::Load(ini_.Path()).Value(info.section, info.key).has_value();
 }
 
 bool SettingsFile::WriteText(Setting setting, const std::string& value) {

@@ -42,6 +42,7 @@ enum class Setting {
     ToolsInProcess,
     KeepFileTimes,
     Mp3Quality,
+    Playlists,
     // "ColorCfg"
     Marker,
     BackGround,
@@ -119,6 +120,9 @@ public:
     // out of range.
     int ReadInteger(Setting setting) const;
     bool ReadBool(Setting setting) const;
+    // Whether the file holds the setting, so that a default that depends on other settings
+    // can be told from a value the user chose.
+    bool Holds(Setting setting) const;
 
     bool WriteText(Setting setting, const std::string& value);
     bool WriteInteger(Setting setting, int value);

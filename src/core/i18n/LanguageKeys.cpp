@@ -11,7 +11,7 @@ const std::vector<std::string>& LanguageKeys() {
         "M41", "M42", "M43", "M44", "M45", "M46", "M47", "M5", "M51", "M52", "M53", "M54", "M55", "M56", "M57", "M58", "M6",
         "M61", "M62", "M63", "M64", "M65", "M66", "M67", "M68", "M69", "M610", "M611", "M612",
         "M613", "M614", "M615", "M616", "M617", "M618", "M619", "M620", "M621", "M622", "M623",
-        "M624", "M625", "M626", "M7", "M71",
+        "M624", "M625", "M626", "M640", "M7", "M71",
         // Key names of the shortcut texts after the menu captions.
         "Ctrl", "Alt", "UP", "DOWN", "LEFT", "RIGHT", "PAGEUP", "PAGEDOWN", "SPACE", "DEL", "INS",
         // Dialog buttons.
@@ -55,6 +55,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2751", "E2752", "E2753", "E2754",
         // The videos' picture sizes and audio, as the output's question names them.
         "E2761", "E2762", "E2763", "E2764", "E2765",
+        // The output's playlists.
+        "E2801",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

@@ -43,6 +43,51 @@ std::string ToolIn(const std::string& dir, const QString& wanted) {
     return {};
 }
 
+// "<prefix> Artist - Album<extension>" in names that FAT and exFAT take, at most 255 bytes.
+std::string NameFromTexts(const std::string& prefix, const std::string& artist,
+                          const std::string& album, const std::string& extension) {
+    const auto trimmed = [](const std::string& text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos
+                   ? std::string()
+                   : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    };
+    const std::string shownArtist = trimmed(artist);
+    const std::string shownAlbum = trimmed(album);
+    const std::string texts =
+        shownArtist + (shownArtist.empty() || shownAlbum.empty() ? "" : " - ") + shownAlbum;
+
+    constexpr std::size_t kMostBytes = 255;
+    const std::size_t room =
+        kMostBytes - std::min(kMostBytes, prefix.size() + 1 + extension.size());
+    std::string name;
+    for (std::size_t at = 0; at < texts.size();) {
+        const text::DecodedChar decoded = text::DecodeUtf8At(texts, at);
+        const char32_t c = decoded.codePoint;
+        const bool refused =
+            !decoded.valid || c < 0x20 || c == 0x7F ||
+            std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos;
+        const std::string_view part =
+            refused ? std::string_view("_") : std::string_view(texts).substr(at, decoded.length);
+        if (name.size() + part.size() > room) {
+            break;
+        }
+        name += part;
+        at += decoded.length;
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
+    return prefix + (name.empty() ? "" : " " + name) + extension;
+}
+
+// Whether name ends in extension, without regard to case.
+bool EndsWithFolded(const std::string& name, const std::string& extension) {
+    return name.size() >= extension.size() &&
+           QString::fromStdString(name.substr(name.size() - extension.size()))
+                   .compare(QString::fromStdString(extension), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 std::optional<long long> OutputNumberOf(const std::string& name) {
@@ -63,40 +108,28 @@ std::string AlbumNumber(int albumIndex, int rootOffset) {
 
 std::string AlbumVideoName(const std::string& albumNumber, const std::string& artist,
                            const std::string& album) {
-    const auto trimmed = [](const std::string& text) {
-        const std::size_t first = text.find_first_not_of(' ');
-        return first == std::string::npos
-                   ? std::string()
-                   : text.substr(first, text.find_last_not_of(' ') + 1 - first);
-    };
-    const std::string shownArtist = trimmed(artist);
-    const std::string shownAlbum = trimmed(album);
-    const std::string texts =
-        shownArtist + (shownArtist.empty() || shownAlbum.empty() ? "" : " - ") + shownAlbum;
+    return NameFromTexts(albumNumber, artist, album, ".mp4");
+}
 
-    constexpr std::size_t kMostBytes = 255;
-    const std::string extension = ".mp4";
-    const std::size_t room =
-        kMostBytes - std::min(kMostBytes, albumNumber.size() + 1 + extension.size());
-    std::string name;
-    for (std::size_t at = 0; at < texts.size();) {
-        const text::DecodedChar decoded = text::DecodeUtf8At(texts, at);
-        const char32_t c = decoded.codePoint;
-        const bool refused =
-            !decoded.valid || c < 0x20 || c == 0x7F ||
-            std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos;
-        const std::string_view part =
-            refused ? std::string_view("_") : std::string_view(texts).substr(at, decoded.length);
-        if (name.size() + part.size() > room) {
-            break;
-        }
-        name += part;
-        at += decoded.length;
+std::string AlbumPlaylistName(const std::string& artist, const std::string& album) {
+    return NameFromTexts(kAlbumPlaylistPrefix, artist, album, ".m3u8");
+}
+
+bool IsAlbumPlaylistName(const std::string& name) {
+    const std::string prefix = kAlbumPlaylistPrefix;
+    const std::string extension = ".m3u8";
+    if (name.size() < prefix.size() + extension.size() || !name.starts_with(prefix) ||
+        !EndsWithFolded(name, extension)) {
+        return false;
     }
-    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
-        name.pop_back();
-    }
-    return albumNumber + (name.empty() ? "" : " " + name) + extension;
+    // "00.m3u8", or "00 " and a text.
+    const std::size_t rest = name.size() - prefix.size() - extension.size();
+    return rest == 0 || (rest >= 2 && name[prefix.size()] == ' ');
+}
+
+bool IsOutputPlaylistName(const std::string& name) {
+    return QString::fromStdString(name).compare(QString::fromLatin1(kOutputPlaylistName),
+                                                Qt::CaseInsensitive) == 0;
 }
 
 bool IsAlbumVideoName(const std::string& name) {

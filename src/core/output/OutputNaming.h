@@ -63,6 +63,23 @@ std::string AlbumVideoName(const std::string& albumNumber, const std::string& ar
 // more or nothing, then ".mp4" in any case.
 bool IsAlbumVideoName(const std::string& name);
 
+// An album's playlist lies in its output folder beside its titles: "00 Artist - Album.m3u8",
+// made from the texts as AlbumVideoName makes its names ("00.m3u8" without them). "00" is no
+// number of a title's file (those have four digits or more), and "00 " sorts before them, so
+// the playlist is listed first. A player follows a path into the folder more readily than one
+// that climbs out of it ("../"), so the playlist is not kept in a folder of its own.
+inline constexpr const char* kAlbumPlaylistPrefix = "00";
+std::string AlbumPlaylistName(const std::string& artist, const std::string& album);
+// Whether a file name is one that AlbumPlaylistName makes: "00", then nothing or a space and
+// more, then ".m3u8" in any case.
+bool IsAlbumPlaylistName(const std::string& name);
+
+// The playlist of the whole output, at the top of the output root: a name that no album's
+// playlist has, also that of the root's own album beside it.
+inline constexpr const char* kOutputPlaylistName = "Lumora.m3u8";
+// Whether a file name is kOutputPlaylistName, in any case.
+bool IsOutputPlaylistName(const std::string& name);
+
 // "<elapsed label> hh:nn:ss - <remaining label> hh:nn:ss - <total label> hh:nn:ss".
 std::string ProgressLine(const std::array<std::string, 3>& labels, double elapsedSeconds,
                          double remainingSeconds);

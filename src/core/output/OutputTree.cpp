@@ -61,6 +61,16 @@ std::string AlbumVideoPath(const AlbumList& albums, int album, const std::string
            AlbumVideoName(AlbumFolderNumber(albums, album, albumOutputDir), artist, title);
 }
 
+std::string AlbumPlaylistPath(const AlbumList& albums, int album,
+                              const std::string& albumOutputDir) {
+    const auto [artist, title] = AlbumVideoTexts(albums, album);
+    return WithSlash(albumOutputDir) + AlbumPlaylistName(artist, title);
+}
+
+std::string OutputPlaylistPath(const std::string& outputRoot) {
+    return WithSlash(outputRoot) + kOutputPlaylistName;
+}
+
 std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::string& outputRoot,
                                          Naming naming) {
     std::vector<std::string> dirs;
@@ -77,7 +87,7 @@ std::vector<std::string> AlbumOutputDirs(const AlbumList& albums, const std::str
 
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
                                   Naming naming, bool wantBmp, bool wantJpg, VideoFiles video,
-                                  bool logoSource) {
+                                  bool logoSource, bool playlists) {
     std::set<std::string> paths;
     const std::vector<std::string> dirs = AlbumOutputDirs(albums, outputRoot, naming);
     for (std::size_t album = 0; album < dirs.size(); ++album) {
@@ -85,6 +95,10 @@ std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& ou
         if (video == VideoFiles::Albums && !albums.Tracks[album].empty()) {
             paths.insert(WithSlash(outputRoot) + kVideoFolder);
             paths.insert(AlbumVideoPath(albums, static_cast<int>(album), outputRoot, dirs[album]));
+        }
+        if (playlists && !albums.Tracks[album].empty()) {
+            paths.insert(OutputPlaylistPath(outputRoot));
+            paths.insert(AlbumPlaylistPath(albums, static_cast<int>(album), dirs[album]));
         }
         for (const TrackRecord& record : albums.Tracks[album]) {
             const std::string base =

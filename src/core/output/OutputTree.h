@@ -28,11 +28,21 @@ std::pair<std::string, std::string> AlbumVideoTexts(const AlbumList& albums, int
 std::string AlbumVideoPath(const AlbumList& albums, int album, const std::string& outputRoot,
                            const std::string& albumOutputDir);
 
+// The path of an album's playlist: AlbumPlaylistName in the album's output folder, named by
+// the texts that name its video.
+std::string AlbumPlaylistPath(const AlbumList& albums, int album,
+                              const std::string& albumOutputDir);
+
+// The path of the whole output's playlist: kOutputPlaylistName in the output root.
+std::string OutputPlaylistPath(const std::string& outputRoot);
+
 // Every album folder (without its trailing "/") and every file a run writes: ".bin" and
 // ".mp3" for each title, ".bmp", ".jpg", the videos and the logos' C sources as wanted; with
-// album videos, the folder kVideoFolder and a video for each album that has titles.
+// album videos, the folder kVideoFolder and a video for each album that has titles; with
+// playlists, one for each album that has titles and the whole output's.
 std::set<std::string> OutputPaths(const AlbumList& albums, const std::string& outputRoot,
                                   Naming naming, bool wantBmp, bool wantJpg,
-                                  VideoFiles video = VideoFiles::None, bool logoSource = false);
+                                  VideoFiles video = VideoFiles::None, bool logoSource = false,
+                                  bool playlists = false);
 
 } // namespace output

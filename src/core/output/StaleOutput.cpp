@@ -57,7 +57,8 @@ struct FolderScan {
 };
 
 // rootAlbumVideo: the folder is the output root, where the root's own album had its video
-// "0000.mp4" before album videos had a folder of their own.
+// "0000.mp4" before album videos had a folder of their own, and where the whole output's
+// playlist lies.
 FolderScan Scan(const std::string& folder, bool rootAlbumVideo = false) {
     FolderScan scan;
     std::vector<TitleFile> candidates;
@@ -74,6 +75,9 @@ FolderScan Scan(const std::string& folder, bool rootAlbumVideo = false) {
             scan.folders.push_back(name);
         } else if (io::IsTemporaryName(name) && entry.is_regular_file(kind)) {
             scan.temporaries.push_back(name);
+        } else if ((IsAlbumPlaylistName(name) || (rootAlbumVideo && IsOutputPlaylistName(name))) &&
+                   entry.is_regular_file(kind)) {
+            scan.titleFiles.push_back(name);
         } else if (const std::optional<TitleFile> file = AsTitleFile(name);
                    file && entry.is_regular_file(kind)) {
             candidates.push_back(*file);
@@ -272,7 +276,8 @@ std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
 }
 
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
-                            bool wantBmp, bool wantJpg, VideoFiles video, bool logoSource) {
+                            bool wantBmp, bool wantJpg, VideoFiles video, bool logoSource,
+                            bool playlists) {
     const auto withoutSlash = [](std::string folder) {
         while (folder.size() > 1 && folder.back() == '/') {
             folder.pop_back();
@@ -280,7 +285,7 @@ StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRo
         return folder;
     };
     std::set<std::string> kept =
-        OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg, video, logoSource);
+        OutputPaths(albums, outputRoot, naming, wantBmp, wantJpg, video, logoSource, playlists);
     for (std::size_t album = 0; album < albums.AlbumDirs.size(); ++album) {
         kept.insert(withoutSlash(albums.AlbumDirs[album]));
         for (const TrackRecord& record : albums.Tracks[album]) {

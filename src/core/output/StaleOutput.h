@@ -31,6 +31,9 @@ namespace output {
 // check (RemoveOutputLeftovers), and one still there is being written, or cannot be removed,
 // so that its folder stays, and it is not named as a stranger.
 //
+// The output's playlists count as its files: an album's (IsAlbumPlaylistName) in the output
+// root or an album folder, and the whole output's (kOutputPlaylistName) in the output root.
+//
 // The entries' size counts the files in their folders too, but stops after a bounded number
 // of files: bytesComplete then says that the size is the least they hold.
 struct StaleOutput {
@@ -50,7 +53,7 @@ StaleOutput FindStaleOutput(const std::string& outputRoot, const std::set<std::s
 // was read from there.
 StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRoot, Naming naming,
                             bool wantBmp, bool wantJpg, VideoFiles video = VideoFiles::None,
-                            bool logoSource = false);
+                            bool logoSource = false, bool playlists = false);
 
 // Removes the leftovers of killed writes (io::RemoveLeftovers) from the folders a run writes
 // into: the output root, the numbered album folders in it, the video folder, and the album

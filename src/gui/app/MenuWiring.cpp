@@ -75,6 +75,12 @@ MenuWiring ChosenBy(MenuWiring choice, Step command) {
     return choice;
 }
 
+// An item that runs a step after its mark and setting changed.
+MenuWiring After(MenuWiring wiring, Step after) {
+    wiring.after = std::move(after);
+    return wiring;
+}
+
 MenuWiring EnabledWhile(MenuWiring wiring, const char* item, bool checked) {
     wiring.enabledWhile = MenuWiring::Condition{item, checked};
     return wiring;
@@ -156,6 +162,7 @@ const std::vector<MenuWiring>& TForm1::Wiring() {
             EnabledWhile(Choice("Video1080", output::VideoSize::Hd1080), "VideoMP4", true),
             EnabledWhile(Choice("Video720", output::VideoSize::Hd720), "VideoMP4", true),
             EnabledWhile(Choice("Video576", output::VideoSize::Sd576), "VideoMP4", true),
+            Switch("Wiedergabelisten1", Setting::Playlists),
             Choice("Bildscannen1", app::PictureSource::Scanner),
             Choice("Bildladen1", app::PictureSource::File),
             // The page's titles are read anew by the command.
@@ -169,8 +176,10 @@ const std::vector<MenuWiring>& TForm1::Wiring() {
             Choice("SpeichernNrName", output::Naming::NumberName),
             // The rules apply from the next load on; the collection on screen stays as it was
             // read.
-            Choice("RegelnHeute1", album::CollectionRules::Today),
-            Choice("RegelnKlassisch1", album::CollectionRules::Classic),
+            // The playlists' default follows the rules, so their mark is shown anew.
+            After(Choice("RegelnHeute1", album::CollectionRules::Today), &TForm1::ApplyMenuChecks),
+            After(Choice("RegelnKlassisch1", album::CollectionRules::Classic),
+                  &TForm1::ApplyMenuChecks),
             Switch("Wiederoeffnen1", Setting::ReopenAtStart),
             Command("Nummernbreite1", &TForm1::Nummernbreite1Click),
             // The fourth layout has no info panel.
@@ -261,7 +270,7 @@ void TForm1::TurnOver(const MenuWiring& wiring) {
 
 void TForm1::ShowMark(const MenuWiring& wiring) {
     if (wiring.mark == Mark::Switch) {
-        SetItemChecked(wiring.item, Settings.ReadBool(wiring.setting));
+        SetItemChecked(wiring.item, app::ReadSwitch(Settings, wiring.setting));
     } else if (wiring.mark == Mark::Choice) {
         SetItemChecked(wiring.item, app::ReadChoice(Settings, wiring.setting) == wiring.value);
     }
