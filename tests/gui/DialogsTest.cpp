@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -335,6 +336,34 @@ TEST(TMsgDlg, WrapsAPathTooWideForTheScreenAndKeepsShortMessagesAsTheyWere) {
     EXPECT_FALSE(box.Memo1->isVisible());
 }
 
+// A notice naming long paths wraps to a readable width, and a path of 300 characters without
+// a blank stays inside the screen, over the main window.
+TEST(TMsgDlg, WrapsLongPathsToAReadableWidth) {
+    QString deep = QStringLiteral("/home/musik");
+    while (deep.size() < 300) {
+        deep += QStringLiteral("/Verzeichnis_%1").arg(deep.size());
+    }
+    deep.truncate(300);
+    const QString link =
+        QStringLiteral("Did not follow the link /home/musik/Sammlung/Aktuelle Alben/Interpret "
+                       "mit langem Namen/Verknüpfung zum Album to the folder /media/usb/Archiv/"
+                       "Interpret mit langem Namen/Album (Remastered Deluxe Edition); it is read "
+                       "under its own name");
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 20, 600, 400);
+    mainWindow.show();
+    TMsgDlg box(Marked, &mainWindow);
+    const QFontMetrics metrics(box.Label1->font());
+    for (const QString& text : {link, deep}) {
+        SCOPED_TRACE(text.toStdString());
+        const ShownBox seen = ExecuteAndMeasure(box, text, TMsgDlg::kInformation, {});
+        EXPECT_TRUE(seen.screen.contains(seen.frame));
+        EXPECT_LE(box.Label1->width(), 80 * metrics.averageCharWidth());
+        EXPECT_GE(box.Label1->height(), 2 * metrics.height());
+        EXPECT_EQ(box.parentWidget(), &mainWindow);
+    }
+}
+
 // ---- Input box ----------------------------------------------------------------------------
 
 struct InputCase {
@@ -402,6 +431,15 @@ TEST(TInputBx, ReturnsTheEditedTextOnlyOnOk) {
 }
 
 // ---- Folder chooser -----------------------------------------------------------------------
+
+// Answers no to the question box that opens next.
+std::function<void(QWidget*)> Decline() {
+    return [](QWidget* box) {
+        auto* question = qobject_cast<TMsgDlg*>(box);
+        ASSERT_NE(question, nullptr);
+        question->Button2->click();
+    };
+}
 
 // A folder "a" with sub-folders in mixed case, a hidden one and a file.
 class TForm2Test : public ::testing::Test {
@@ -549,6 +587,7 @@ TEST_F(TForm2Test, PathFieldTakesTypedAndPastedPaths) {
         bool enter;
         QString expectedDir; // where the list stands after Enter
         bool problem;
+        bool offered = false; // the folder is missing and offered to be made
     } cases[] = {
         {"absolute path", a + QStringLiteral("/d"), true, a + QStringLiteral("/d"), false},
         {"relative to the shown folder", QStringLiteral("a/C"), true, a + QStringLiteral("/C"),
@@ -556,7 +595,7 @@ TEST_F(TForm2Test, PathFieldTakesTypedAndPastedPaths) {
         {"with blanks and a trailing slash", QStringLiteral("  ") + a + QStringLiteral("/b/ "),
          true, a + QStringLiteral("/b"), false},
         {"tilde is the home folder", QStringLiteral("~"), true, home, false},
-        {"a missing folder", QStringLiteral("a/missing"), true, root, true},
+        {"a missing folder, not made", QStringLiteral("a/missing"), true, root, true, true},
         {"a file", QStringLiteral("a/f.txt"), true, root, true},
     };
     for (const auto& c : cases) {
@@ -565,13 +604,20 @@ TEST_F(TForm2Test, PathFieldTakesTypedAndPastedPaths) {
             chooser.PathEdit->setFocus();
             chooser.PathEdit->selectAll();
             QTest::keyClicks(chooser.PathEdit, c.typed);
+            if (c.offered) {
+                WhenModalShows(Decline());
+            }
             QTest::keyClick(chooser.PathEdit, Qt::Key_Return);
             EXPECT_TRUE(chooser.isVisible());
             EXPECT_EQ(chooser.CurrentDir(), c.expectedDir);
             EXPECT_EQ(chooser.ProblemLabel->isVisibleTo(&chooser), c.problem);
             if (c.problem) {
                 EXPECT_TRUE(chooser.ProblemLabel->text().startsWith(QStringLiteral("T(E2403)")));
-                // OK with the bad path still typed stays open as well.
+                // OK with the bad path still typed stays open as well (the offer to make a
+                // missing folder declined once more).
+                if (c.offered) {
+                    WhenModalShows(Decline());
+                }
                 chooser.Button1->click();
                 EXPECT_TRUE(chooser.isVisible());
                 chooser.Button2->click();
@@ -591,6 +637,115 @@ TEST_F(TForm2Test, PathFieldTakesTypedAndPastedPaths) {
     });
     EXPECT_TRUE(chooser.Execute(root));
     EXPECT_EQ(chooser.ChosenDir, a + QStringLiteral("/d"));
+}
+
+// A typed folder that is not there is offered to be made, with its parents; made, it is
+// taken as if it had been there. A folder that cannot be made says why.
+TEST_F(TForm2Test, MakesATypedMissingFolderWhenTheUserSaysSo) {
+    const QString root = Q(temp.Path().string());
+    const struct {
+        const char* what;
+        QString typed;
+        bool enter; // Enter in the field, else OK
+        bool made;
+    } cases[] = {
+        {"Enter, with a missing parent", QStringLiteral("a/neu/tiefer"), true, true},
+        {"OK", QStringLiteral("a/ok"), false, true},
+        {"below a file", QStringLiteral("a/f.txt/x"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = root + u'/' + c.typed;
+        QString asked;
+        WhenModalShows([this, &c, &asked, &folder](QWidget*) {
+            chooser.PathEdit->setFocus();
+            chooser.PathEdit->selectAll();
+            QTest::keyClicks(chooser.PathEdit, c.typed);
+            WhenModalShows([&asked](QWidget* box) {
+                auto* question = qobject_cast<TMsgDlg*>(box);
+                ASSERT_NE(question, nullptr);
+                asked = question->Label1->text();
+                question->Button1->click();
+            });
+            if (c.enter) {
+                QTest::keyClick(chooser.PathEdit, Qt::Key_Return);
+                EXPECT_EQ(chooser.CurrentDir(), folder);
+                EXPECT_FALSE(chooser.ProblemLabel->isVisibleTo(&chooser));
+            } else {
+                chooser.Button1->click();
+            }
+            if (!c.made) {
+                EXPECT_TRUE(chooser.isVisible());
+                EXPECT_TRUE(chooser.ProblemLabel->text().startsWith(QStringLiteral("T(E2405)")));
+                chooser.Button2->click();
+            } else if (chooser.isVisible()) {
+                chooser.Button1->click();
+            }
+        });
+        EXPECT_EQ(chooser.Execute(root), c.made);
+        EXPECT_EQ(asked, QStringLiteral("T(E2403)\nT(E2851)"));
+        EXPECT_EQ(QFileInfo(folder).isDir(), c.made);
+        EXPECT_EQ(chooser.ChosenDir, c.made ? folder : QString());
+    }
+}
+
+// The chooser grows to its texts and a long path; its old fixed size is its least.
+TEST_F(TForm2Test, HoldsItsTextsAndALongPath) {
+    const auto german = [](const std::string& key) -> std::string {
+        if (key == "E2401") {
+            return "Neues Verzeichnis";
+        }
+        if (key == "B2") {
+            return "Abbrechen";
+        }
+        if (key == "E2403") {
+            return "Das Verzeichnis %1 gibt es nicht.";
+        }
+        return Marked(key);
+    };
+    TForm2 chooser(german, nullptr);
+    const QString path =
+        QStringLiteral("/home/musik/Sammlung/Interpreten/Alben 2024/Bonus Titel 1234");
+    ASSERT_EQ(path.size(), 60);
+    WhenModalShows([this, &chooser, &path](QWidget*) {
+        EXPECT_GE(chooser.width(), 251);
+        EXPECT_GE(chooser.height(), 268);
+        for (const QPushButton* button :
+             {chooser.NewFolderButton, chooser.Button1, chooser.Button2}) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_TRUE(chooser.rect().contains(button->geometry()));
+        }
+        EXPECT_EQ(chooser.NewFolderButton->text(), QStringLiteral("Neues Verzeichnis"));
+        QLineEdit* field = chooser.PathEdit;
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        // QLineEdit keeps 2 pixels on either side of its text inside the frame.
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(path) + 2 * frame + 4, field->width());
+        EXPECT_TRUE(chooser.rect().contains(field->geometry()));
+
+        // A missing folder of 300 characters, not made, is named whole, wrapped in the
+        // dialog, which stays inside the screen.
+        QString missing = a;
+        while (missing.size() < 300) {
+            missing += QStringLiteral("/Unterverzeichnis");
+        }
+        missing.truncate(300);
+        field->selectAll();
+        QTest::keyClicks(field, missing);
+        WhenModalShows(Decline());
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const QLabel* problem = chooser.ProblemLabel;
+        ASSERT_TRUE(problem->isVisibleTo(&chooser));
+        EXPECT_TRUE(QString(problem->text()).remove(QChar(0x200B)).contains(missing));
+        EXPECT_TRUE(chooser.rect().contains(problem->geometry()));
+        EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
+        EXPECT_GE(problem->height(), 2 * problem->fontMetrics().height());
+        EXPECT_LE(chooser.frameGeometry().width(), chooser.screen()->availableGeometry().width());
+        EXPECT_GE(chooser.Button1->width(), chooser.Button1->sizeHint().width());
+        chooser.Button2->click();
+    });
+    EXPECT_FALSE(chooser.Execute(a));
 }
 
 // OK takes the highlighted folder, not the one the list is open at.

@@ -6,21 +6,27 @@
 #include "core/config/IniFile.h"
 #include "gui/app/MenuWiring.h"
 #include "gui/app/TForm1.h"
+#include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TForm6.h"
+#include "gui/dialogs/TMsgDlg.h"
 
 #include "support/ModalHelper.h"
+#include "support/Mp3Builder.h"
 #include "support/TempDir.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -460,6 +466,76 @@ TEST_F(MainWindow, CheckMarksShowTheSettingsAndClicksStoreThem) {
     EXPECT_EQ(ini.ReadString("Config", "SaveName", ""), "2");
     EXPECT_TRUE(form->Item("SpeichernNrName")->isChecked());
     EXPECT_FALSE(form->Item("SpeichernNr")->isChecked());
+}
+
+// With a collection loaded the folder chooser opens at its folder; the output folder opens
+// where it is while it is there.
+TEST_F(MainWindow, TheFolderChooserOpensAtTheLoadedCollection) {
+    ChooseLanguage("English");
+    ini::IniFile ini(dir.File("lumora.ini"));
+    ini.WriteString("Config", "MP3Path", dir.Path().string() + "/");
+    fs::create_directories(dir.File("out"));
+    const QString collection = QDir::cleanPath(QStringLiteral(LUMORA_SAMPLE_DIR));
+    const QString out = QString::fromStdString(dir.File("out"));
+    const struct {
+        const char* item;
+        std::string storedOut;
+        QString expected;
+    } cases[] = {
+        {"MP3Dir1", "", collection},
+        {"AusgabeDir1", dir.File("out") + "/", out},
+        {"AusgabeDir1", dir.File("gone") + "/", collection},
+    };
+    auto form = MakeForm({LUMORA_SAMPLE_DIR});
+    form->show();
+    ASSERT_FALSE(form->Albums.IsEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item + c.storedOut);
+        form->Settings.WriteText(Setting::OutPath, c.storedOut);
+        QString opened;
+        WhenModalShows([&form, &opened](QWidget*) {
+            opened = form->Form2->CurrentDir();
+            form->Form2->Button2->click();
+        });
+        form->ClickItem(c.item);
+        EXPECT_EQ(opened, c.expected);
+    }
+}
+
+// The notices of the start-up (a folder on the command line that is not there, folders the
+// classic reading passes over) stand over the main window, which is up when they show.
+TEST_F(MainWindow, StartUpNoticesShowOverTheWindowOnceItIsUp) {
+    ChooseLanguage("English");
+    ini::IniFile(dir.File("lumora.ini")).WriteString("Config", "CollectionRules", "1");
+    const std::string audio = Mp3Builder().Frames(Mpeg1Layer3(), 6).Bytes();
+    for (const char* name : {"music/Album/01.mp3", "music/Band/Tiefer/01.mp3"}) {
+        fs::create_directories(fs::path(dir.File(name)).parent_path());
+        dir.Write(name, audio);
+    }
+    const struct {
+        const char* what;
+        std::string folder;
+        const char* says;
+    } cases[] = {
+        {"a missing folder", dir.File("missing"), "missing"},
+        {"deeper folders, classic reading", dir.File("music"), "Tiefer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = MakeForm({c.folder});
+        bool shown = false;
+        WhenModalShows([&form, &shown, &c](QWidget* box) {
+            shown = true;
+            EXPECT_EQ(box->parentWidget(), form.get());
+            ASSERT_NE(form->windowHandle(), nullptr);
+            EXPECT_TRUE(form->windowHandle()->isVisible());
+            EXPECT_TRUE(form->MsgDlg->Label1->text().contains(QString::fromUtf8(c.says)) ||
+                        form->MsgDlg->Memo1->toPlainText().contains(QString::fromUtf8(c.says)));
+            form->MsgDlg->Button1->click();
+        });
+        form->show();
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(MainWindow, TheNineDialogsExistFromTheStart) {

@@ -249,4 +249,39 @@ TEST_F(PageMouseTest, ThePageShownLargerIsThePageScaled) {
     EXPECT_EQ(page->size(), QSize(704, 576));
 }
 
+// Fitted to the screen, the whole window stands in the screen's free area, its frame
+// included, wherever it was placed before; the page keeps its proportions.
+TEST_F(PageMouseTest, FittedTheWholeWindowStandsInsideTheScreen) {
+    const struct {
+        const char* what;
+        const char* left;
+        const char* top;
+    } cases[] = {
+        {"at the usual corner", "10", "10"},
+        {"placed low and to the right", "400", "300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ini::IniFile settings(dir.File("lumora.ini"));
+        settings.WriteString("Config", "PageZoom", "0");
+        settings.WriteString("Config", "WinLeft", c.left);
+        settings.WriteString("Config", "WinTop", c.top);
+        Start(dir.File("music"));
+        ASSERT_TRUE(form->Item("AnsichtEinpassen")->isChecked());
+        QCoreApplication::processEvents();
+        const QRect available = form->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(form->frameGeometry()))
+            << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+            << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " in "
+            << available.width() << "x" << available.height();
+        const QWidget* page = form->centralWidget();
+        EXPECT_NEAR(page->width() * 576.0 / 704.0, page->height(), 1.0);
+        // Fitted means as large as fits: across or down, it nearly fills the free area.
+        const QSize outer = form->frameGeometry().size();
+        EXPECT_TRUE(outer.width() > available.width() * 9 / 10 ||
+                    outer.height() > available.height() * 9 / 10);
+        form->close();
+    }
+}
+
 } // namespace

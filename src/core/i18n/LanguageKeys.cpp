@@ -57,6 +57,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2761", "E2762", "E2763", "E2764", "E2765",
         // The output's playlists.
         "E2801",
+        // The folder chooser's offer to make a typed folder that is not there.
+        "E2851",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

@@ -14,11 +14,21 @@
 #include "page/PageModel.h"
 
 #include <QMenu>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+namespace {
+
+// The least room reckoned for the window's frame (title bar and borders) while it is not
+// known yet.
+constexpr QSize kFrameGuess(16, 40);
+
+} // namespace
 
 void TForm1::ConnectPage() {
     connect(page_, &PageWidget::RowClicked, this, [this](int row) { RowClick(row); });
@@ -122,6 +132,16 @@ void TForm1::DropPath(const std::string& path, const QString& element) {
     }
 }
 
+// A frame that became known after the fit was made (the window manager framed the window)
+// changes what fits.
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (Settings.ReadInteger(Setting::PageZoom) == 0 && !frame.isNull() && frame != fittedFrame_) {
+        ApplyZoom();
+    }
+}
+
 // "Fit" follows the window to another screen.
 void TForm1::FollowScreen() {
     if (QWindow* window = windowHandle()) {
@@ -131,18 +151,36 @@ void TForm1::FollowScreen() {
 }
 
 // The window takes the page's shown size; the page model, every output and every position
-// the commands use stay 704 x 576.
+// the commands use stay 704 x 576. Fitted, the whole window, frame included, stands inside
+// the screen's free area.
 void TForm1::ApplyZoom() {
+    constexpr int kFit = 0;
     const int zoom = Settings.ReadInteger(Setting::PageZoom);
     const QScreen* shownOn = screen();
     const QRect available = shownOn != nullptr ? shownOn->availableGeometry() : QRect();
-    // The window around the page: its frame (once the window exists) and the menu bar.
-    const QSize around = frameGeometry().size() - page_->size();
+    // The frame is known once the window manager has framed the window; until then a usual
+    // one is reckoned with, and the fit is made again when the real one is known.
+    fittedFrame_ = frameGeometry().size() - geometry().size();
+    QSize frame = fittedFrame_;
+    if (zoom == kFit && frame.isNull()) {
+        frame = kFrameGuess;
+    }
+    // The window around the page: its frame and the menu bar.
+    const QSize around = size() - page_->size() + frame;
     const double scale = PageScale(zoom, QSize(kPageWidth, kPageHeight), around, available);
     page_->SetScale(scale);
     page_->setFixedSize(static_cast<int>(std::lround(kPageWidth * scale)),
                         static_cast<int>(std::lround(kPageHeight * scale)));
     adjustSize();
+    if (zoom == kFit && !available.isEmpty()) {
+        // The corner goes where the whole window fits.
+        const QSize outer = size() + frame;
+        const QRect place = frameGeometry();
+        move(std::clamp(place.left(), available.left(),
+                        std::max(available.left(), available.right() + 1 - outer.width())),
+             std::clamp(place.top(), available.top(),
+                        std::max(available.top(), available.bottom() + 1 - outer.height())));
+    }
     for (const MenuWiring& wiring : Wiring()) {
         if (wiring.setting == Setting::PageZoom) {
             ShowMark(wiring);

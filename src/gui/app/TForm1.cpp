@@ -42,6 +42,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLibraryInfo>
@@ -212,6 +213,13 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         FollowScreen();
+    }
+}
+
+void TForm1::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    if (visible && isVisible() && !started_) {
+        started_ = true;
         FormShow();
     }
 }
@@ -541,7 +549,7 @@ QImage TForm1::RenderPage() const {
 
 void TForm1::MP3Dir1Click() {
     Form2->setWindowTitle(GetLang("R10"));
-    if (Form2->Execute(dialogs::StartFolder(Settings.ReadText(Setting::MP3Path)))) {
+    if (Form2->Execute(ChooserStart(Setting::MP3Path))) {
         std::string folder = Form2->ChosenDir.toStdString();
         if (folder.empty() || folder.back() != '/') {
             folder += '/';
@@ -552,6 +560,18 @@ void TForm1::MP3Dir1Click() {
         }
     }
     ReapplyLayout();
+}
+
+QString TForm1::ChooserStart(Setting stored) const {
+    const QString storedFolder = FromUtf8(Settings.ReadText(stored));
+    if (stored == Setting::OutPath && !storedFolder.isEmpty() && QFileInfo(storedFolder).isDir()) {
+        return storedFolder;
+    }
+    const QString collection = FromUtf8(output::CollectionRoot(Albums));
+    if (!collection.isEmpty() && QFileInfo(collection).isDir()) {
+        return collection;
+    }
+    return dialogs::StartFolder(Settings.ReadText(stored));
 }
 
 void TForm1::LoadMP3Dir(const std::string& folder) {
@@ -809,7 +829,7 @@ album::CollectionRules TForm1::Rules() const {
 
 void TForm1::AusgabeDir1Click() {
     Form2->setWindowTitle(GetLang("R25"));
-    if (Form2->Execute(dialogs::StartFolder(Settings.ReadText(Setting::OutPath)))) {
+    if (Form2->Execute(ChooserStart(Setting::OutPath))) {
         std::string folder = Form2->ChosenDir.toStdString();
         while (!folder.empty() && folder.back() == '/') {
             folder.pop_back();

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSize>
 
 #include <array>
 #include <functional>
@@ -258,8 +259,13 @@ public:
     // The scanner the picture commands use; tests put a scripted one in its place.
     std::unique_ptr<ScannerLibrary> Scanner;
 
+    // The first showing runs the start-up (FormShow) once the window is on the screen, so
+    // that the boxes it shows stand over the window and not before it.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -289,6 +295,10 @@ private:
     // The about box with the program's name, version and the translator's name.
     void ShowAbout(bool splash, int seconds);
     void ShowMissingLanguageFile();
+    // Where the folder chooser opens: the folder the loaded collection was read from, else
+    // the stored folder (else the home folder). The output folder opens where it is, when it
+    // is there.
+    QString ChooserStart(Setting stored) const;
 
     // Steps of start-up that the colours and the player fill.
     void InitPlayer();
@@ -318,6 +328,9 @@ private:
     std::unique_ptr<WindowQuestions> questions_;
     std::unique_ptr<ProjectCommands> projects_;
     bool shown_ = false;
+    bool started_ = false;
+    // The window's frame as it was known when the page was last sized.
+    QSize fittedFrame_;
     bool terminated_ = false;
     bool exiting_ = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/app/WindowQuestions.h"
 
 #include "gui/colours/TColorDialog.h"
+#include "gui/dialogs/DialogText.h"
 #include "gui/dialogs/TForm2.h"
 #include "gui/dialogs/TInputBx.h"
 #include "gui/dialogs/TMsgDlg.h"
@@ -49,7 +50,8 @@ bool WindowQuestions::YesNoDefaultNo(const session::Message& question) {
 
 session::Answer WindowQuestions::YesNoCancel(const QString& question, const QString& yes,
                                              const QString& no) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumora"), question,
+    // The platform's box wraps at blanks; a path in the question wraps after its slashes.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumora"), dialogs::Breakable(question),
                     QMessageBox::NoButton, mainWindow_);
     QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
     QPushButton* noButton = box.addButton(no, QMessageBox::DestructiveRole);

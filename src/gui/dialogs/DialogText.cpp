@@ -15,6 +15,18 @@ QString LangText(const i18n::Translator& getLang, const char* key) {
     return QString::fromStdString(getLang(key));
 }
 
+QString Breakable(const QString& text) {
+    QString broken;
+    broken.reserve(text.size() + text.count(u'/'));
+    for (const QChar c : text) {
+        broken += c;
+        if (c == u'/') {
+            broken += QChar(0x200B);
+        }
+    }
+    return broken;
+}
+
 void CentreOnWindow(QWidget* window, const QWidget* mainWindow) {
     QScreen* screen = mainWindow != nullptr ? mainWindow->screen() : window->screen();
     QRect area;

@@ -2,6 +2,7 @@
 
 #include "core/i18n/Texts.h"
 #include "core/mpgtools/TMPEGAudio.h"
+#include "gui/dialogs/DialogText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,7 +12,7 @@ namespace dialogs {
 
 std::uint16_t ShowOpenErrorBox(const TMPEGFileInfo& info, QWidget* parent) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumora"),
-                    QString::fromStdString(i18n::Text("E103", {info.FileName})),
+                    Breakable(QString::fromStdString(i18n::Text("E103", {info.FileName}))),
                     QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore, parent);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

@@ -4,10 +4,13 @@
 #include "gui/dialogs/DialogText.h"
 #include "gui/dialogs/FolderTree.h"
 #include "gui/dialogs/TInputBx.h"
+#include "gui/dialogs/TMsgDlg.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <system_error>
@@ -25,6 +29,14 @@ using dialogs::CleanFolder;
 using dialogs::HomeFolder;
 using dialogs::kFolderPathRole;
 using dialogs::kRootFolder;
+
+namespace {
+
+constexpr QSize kLeastSize(251, 268);
+// The path field shows a path of this many characters whole.
+constexpr int kPathChars = 60;
+
+} // namespace
 
 TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -37,11 +49,12 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
     , ProblemLabel(new QLabel(this))
     , getLang_(std::move(getLang))
     , mainWindow_(mainWindow)
-    , nameBox_(new TInputBx(getLang_, this)) {
+    , nameBox_(new TInputBx(getLang_, this))
+    , question_(new TMsgDlg(getLang_, this)) {
     setModal(true);
-    setFixedSize(251, 268);
+    // The size the dialog always had is its least; it grows to hold its texts and the path.
+    setMinimumSize(kLeastSize);
 
-    DriveComboBox1->setGeometry(5, 5, 241, 19);
     DriveComboBox1->setEditable(false);
     DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), kRootFolder,
                             kRootFolder);
@@ -50,16 +63,33 @@ TForm2::TForm2(i18n::Translator getLang, QWidget* mainWindow)
         DriveComboBox1->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), home, home);
     }
 
-    PathEdit->setGeometry(5, 28, 241, 22);
-    DirectoryListBox1->setGeometry(5, 54, 241, 160);
+    // The field holds a path of kPathChars characters: its hint for 17 "x" less those.
+    const QFontMetrics metrics(PathEdit->font());
+    PathEdit->setMinimumWidth(PathEdit->sizeHint().width() -
+                              metrics.horizontalAdvance(QString(17, u'x')) +
+                              metrics.horizontalAdvance(QString(kPathChars, u'0')));
     dialogs::SetUpFolderTree(*DirectoryListBox1);
-    ProblemLabel->setGeometry(5, 216, 241, 18);
+    DirectoryListBox1->setMinimumHeight(160);
     ProblemLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setTextFormat(Qt::PlainText);
     ProblemLabel->hide();
 
-    NewFolderButton->setGeometry(5, 238, 85, 25);
-    Button1->setGeometry(96, 238, 72, 25);
-    Button2->setGeometry(173, 238, 73, 25);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(NewFolderButton);
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(5, 5, 5, 5);
+    column->setSpacing(4);
+    column->addWidget(DriveComboBox1);
+    column->addWidget(PathEdit);
+    column->addWidget(DirectoryListBox1, 1);
+    column->addWidget(ProblemLabel);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+
     // No button takes Enter: Enter in the folder list opens the folder, Enter in the path
     // field goes to the path. Esc is Cancel.
     Button1->setAutoDefault(false);
@@ -88,6 +118,9 @@ bool TForm2::Execute(const QString& startFolder) {
     ShowProblem(QString());
     const bool exists = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
     SetCurrentDir(exists ? startFolder : QDir::homePath());
+    // The texts decide the size, so they are set before the dialog is sized and placed.
+    FormShow();
+    adjustSize();
 
     dialogs::CentreOnWindow(this, mainWindow_);
     exec();
@@ -111,8 +144,7 @@ void TForm2::FormShow() {
 
 void TForm2::Button1Click() {
     const QString folder = ChosenFolder();
-    if (!QFileInfo(folder).isDir()) {
-        ShowProblem(Lang("E2403").replace(QStringLiteral("%1"), folder));
+    if (!FolderThere(folder)) {
         return;
     }
     ChosenDir = CleanFolder(folder);
@@ -133,12 +165,34 @@ void TForm2::PathEntered() {
     if (folder.isEmpty()) {
         return;
     }
-    if (!QFileInfo(folder).isDir()) {
-        ShowProblem(Lang("E2403").replace(QStringLiteral("%1"), folder));
+    if (!FolderThere(folder)) {
         return;
     }
     ShowProblem(QString());
     SetCurrentDir(folder);
+}
+
+bool TForm2::FolderThere(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    const QString missing = Lang("E2403").replace(QStringLiteral("%1"), folder);
+    // Something else under that name cannot become a folder; a missing one may be made.
+    if (info.exists() || !question_->Execute(missing + u'\r' + Lang("E2851"), TMsgDlg::kQuestion)) {
+        ShowProblem(missing);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(text::PathFromUtf8(folder.toStdString()), error);
+    if (error) {
+        ShowProblem(Lang("E2405")
+                        .replace(QStringLiteral("%1"), folder)
+                        .replace(QStringLiteral("%2"), QString::fromStdString(error.message())));
+        return false;
+    }
+    ShowProblem(QString());
+    return true;
 }
 
 void TForm2::ShowHighlighted() {
@@ -189,7 +243,8 @@ void TForm2::NewFolderClick() {
 }
 
 void TForm2::ShowProblem(const QString& text) {
-    ProblemLabel->setText(text);
+    // A long path wraps after its slashes instead of being cut.
+    ProblemLabel->setText(dialogs::Breakable(text));
     ProblemLabel->setToolTip(text);
     ProblemLabel->setVisible(!text.isEmpty());
 }

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TInputBx;
+class TMsgDlg;
 class QShowEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -19,8 +20,9 @@ class QTreeWidgetItem;
 // makes it the current folder. The path field shows the highlighted folder and takes a typed
 // or pasted path ("~" is the home folder, a relative path lies below the current folder);
 // Enter there opens it. "New folder" makes a folder below the highlighted one. OK chooses the
-// highlighted folder, or the path typed into the field. Problems show in a line above the
-// buttons; the dialog stays open. The caller sets the window title before Execute; the dialog
+// highlighted folder, or the path typed into the field; a typed folder that does not exist
+// is offered to be made. Problems show above the buttons; the dialog stays open. It grows
+// to hold its texts and a long path. The caller sets the window title before Execute; the dialog
 // is made once and reused.
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -65,6 +67,9 @@ private:
     // The folder OK takes: the typed path when the field was edited, else the highlighted one.
     QString ChosenFolder() const;
     void PathEntered();
+    // True when the folder is there, or was missing and the user had it made; otherwise the
+    // problem is shown.
+    bool FolderThere(const QString& folder);
     void ShowHighlighted();
     // Shows the problem, or hides the line when it is empty.
     void ShowProblem(const QString& text);
@@ -73,6 +78,7 @@ private:
     i18n::Translator getLang_;
     QWidget* mainWindow_;
     TInputBx* nameBox_;
+    TMsgDlg* question_;
     QString currentDir_;
     bool result_ = false;
 };

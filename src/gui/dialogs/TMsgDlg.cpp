@@ -43,6 +43,8 @@ constexpr int kPairExtra = 13;
 constexpr QSize kFrameGuess(16, 40);
 // The list area keeps at least this many lines when the text takes much of the screen.
 constexpr int kMinListLines = 4;
+// The text wraps beyond about this many characters a line.
+constexpr int kReadableChars = 80;
 
 // A question mark in a speech bubble, the picture of the question box.
 QPixmap QuestionPicture() {
@@ -152,7 +154,8 @@ private:
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         qreal top = 0;
         for (const QString& paragraph : text().split(u'\n')) {
-            QTextLayout layout(paragraph, font());
+            // A path breaks after a "/" where it can, and mid-name only where it must.
+            QTextLayout layout(Breakable(paragraph), font());
             layout.setTextOption(option);
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -295,8 +298,12 @@ QSize TMsgDlg::Room() const {
 
 int TMsgDlg::LayOutContent(int left, int contentRoom, int widest, const QStringList& details) {
     const QSize natural = Label1->size();
-    const bool wraps = natural.width() > widest;
-    int labelWidth = std::min(natural.width(), widest);
+    // A line is wrapped where it would grow hard to read, and always where the screen ends;
+    // a list below keeps its lines whole up to the screen's width.
+    const int readable =
+        std::min(widest, kReadableChars * Label1->fontMetrics().averageCharWidth());
+    const bool wraps = natural.width() > readable;
+    int labelWidth = std::min(natural.width(), readable);
     int labelHeight = wraps ? text_->WrappedHeight(labelWidth) : natural.height();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 

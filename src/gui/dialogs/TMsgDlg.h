@@ -19,8 +19,9 @@ class WrappingLabel;
 // box with a yes and a no button and a question-mark picture (kind 1). It is made once and
 // reused; each Execute looks its captions up anew, so they follow the chosen language, and
 // sizes the box to the message. A list (files with their reasons) goes into a scrollable
-// area below the message; the box never grows beyond the screen it is shown on: a text too
-// wide wraps, even inside a word, and a text or list too tall scrolls.
+// area below the message; the box never grows beyond the screen it is shown on: a text
+// wider than some 80 characters wraps (a path after its slashes, a word inside itself when
+// it must), and a text or list too tall scrolls.
 class TMsgDlg : public QDialog {
     Q_OBJECT
 
