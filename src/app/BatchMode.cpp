@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #ifdef _WIN32
@@ -78,6 +79,9 @@ struct BatchOptions {
     std::optional<output::VideoAudio> videoAudio;
     bool keepLogoSource = false;
     std::optional<bool> playlists;
+    // When the folder came right after an option whose value may be left out, what that
+    // option would say of it as its value: a mistyped value reads as the folder.
+    std::string folderAsValue;
 };
 
 // The videos of a run as its summary line names them: none, or their form, picture and audio.
@@ -94,14 +98,27 @@ std::string VideoSummary(const output::OutputOptions& options) {
                                                           : ", MP3 audio as in the files");
 }
 
+// "--video takes title or album, not films": a wrong value names its option and the values
+// it takes.
+std::string WrongValue(const char* name, const char* values, const QString& value) {
+    return std::string(name) + " takes " + values + ", not " +
+           (value.isEmpty() ? std::string("an empty value") : value.toStdString());
+}
+
+// "1 title", "2 titles".
+std::string Count(int n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // A number from low to high, or an error message.
 std::string ReadNumber(const QString& text, const char* name, int low, int high,
                        std::optional<int>& number) {
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok || n < low || n > high) {
-        return std::string(name) + " must be a number from " + std::to_string(low) + " to " +
-               std::to_string(high);
+        const std::string values =
+            "a number from " + std::to_string(low) + " to " + std::to_string(high);
+        return WrongValue(name, values.c_str(), text);
     }
     number = n;
     return {};
@@ -146,22 +163,23 @@ const Option kOptions[] = {
          } else if (v == QStringLiteral("nr-name")) {
              o.naming = output::Naming::NumberName;
          } else {
-             return std::string("--naming must be nr or nr-name");
+             return WrongValue("--naming", "nr or nr-name", v);
          }
          return std::string();
      }},
     {"--rules", "today|classic",
      "read the collection as today's files (ID3v2 tags, covers beside and inside\n"
      "the files, albums at every folder level) or the classic way (ID3v1 tags,\n"
-     "the classic picture names, one folder level; \"specified\" is taken too)\n"
+     "the classic picture names, one folder level)\n"
      "(default: the setting CollectionRules, 2: today)",
      [](BatchOptions& o, const QString& v) {
          if (v == QStringLiteral("today")) {
              o.rules = album::CollectionRules::Today;
          } else if (v == QStringLiteral("classic") || v == QStringLiteral("specified")) {
+             // "specified" is the reading's older name, still taken from scripts.
              o.rules = album::CollectionRules::Classic;
          } else {
-             return std::string("--rules must be today or classic");
+             return WrongValue("--rules", "today or classic", v);
          }
          return std::string();
      }},
@@ -190,7 +208,7 @@ const Option kOptions[] = {
          } else if (v == QStringLiteral("album")) {
              o.video = output::VideoFiles::Albums;
          } else {
-             return std::string("--video must be title or album");
+             return WrongValue("--video", "title or album", v);
          }
          return std::string();
      },
@@ -207,7 +225,7 @@ const Option kOptions[] = {
          } else if (v == QStringLiteral("576")) {
              o.videoSize = output::VideoSize::Sd576;
          } else {
-             return std::string("--video-size must be 1080, 720 or 576");
+             return WrongValue("--video-size", "1080, 720 or 576", v);
          }
          return std::string();
      }},
@@ -220,7 +238,7 @@ const Option kOptions[] = {
          } else if (v == QStringLiteral("mp3")) {
              o.videoAudio = output::VideoAudio::CopyMp3;
          } else {
-             return std::string("--video-audio must be aac or mp3");
+             return WrongValue("--video-audio", "aac or mp3", v);
          }
          return std::string();
      }},
@@ -256,7 +274,7 @@ const Option kOptions[] = {
          bool ok = false;
          o.jobs = v.toInt(&ok);
          return ok && o.jobs >= 1 ? std::string()
-                                  : std::string("--jobs must be a positive whole number");
+                                  : WrongValue("--jobs", "a positive whole number", v);
      }},
     {"--clean", nullptr,
      "move what an earlier output left in DIR, and this run\n"
@@ -295,7 +313,10 @@ bool IsOption(const QString& arg) {
 std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& error) {
     BatchOptions options;
     bool optionsEnded = false;
+    // The option just read when it could have taken the next argument as its value but did not.
+    const Option* valueLeftOut = nullptr;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const Option* before = std::exchange(valueLeftOut, nullptr);
         const QString& arg = arguments[i];
         if (!optionsEnded && arg == QStringLiteral("--")) {
             optionsEnded = true;
@@ -333,8 +354,23 @@ std::optional<BatchOptions> Parse(const QStringList& arguments, std::string& err
             if (!error.empty()) {
                 return std::nullopt;
             }
+            if (option->choices != nullptr && value.isEmpty() && equals < 0) {
+                valueLeftOut = option;
+            }
         } else if (options.folder.isEmpty()) {
             options.folder = arg;
+            if (before != nullptr) {
+                BatchOptions ignored;
+                options.folderAsValue = before->apply(ignored, arg);
+            }
+        } else if (before != nullptr) {
+            // "lumora Music --video tiltle": a wrong value, not a second folder.
+            BatchOptions ignored;
+            error = before->apply(ignored, arg);
+            return std::nullopt;
+        } else if (!options.folderAsValue.empty()) {
+            error = options.folderAsValue;
+            return std::nullopt;
         } else {
             error = "more than one folder given (" + options.folder.toStdString() + ", " +
                     arg.toStdString() + ")";
@@ -414,11 +450,13 @@ std::string Clock(double seconds) {
 // to the trash only when the command line says so.
 class ConsoleUi : public output::OutputQuestions, public output::OutputEvents {
 public:
-    explicit ConsoleUi(bool clean)
+    // skippedFiles: the files the load named or counted and did not read, for the summary.
+    ConsoleUi(bool clean, int skippedFiles)
         : clean_(clean)
         , live_(IsTerminal(stderr)   ? stderr
                 : IsTerminal(stdout) ? stdout
-                                     : nullptr) {}
+                                     : nullptr)
+        , skippedFiles_(skippedFiles) {}
     ~ConsoleUi() override {
         if (lineWidth_ > 0) {
             std::fputc('\n', live_); // a run that stopped leaves its last progress line
@@ -498,7 +536,8 @@ private:
     }
     void On(const output::event::Cancelled& cancelled) {
         Tell(std::string(kProgram) + ": the output was cancelled; " +
-             std::to_string(cancelled.written) + " titles were written to " + cancelled.outputRoot);
+             Count(cancelled.written, "title") + (cancelled.written == 1 ? " was" : " were") +
+             " written to " + cancelled.outputRoot);
     }
     void On(const output::event::Failed& failed) {
         Tell(std::string(kProgram) + ": " + failed.message);
@@ -533,11 +572,13 @@ private:
         }
         char time[32];
         std::snprintf(time, sizeof time, "%.1f", seconds);
+        const std::string skipped =
+            skippedFiles_ > 0 ? "; " + Count(skippedFiles_, "file") + " skipped, see above" : "";
         if (written == titles) {
-            Tell("Wrote " + std::to_string(titles) + " titles in " + time + " s");
+            Tell("Wrote " + Count(titles, "title") + " in " + time + " s" + skipped);
         } else {
-            Tell(std::to_string(written) + " of " + std::to_string(titles) + " titles written, " +
-                 std::to_string(titles - written) + " failed, in " + time + " s");
+            Tell(std::to_string(written) + " of " + Count(titles, "title") + " written, " +
+                 std::to_string(titles - written) + " failed, in " + time + " s" + skipped);
         }
     }
 
@@ -572,6 +613,7 @@ private:
 
     bool clean_;
     std::FILE* live_; // the terminal that shows the progress line; none for a log
+    int skippedFiles_ = 0;
     int titles_ = 0;
     std::size_t lineWidth_ = 0; // of the progress line on the terminal; 0 when none is shown
     double drawnAt_ = 0;
@@ -661,7 +703,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     const std::string folder = FolderPath(options.folder).toStdString();
     error = CommandLine::FolderError(folder);
     if (!error.empty()) {
-        Say(std::string(kProgram) + ": " + options.folder.toStdString() + ": " + error);
+        Say(std::string(kProgram) + ": " + options.folder.toStdString() + ": " + error +
+            (options.folderAsValue.empty() ? "" : " (" + options.folderAsValue + ")"));
         return 1;
     }
 
@@ -715,6 +758,8 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
     load.callbacks.notice = [](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
     };
+    int skippedFiles = 0;
+    load.callbacks.skipped = [&skippedFiles](int files) { skippedFiles = files; };
     load.callbacks.folderError = [&unreadInput](const std::string& message) {
         Say(std::string(kProgram) + ": " + message);
         unreadInput = true;
@@ -771,7 +816,7 @@ int Run(int& argc, char** argv, const QStringList& arguments) {
         }
     }
 
-    ConsoleUi ui(options.clean);
+    ConsoleUi ui(options.clean, skippedFiles);
     page::PageModel& model = session.Page();
     const PageContent& content = session.Content();
     output::OutputRun output(session.Albums(), session.View(), session.Content(), model,

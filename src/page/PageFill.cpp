@@ -7,9 +7,11 @@
 #include "page/SettingColour.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace page {
 
@@ -19,6 +21,7 @@ constexpr int kHeaderStartPoints = 26;
 constexpr int kHeaderLeastPoints = 6;
 constexpr int kHeaderGap = 5;
 constexpr int kLeastPixels = 6;
+constexpr int kHeaderMargin = 2; // a fitted header label is this much larger than its text
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -32,10 +35,38 @@ void PlaceHeader(PageModel& model) {
 }
 
 // A text as wide as the painter draws it and as the label measures it, whichever is more.
+int DrawnWidth(const QFont& font, const QString& text) {
+    return std::max(TextWidth(font, text),
+                    static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))));
+}
+
 int DrawnWidth(const PageElement& label) {
-    const QFont font = label.Font();
-    return std::max(TextWidth(font, label.text),
-                    static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(label.text))));
+    return DrawnWidth(label.Font(), label.text);
+}
+
+void Elide(PageElement& label, int width) {
+    if (!label.text.isEmpty()) {
+        label.text = ElidedText(label.Font(), label.text, width);
+    }
+}
+
+// The artist and the album share the header's room left beside the dash: a text that needs
+// less than half keeps it whole, the other takes the rest.
+void ElideHeader(PageModel& model, int limit) {
+    PageElement& artist = model.Artist();
+    PageElement& album = model.Album();
+    const int beside = album.Left() - (artist.Left() + artist.Width()); // the dash and gaps
+    // The artist's and the dash's boxes grow by their margin once fitted, moving the album.
+    const int room = std::max(0, limit - artist.Left() - beside - 2 * kHeaderMargin);
+    const int artistWidth = DrawnWidth(artist);
+    const int albumWidth = DrawnWidth(album);
+    if (album.text.isEmpty() || albumWidth <= room / 2) {
+        Elide(artist, room - (album.text.isEmpty() ? 0 : albumWidth));
+    } else if (artistWidth > room / 2) {
+        Elide(artist, room / 2);
+    }
+    Elide(album, room - DrawnWidth(artist));
+    PlaceHeader(model);
 }
 
 // The largest size from pixels down that lets the label's text fit its fixed width.
@@ -118,6 +149,9 @@ void ApplyContent(PageModel& model, const PageContent& content) {
         model.Hyphen(row).text = FromUtf8(texts.Hyphen);
         model.Title(row).text = FromUtf8(texts.Title);
         model.Time(row).text = FromUtf8(texts.Time);
+        if (content.ElideTexts && !model.Title(row).autoSize) {
+            Elide(model.Title(row), model.Title(row).geometry.width());
+        }
     }
     model.Artist().text = FromUtf8(content.Artist);
     model.Album().text = FromUtf8(content.Album);
@@ -149,10 +183,42 @@ void ApplyContent(PageModel& model, const PageContent& content) {
 
     model.NPage().visible = content.NextPageVisible;
     model.PPage().visible = content.PrevPageVisible;
-    FitHeader(model);
+    FitHeader(model, content.ElideTexts);
 }
 
-void FitHeader(PageModel& model) {
+QString ElidedText(const QFont& font, const QString& text, int width) {
+    if (DrawnWidth(font, text) <= width) {
+        return text;
+    }
+    // The places between letters: a letter with its marks, or a pair of surrogates, stays whole.
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype end = letters.toNextBoundary(); end > 0 && end < text.size();
+         end = letters.toNextBoundary()) {
+        ends.push_back(end);
+    }
+    const auto cut = [&](std::size_t letterCount) {
+        QString start = letterCount == 0 ? QString() : text.left(ends[letterCount - 1]);
+        while (!start.isEmpty() && start.back().isSpace()) {
+            start.chop(1);
+        }
+        return start + QChar(0x2026);
+    };
+    // The widest start that fits, by halving: a longer start is never narrower.
+    std::size_t fits = 0;
+    std::size_t tooWide = ends.size() + 1;
+    while (tooWide - fits > 1) {
+        const std::size_t middle = fits + (tooWide - fits) / 2;
+        if (DrawnWidth(font, cut(middle)) <= width) {
+            fits = middle;
+        } else {
+            tooWide = middle;
+        }
+    }
+    return cut(fits);
+}
+
+void FitHeader(PageModel& model, bool elide) {
     PageElement& artist = model.Artist();
     PageElement& hyphen = model.Hyphen0();
     PageElement& album = model.Album();
@@ -165,10 +231,13 @@ void FitHeader(PageModel& model) {
     while (album.Left() + album.Width() > limit && points > kHeaderLeastPoints) {
         SetHeaderPoints(model, --points);
     }
+    if (elide && album.Left() + DrawnWidth(album) > limit) {
+        ElideHeader(model, limit);
+    }
     // From here on the three keep their size, two pixels larger than their texts.
     for (PageElement* label : {&artist, &hyphen, &album}) {
         label->FreezeSize();
-        label->geometry.setSize(label->geometry.size() + QSize(2, 2));
+        label->geometry.setSize(label->geometry.size() + QSize(kHeaderMargin, kHeaderMargin));
     }
     PlaceHeader(model);
 }

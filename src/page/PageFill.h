@@ -33,12 +33,21 @@ void ApplyPageSettings(PageModel& model, const SettingsFile& settings);
 
 // Texts of the rows and of the header, the MPEG values (each in the largest size up to the
 // panel's that fits its box), the cover and background pictures, the selection bar on the
-// selected row and the page signs; then fits the header.
+// selected row and the page signs; then fits the header. With the content's ElideTexts a
+// title too wide for its box ends in "…".
 void ApplyContent(PageModel& model, const PageContent& content);
 
 // Sizes the header: artist, dash and album share the largest font (26 points, down to 6)
 // at which the album still ends 5 pixels inside the frame's width; the dash and the album
-// follow the artist 5 pixels apart.
-void FitHeader(PageModel& model);
+// follow the artist 5 pixels apart. When even the smallest font leaves the album past that
+// end, elide cuts the artist, the album or both to their share of the room, ending in "…";
+// without, the album runs on.
+void FitHeader(PageModel& model, bool elide = false);
+
+// The text, or when it is drawn wider than width the longest start of it, in whole letters
+// and without a blank at its end, that fits with "…" after it (only "…" when none does).
+// Widths are measured as a label draws and sizes its text, so the page and every picture
+// drawn from it at any scale show the same letters.
+QString ElidedText(const QFont& font, const QString& text, int width);
 
 } // namespace page

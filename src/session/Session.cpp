@@ -59,6 +59,7 @@ void Session::Show(AlbumList albums, std::optional<album::CollectionRules> readW
     albums_.CurrentAlbum = 0;
     readWith_ = readWith;
     content_.AlbumArtists = shownWith == album::CollectionRules::Today;
+    content_.ElideTexts = shownWith == album::CollectionRules::Today;
     if (albums_.IsEmpty()) {
         // Nothing to show: the page as it is before any collection, in the layout in use.
         const int rows = content_.TitlesPerPage;

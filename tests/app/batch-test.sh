@@ -63,7 +63,8 @@ done
 for jobs in 0 -2 x ""; do
   "$lumora" "$sample" --output "$work/x" --jobs "$jobs" 2>"$work/log"
   check "--jobs '$jobs' is a usage error" test $? -eq 2
-  check "--jobs '$jobs' is named" grep -q -- "--jobs must be a positive whole number" "$work/log"
+  check "--jobs '$jobs' is named with its values" \
+    grep -q -- "--jobs takes a positive whole number, not ${jobs:-an empty value}$" "$work/log"
 done
 check "a usage error writes nothing" test ! -e "$work/x"
 
@@ -116,13 +117,27 @@ for options in "::704 x 576, MP3 audio as in the files::mp3" \
   check "'$given' writes $codec audio" \
     test "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 "$work/sized/0001/0004.mp4")" = "$codec"
 done
-for wrong in "--video=films::--video must be title or album" \
-  "--video-size 480::--video-size must be 1080, 720 or 576" \
-  "--video-audio opus::--video-audio must be aac or mp3"; do
+# A wrong value names its option and the values it takes, also where the value may be left
+# out and a mistyped one would read as a second folder, before the folder or after it.
+for wrong in "--video=films::--video takes title or album, not films" \
+  "--video-size 480::--video-size takes 1080, 720 or 576, not 480" \
+  "--video-audio opus::--video-audio takes aac or mp3, not opus" \
+  "--rules new::--rules takes today or classic, not new" \
+  "--layout 5::--layout takes a number from 1 to 4, not 5" \
+  "--video tiltle::--video takes title or album, not tiltle"; do
   "$lumora" "$sample" --output "$work/x" ${wrong%%::*} 2>"$work/log"
   check "${wrong%%::*} is a usage error" test $? -eq 2
-  check "${wrong%%::*} names the choices" grep -q -- "${wrong##*::}" "$work/log"
+  check "${wrong%%::*} names the choices" grep -q -- "^lumora: ${wrong##*::}$" "$work/log"
 done
+"$lumora" --video tiltle "$sample" --output "$work/x" 2>"$work/log"
+check "a wrong value before the folder is a usage error" test $? -eq 2
+check "a wrong value before the folder is named as the option's" \
+  grep -q -- "^lumora: --video takes title or album, not tiltle$" "$work/log"
+"$lumora" --video tiltle --output "$work/x" 2>"$work/log"
+check "a wrong value taken for the folder fails" test $? -eq 1
+check "a wrong value taken for the folder names the option's values" \
+  grep -q -- "(--video takes title or album, not tiltle)$" "$work/log"
+check "a usage error writes nothing" test ! -e "$work/x"
 
 # The collection shrinks by the album Zugabe and a root title; its output goes to the same
 # folder, where the earlier run's extra titles and album folder would stay beside it.
@@ -216,6 +231,22 @@ check "on a terminal no line per album" test "$(grep -c 'Album ' "$work/tty.log"
 check "the progress line is redrawn in place up to the last title" \
   grep -qaE $'\r9 of 9 titles, [0-9.]+ titles/s, 0:00 left' "$work/tty.log"
 check "the summary follows on a line of its own" grep -qa '^Wrote 9 titles in' "$work/tty.log"
+
+# The summary counts one title as one, and the files the load named and did not read.
+mkdir -p "$work/one"
+cp "$sample/Abendlieder/02 Abendstern.mp3" "$work/one/"
+"$lumora" "$work/one" --output "$work/one-out" --settings "$work/lumora.ini" --no-bmp --no-jpg \
+  2>"$work/log"
+check "one title is one title" grep -qE '^Wrote 1 title in [0-9.]+ s$' "$work/log"
+: >"$work/one/a.wma"
+for skipped in "1 file" "2 files"; do
+  "$lumora" "$work/one" --output "$work/one-${skipped%% *}" --settings "$work/lumora.ini" \
+    --rules today \
+    --no-bmp --no-jpg 2>"$work/log"
+  check "the summary counts $skipped skipped" \
+    grep -qE "^Wrote 1 title in [0-9.]+ s; $skipped skipped, see above$" "$work/log"
+  : >"$work/one/b.ape"
+done
 
 # Albums at any depth: today's rules read a disc album as one album, the classic rules read
 # one folder level and name what they leave out ("specified", their older name, is taken too).

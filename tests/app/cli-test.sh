@@ -46,6 +46,10 @@ for program in "$@"; do
   done
   # troff writes a minus as "\-"; the page's text with plain dashes.
   sed 's/\\-/-/g' "$page" >"$work/page"
+  # Readings and choices go by the program's own names ("classic"); older names that scripts
+  # may still pass are taken but not offered.
+  check "$name --help and $name.1 offer no \"specified\"" \
+    test "$(grep -ciw specified "$work/help" "$work/page" | grep -vc ':0$')" -eq 0
   for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u); do
     check "$name.1 describes $option" grep -q -- "$option" "$work/page"
   done

@@ -699,8 +699,11 @@ TEST_F(CollectionTest, AnMp3FileWhosePathIsTooLongIsNamedAndLeftOut) {
         std::vector<std::string> errors;
         LoadCallbacks callbacks;
         callbacks.folderError = [&](const std::string& message) { errors.push_back(message); };
+        int skipped = 0;
+        callbacks.skipped = [&](int files) { skipped += files; };
         const std::optional<AlbumList> albums = LoadCollection(root, pictures, callbacks, rules);
         ASSERT_TRUE(albums);
+        EXPECT_EQ(skipped, 1); // counted for the summary of a batch run
         ASSERT_EQ(albums->AlbumDirs, std::vector<std::string>{album});
         ASSERT_EQ(albums->Tracks[0].size(), 1u);
         EXPECT_EQ(albums->Tracks[0][0].FileName, "a.mp3");

@@ -552,6 +552,43 @@ TEST_F(ProjectFileTest, ASaveNamesTheAlbumsWhosePathsDoNotFitAndWritesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+// Texts an edit made longer than their fields are saved shortened, and the save names each
+// with its title's file and what is left of it; the record keeps its layout.
+TEST_F(ProjectFileTest, ASaveNamesTheTextsItHoldsShortened) {
+    AlbumList albums = Collection();
+    EXPECT_EQ(album::CutTextsNotice(albums), "");
+
+    std::string japanese;
+    for (int i = 0; i < 200; ++i) {
+        japanese += "\xE9\x9F\xB3"; // three bytes each
+    }
+    TrackRecord& first = albums.Tracks[0][0];
+    first.Title = japanese;
+    first.Artist = std::string(300, 'a');
+    const std::string file = first.AlbumDir + first.FileName;
+    const std::string path = dir.File("p.lrp");
+    std::string error;
+    ASSERT_TRUE(SaveProject(albums, path, error)) << error;
+    EXPECT_EQ(album::CutTextsNotice(albums),
+              "These texts are longer than a project holds and were saved shortened: the artist "
+              "of " +
+                  file + " (255 of 300 characters kept), the title of " + file +
+                  " (85 of 200 characters kept)");
+    CountingLoader loader;
+    const std::optional<album::LoadedProject> loaded =
+        LoadProject(path, loader, error, album::CollectionRules::Today);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->albums.Tracks[0][0].Title, japanese.substr(0, 255));
+    EXPECT_EQ(ReadFileBytes(path).size(), 23 * TrackRecord::kSize);
+
+    // Past ten texts the rest are counted.
+    for (TrackRecord& record : albums.Tracks[1]) {
+        record.Album = std::string(256, 'b');
+    }
+    const std::string many = album::CutTextsNotice(albums);
+    EXPECT_NE(many.find(" and 4 more"), std::string::npos) << many;
+}
+
 TEST_F(ProjectFileTest, ACollectionThatWouldNotLoadAgainIsNotSaved) {
     // A folder named relative to where the program was started.
     AlbumList albums;

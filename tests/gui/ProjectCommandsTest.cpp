@@ -173,6 +173,25 @@ TEST_F(ProjectCommandsTest, ADeclinedOverwriteKeepsTheFile) {
     EXPECT_NE(ReadFileBytes(Projects() + "work.lrp"), before);
 }
 
+// A title edited longer than a record holds is saved shortened, and the notice after saving
+// says so, naming the title's file.
+TEST_F(ProjectCommandsTest, TheNoticeAfterSavingNamesTheTextsSavedShortened) {
+    auto window = Start();
+    FakeCommandHost& host = window->host;
+    TrackRecord& edited = host.Albums.Tracks[0][0];
+    edited.Title = QString(200, QChar(0x97F3)).toStdString();
+    const QString file = QString::fromStdString(edited.AlbumDir + edited.FileName);
+
+    host.Questions.ChooseFile(Project("long.lrp"));
+    EXPECT_TRUE(window->projects.Save());
+    const QStringList notices = host.Questions.Notices();
+    ASSERT_EQ(notices.size(), 1);
+    const QString note = host.GetLang("E2877").arg(host.GetLang("E2872").arg(file),
+                                                   QStringLiteral("85"), QStringLiteral("200"));
+    EXPECT_EQ(notices[0],
+              host.GetLang("D51") + QLatin1Char('\n') + host.GetLang("E2871").arg(note));
+}
+
 TEST_F(ProjectCommandsTest, ADamagedProjectIsNamedAndTheCollectionStays) {
     auto window = Start();
     FakeCommandHost& host = window->host;

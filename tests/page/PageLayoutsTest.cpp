@@ -8,11 +8,18 @@
 
 #include "support/TempDir.h"
 
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -486,6 +493,120 @@ TEST(PageFillTest, DashStandsOnlyBetweenAnArtistAndAnAlbum) {
         page::ApplyContent(model, content);
         EXPECT_EQ(model.Hyphen0().visible, c.dash);
         EXPECT_EQ(model.Artist().text, QString::fromUtf8(c.artist));
+    }
+}
+
+// Drawn as wide as the label measures it and as the painter draws it, whichever is more.
+int DrawnWidth(const QFont& font, const QString& text) {
+    return std::max(page::TextWidth(font, text),
+                    static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))));
+}
+
+// Today's rules end a title too long for its row in "…" that fits the row, cut between whole
+// letters; the classic reading keeps the whole text, which the row's box cuts.
+TEST(PageFillTest, ALongTitleEndsInAnEllipsisThatFitsItsRowUnderTodaysRules) {
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"Latin", QStringLiteral("The Very Long Title Of A Song That Goes On And On Forever")},
+        {"Japanese", QString(200, QChar(0x97F3))},
+        // A letter with its combining mark and a character beyond the 16-bit plane stay whole.
+        {"marks and surrogates", QString::fromUtf8("e\u0301\U0001D11E").repeated(60)},
+        {"blanks where it is cut", QStringLiteral("Wide         ").repeated(20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool elide : {true, false}) {
+            SCOPED_TRACE(elide ? "today" : "classic");
+            PageModel model = StartPage();
+            ApplyLayout(model, 1, kEverything);
+            PageContent content;
+            content.ElideTexts = elide;
+            content.Rows[0] = {"001", "-", c.title.toStdString(), "(3:05)"};
+            content.Rows[1] = {"002", "-", "Short", "(4:10)"};
+            page::ApplyContent(model, content);
+            const PageElement& title = model.Title(1);
+            EXPECT_EQ(model.Title(2).text, QStringLiteral("Short"));
+            if (!elide) {
+                EXPECT_EQ(title.text, c.title);
+                continue;
+            }
+            ASSERT_TRUE(title.text.endsWith(ellipsis)) << title.text.toStdString();
+            const QString start = title.text.chopped(1);
+            EXPECT_LE(DrawnWidth(title.Font(), title.text), title.geometry.width());
+            EXPECT_TRUE(c.title.startsWith(start));
+            EXPECT_FALSE(start.isEmpty() || start.back().isSpace());
+            // Cut between letters, and no letter more would fit.
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, c.title);
+            letters.setPosition(start.size());
+            EXPECT_TRUE(letters.isAtBoundary());
+            const qsizetype next = letters.toNextBoundary();
+            QString longer = c.title.left(next);
+            while (longer.back().isSpace() && longer.size() < c.title.size()) {
+                longer = c.title.left(letters.toNextBoundary());
+            }
+            EXPECT_GT(DrawnWidth(title.Font(), longer + ellipsis), title.geometry.width());
+        }
+    }
+}
+
+// A header too long even in the smallest font: today's rules cut the artist, the album or
+// both to their share of the room, each ending in "…", and the album ends inside the frame.
+TEST(PageFillTest, AHeaderTooLongAtTheSmallestSizeEndsInEllipsesInsideTheFrame) {
+    const QString ellipsis(QChar(0x2026));
+    const QString longText = QStringLiteral("Wolfgang Amadeus ").repeated(12);
+    struct Case {
+        const char* what;
+        QString artist;
+        QString album;
+        bool artistCut;
+        bool albumCut;
+    };
+    const std::vector<Case> cases = {
+        {"long album", QStringLiteral("Abba"), longText, false, true},
+        {"long artist", longText, QStringLiteral("Gold"), true, false},
+        {"both long", longText, longText, true, true},
+        {"long artist alone", longText, QString(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool elide : {true, false}) {
+            SCOPED_TRACE(elide ? "today" : "classic");
+            PageModel model = StartPage();
+            ApplyLayout(model, 1, kEverything);
+            PageContent content;
+            content.ElideTexts = elide;
+            content.Artist = c.artist.toStdString();
+            content.Album = c.album.toStdString();
+            content.Hyphen0 = "-";
+            page::ApplyContent(model, content);
+            const PageElement& artist = model.Artist();
+            const PageElement& album = model.Album();
+            EXPECT_EQ(artist.pixelSize, page::PointsToPixels(6));
+            if (!elide) {
+                EXPECT_EQ(artist.text, c.artist);
+                EXPECT_EQ(album.text, c.album);
+                EXPECT_GT(RightEdge(album), model.Shape2().geometry.width() - 5 + 2);
+                continue;
+            }
+            EXPECT_EQ(artist.text.endsWith(ellipsis), c.artistCut) << artist.text.toStdString();
+            EXPECT_EQ(album.text.endsWith(ellipsis), c.albumCut) << album.text.toStdString();
+            for (const auto& [shown, given, cut] : {std::tuple{artist.text, c.artist, c.artistCut},
+                                                    std::tuple{album.text, c.album, c.albumCut}}) {
+                if (cut) {
+                    EXPECT_TRUE(given.startsWith(shown.chopped(1))) << shown.toStdString();
+                } else {
+                    EXPECT_EQ(shown, given);
+                }
+            }
+            EXPECT_LE(album.Left() + DrawnWidth(album.Font(), album.text),
+                      model.Shape2().geometry.width() - 5);
+            EXPECT_EQ(model.Hyphen0().Left(), RightEdge(artist) + 5);
+            EXPECT_EQ(album.Left(), RightEdge(model.Hyphen0()) + 5);
+        }
     }
 }
 

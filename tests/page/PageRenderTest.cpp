@@ -197,6 +197,35 @@ TEST_F(PageRenderTest, TheVideoPictureIsThePageAtItsHeightWithTheSameTexts) {
     }
 }
 
+// Under today's rules a long title ends in "…" inside its label, and the HD picture, drawn
+// from the same page at another scale, ends it at the same place.
+TEST_F(PageRenderTest, ACutTitleEndsInsideItsLabelOnThePageAndInTheVideoAlike) {
+    content.ElideTexts = true;
+    content.Rows[1].Title = std::string(60, 'M');
+    const QImage page = Render();
+    ASSERT_TRUE(model.Title(2).text.endsWith(QChar(0x2026)));
+    QImage picture;
+    page::RenderPageInto(model, picture, QSize(1920, 1080), QRect(240, 0, 1440, 1080));
+    const double sx = 1440.0 / 704;
+    const double sy = 1080.0 / 576;
+    const QRect title = model.Title(2).Box();
+    const QRect band(85, title.top(), 380, 22);
+    const QRect small = Ink(page, band, kTitle, kFrame);
+    const QRect large = Ink(
+        picture,
+        QRect(QPoint(240 + static_cast<int>(band.left() * sx), static_cast<int>(band.top() * sy)),
+              QSize(static_cast<int>(band.width() * sx), static_cast<int>(band.height() * sy))),
+        kTitle, kFrame);
+    ASSERT_FALSE(small.isEmpty());
+    ASSERT_FALSE(large.isEmpty());
+    EXPECT_LE(small.right(), title.right());
+    // The last ink is the dots of "…", not a letter cut at the label's edge.
+    const QRect last =
+        Ink(page, QRect(small.right() - 1, band.top(), 2, band.height()), kTitle, kFrame);
+    EXPECT_LE(last.height(), 5) << "the text ends in a letter cut at the label's edge";
+    EXPECT_NEAR((large.right() + 1 - 240) / sx, small.right() + 1, 1.5);
+}
+
 TEST_F(PageRenderTest, PanelTextsAreCentredAndRightAligned) {
     const QImage image = Render();
 

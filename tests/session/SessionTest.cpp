@@ -143,6 +143,8 @@ TEST_F(SessionTest, AFolderIsReadByTheRulesOfTheSettings) {
         ASSERT_TRUE(s.LoadFolder(load));
         EXPECT_EQ(s.Albums().AlbumCount(), c.albums);
         EXPECT_EQ(s.ReadWith(), c.rules);
+        // Today's rules end a text too long for its place in "…"; the classic ones cut it.
+        EXPECT_EQ(s.Content().ElideTexts, c.rules == CollectionRules::Today);
         EXPECT_EQ(started, c.files);
         EXPECT_EQ(done, c.files);
         EXPECT_TRUE(loadingWhileRead);

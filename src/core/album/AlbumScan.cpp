@@ -68,13 +68,14 @@ bool HoldsMp3File(const std::string& folder, std::error_code& error) {
 
 // Names the MP3 files of an album folder whose paths are too long to be opened. Only a folder
 // whose own path leaves no room for the longest name is listed for them.
-void NameTooDeepFiles(const std::string& folder, std::vector<std::string>& messages) {
+void NameTooDeepFiles(const std::string& folder, std::vector<std::string>& messages, int& named) {
     if (folder.size() + kMaxNameBytes <= kMaxPathBytes) {
         return;
     }
     ForEachEntry(folder, [&](const fs::directory_entry& entry, const std::string& name) {
         if (IsUnreachableMp3File(entry, name)) {
             messages.push_back(FileTooDeep(folder + name));
+            ++named;
         }
         return true;
     });
@@ -130,6 +131,7 @@ public:
     std::vector<std::string> notes; // what is no failure: links not followed
     // The audio files of kinds that are not read, by kind, in every folder read.
     std::map<std::string, int> otherAudio;
+    int tooDeepFiles = 0; // titles whose paths are too long to open
 
 private:
     enum class Level { Root, Folder, Disc };
@@ -181,6 +183,7 @@ private:
                     albumFile = albumFile || numbered || !IsOutputTitle(folder, file);
                 } else if (IsUnreachableTitleFile(entry, file, rules_)) {
                     Say(FileTooDeep(folder + file));
+                    ++tooDeepFiles;
                 } else if (type == fs::file_type::directory) {
                     if (PathTooLong(folder + file + '/')) {
                         Say(FolderTooDeep(folder + file + '/'));
@@ -432,6 +435,10 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
         found.notes = std::move(scan.notes);
         std::sort(found.notes.begin(), found.notes.end());
         found.otherAudio = OtherAudioOf(scan.otherAudio);
+        found.skippedFiles = scan.tooDeepFiles;
+        for (const auto& [kind, count] : scan.otherAudio) {
+            found.skippedFiles += count;
+        }
         SortAlbums(found);
         return found;
     }
@@ -469,7 +476,7 @@ FoundAlbums FindAlbums(const std::string& root, CollectionRules rules) {
         found.unreadable.push_back(CannotRead(base, error));
     }
     for (const std::string& folder : looked) {
-        NameTooDeepFiles(folder, found.unreadable);
+        NameTooDeepFiles(folder, found.unreadable, found.skippedFiles);
     }
     std::sort(found.unreadable.begin(), found.unreadable.end());
     // Albums deeper down are not read by these rules, but they do not vanish without a word.

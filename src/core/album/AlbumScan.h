@@ -32,6 +32,9 @@ struct FoundAlbums {
     // With today's rules, the audio files below root of kinds that are not read (WMA, APE, ...;
     // see AudioKindOf), at any depth; none with the classic rules.
     OtherAudio otherAudio;
+    // The files found but not read: those of otherAudio and the MP3 files named in unreadable
+    // for their too long paths.
+    int skippedFiles = 0;
 };
 
 // The albums under root (a folder ending in "/") as the rules find them; none when root does

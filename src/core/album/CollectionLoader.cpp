@@ -119,6 +119,9 @@ std::optional<AlbumList> LoadCollection(const std::string& root, PictureLoader& 
             callbacks.notice(message);
         }
     }
+    if (found.skippedFiles > 0 && callbacks.skipped) {
+        callbacks.skipped(found.skippedFiles);
+    }
 
     // An album's folder and its disc folders, each listed once; a folder emptied since it was
     // found is no album: every album has a track.

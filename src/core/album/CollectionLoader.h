@@ -26,6 +26,9 @@ struct LoadCallbacks {
     std::function<void(const std::string& message)> folderError;
     // Something the user should know that is no failure (albums the rules leave out).
     std::function<void(const std::string& message)> notice;
+    // After the messages of the search, the number of files it named or counted and does not
+    // read (other kinds of audio, paths too long to open); not called when there are none.
+    std::function<void(int files)> skipped;
 };
 
 // The collection of root read by the rules, sorted and numbered, with CurrentAlbum 0; nothing

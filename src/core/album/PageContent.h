@@ -25,6 +25,9 @@ struct PageContent {
     // of it (see PageView::HeaderArtist), and a row whose title's artist is not that one
     // names it before the title. Classic: the selected title's artist.
     bool AlbumArtists = false;
+    // A title, artist or album too long for its place on the page. Today's rules: ends in
+    // "…" where it is cut. Classic: cut at the edge of its box, mid-letter as it may be.
+    bool ElideTexts = false;
     // The selected title is no MP3 file: the panel's captions name what its facts are.
     bool OtherFormat = false;
     std::string Hyphen0;                 // "-" once a page was shown

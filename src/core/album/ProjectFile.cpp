@@ -302,7 +302,55 @@ void FindPictures(AlbumList& albums, PictureCache& cache) {
     }
 }
 
+// "the title of /m/A/01 x.mp3 (85 of 200 characters kept)".
+std::string CutTextName(const TrackRecord& record, const LongText& cut) {
+    const auto key = [&cut] {
+        if (cut.text == &TrackRecord::Title) {
+            return "E2872";
+        }
+        if (cut.text == &TrackRecord::Artist) {
+            return "E2873";
+        }
+        if (cut.text == &TrackRecord::Album) {
+            return "E2874";
+        }
+        return cut.text == &TrackRecord::BaseName ? "E2875" : "E2876";
+    };
+    const std::string& full = record.*cut.text;
+    const auto characters = [](std::string_view utf8) {
+        return std::count_if(utf8.begin(), utf8.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        });
+    };
+    return i18n::Text("E2877",
+                      {i18n::Text(key(), {record.AlbumDir + record.FileName}),
+                       std::to_string(characters(std::string_view(full).substr(0, cut.kept))),
+                       std::to_string(characters(full))});
+}
+
 } // namespace
+
+std::string CutTextsNotice(const AlbumList& albums) {
+    constexpr std::size_t kNamed = 10;
+    std::string named;
+    std::size_t count = 0;
+    for (const std::vector<TrackRecord>& tracks : albums.Tracks) {
+        for (const TrackRecord& record : tracks) {
+            for (const LongText& cut : TextsLongerThanTheirFields(record)) {
+                if (count++ < kNamed) {
+                    named += (named.empty() ? "" : ", ") + CutTextName(record, cut);
+                }
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    if (count > kNamed) {
+        named = i18n::Text("E213", {named, std::to_string(count - kNamed)});
+    }
+    return i18n::Text("E2871", {named});
+}
 
 bool SaveProject(const AlbumList& albums, const std::string& path, std::string& error) {
     if (!CanBeSaved(albums, error)) {

@@ -24,6 +24,12 @@ inline constexpr std::size_t kMaxProjectRecords = 1000000;
 // would refuse. False, with the reason, when it was not written.
 bool SaveProject(const AlbumList& albums, const std::string& path, std::string& error);
 
+// What to say after a save of the collection besides that it was saved: the texts that the
+// project holds shortened, as their fields are too small for them (an edit made them longer),
+// each named with its title's file and how many of its characters were kept; empty when
+// every text fits.
+std::string CutTextsNotice(const AlbumList& albums);
+
 struct LoadedProject {
     AlbumList albums;
     // Pictures whose files exist but cannot be decoded; the records keep no picture.

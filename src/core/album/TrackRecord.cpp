@@ -231,6 +231,17 @@ bool PathsFit(const TrackRecord& record) {
     });
 }
 
+std::vector<LongText> TextsLongerThanTheirFields(const TrackRecord& record) {
+    std::vector<LongText> found;
+    for (const Slot& slot : kLayout) {
+        if (slot.text != nullptr && !slot.path && (record.*slot.text).size() > slot.Capacity()) {
+            found.push_back(
+                {slot.text, text::CutToBytes(record.*slot.text, slot.Capacity()).size()});
+        }
+    }
+    return found;
+}
+
 TrackBytes SerializeTrack(const TrackRecord& record) {
     TrackBytes bytes{};
     for (const Slot& slot : kLayout) {

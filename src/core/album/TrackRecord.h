@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One MP3 file of the collection. Its binary form, 2380 bytes, is what project files hold,
 // byte for byte: texts as a length byte and their bytes (UTF-8, never a split character),
@@ -56,6 +57,15 @@ using TrackBytes = std::array<char, TrackRecord::kSize>;
 
 // True when every path of the record fits its field.
 bool PathsFit(const TrackRecord& record);
+
+// A text of the record that is longer than its field (an edit made it so): storing the record
+// keeps only the first `kept` of its bytes.
+struct LongText {
+    std::string TrackRecord::*text;
+    std::size_t kept;
+};
+// The texts shown on the page that storing the record cuts, in record order.
+std::vector<LongText> TextsLongerThanTheirFields(const TrackRecord& record);
 
 // The record's binary form; texts longer than their field are cut. Throws std::length_error
 // for a path that does not fit (see PathsFit): a cut path is never written.

@@ -59,6 +59,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2801",
         // The folder chooser's offer to make a typed folder that is not there.
         "E2851",
+        // A project save's note of the texts it holds shortened.
+        "E2871", "E2872", "E2873", "E2874", "E2875", "E2876", "E2877",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

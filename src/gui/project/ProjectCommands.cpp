@@ -57,7 +57,9 @@ bool ProjectCommands::Save() {
     }
     session_.Work().Held(session_.Albums());
     window_.settings.WriteText(Setting::LastOpen, path);
-    Notice(host_.GetLang("D51"));
+    const std::string cut = album::CutTextsNotice(session_.Albums());
+    Notice(cut.empty() ? host_.GetLang("D51")
+                       : host_.GetLang("D51") + QLatin1Char('\n') + FromUtf8(cut));
     return true;
 }
 
