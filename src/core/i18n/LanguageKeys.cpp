@@ -55,6 +55,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2751", "E2752", "E2753", "E2754",
         // The videos' picture sizes and audio, as the output's question names them.
         "E2761", "E2762", "E2763", "E2764", "E2765",
+        // Output onto a USB stick.
+        "E2821", "E2822", "E2823", "E2824",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;
