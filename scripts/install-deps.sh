@@ -30,6 +30,7 @@ packages=(
   clang libclang-rt-14-dev  # fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)
   dpkg-dev                # cpack's Debian package: dpkg-shlibdeps finds the dependencies
   desktop-file-utils appstream libxml2-utils   # validators of the installed desktop files
+  exfatprogs exfat-fuse fusefat mtools dosfstools fuse3   # output tests on FAT and exFAT images, mounted without kernel modules
 )
 
 missing=()

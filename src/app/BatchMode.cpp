@@ -481,10 +481,16 @@ public:
             Tell(std::string(kProgram) + ": the output folder " + options.outputRoot + " holds " +
                  std::to_string(staleEntries) +
                  " files and folders of an earlier output that this run would not replace; "
-                 "--clean moves them to the trash");
+                 "--clean " +
+                 (plan.removable ? "deletes them (on a removable medium the trash frees no space)"
+                                 : "moves them to the trash"));
             return false;
         }
-        if (staleEntries > 0) {
+        if (staleEntries > 0 && plan.removable) {
+            Tell("Deleting " + std::to_string(staleEntries) + " entries of an earlier output in " +
+                 options.outputRoot +
+                 ": it is a removable medium, where the trash would free no space");
+        } else if (staleEntries > 0) {
             Tell("Moving " + std::to_string(staleEntries) + " entries of an earlier output in " +
                  options.outputRoot + " to the trash");
         }
@@ -579,6 +585,9 @@ private:
         } else {
             Tell(std::to_string(written) + " of " + Count(titles, "title") + " written, " +
                  std::to_string(titles - written) + " failed, in " + time + " s" + skipped);
+        }
+        if (finished.removable) {
+            Tell("The output is flushed to its removable medium, which may now be removed");
         }
     }
 

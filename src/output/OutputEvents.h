@@ -59,6 +59,8 @@ struct Finished {
     int written = 0;
     int titles = 0;
     std::vector<std::string> failures;
+    // The output lies on a removable medium, flushed: it may be taken away.
+    bool removable = false;
 };
 } // namespace event
 

@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
@@ -159,9 +162,73 @@ std::string BelowRoot(const std::string& path, std::string root) {
     return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
 }
 
-// The least the output's medium must take: each file of known size the run writes, less the
-// file of that name it replaces.
-std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options) {
+// A title's playing time in whole seconds, rounded up, from the time its record shows
+// ("( mm:ss )"); nothing when it shows none.
+std::optional<std::uint64_t> TitleSeconds(const TrackRecord& record) {
+    const std::string& text = record.TimeText;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t start = colon;
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') {
+        --start;
+    }
+    std::size_t end = colon + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    if (start == colon || end == colon + 1 || end - start > 12) {
+        return std::nullopt;
+    }
+    return std::stoull(text.substr(start, colon - start)) * 60 +
+           std::stoull(text.substr(colon + 1, end - colon - 1)) + 1;
+}
+
+// The most a page's JPEG takes at a quality: a bound per pixel above what photographs need
+// at that quality, so that a page full of covers fits in it.
+std::uint64_t JpegBytes(int quality) {
+    constexpr std::uint64_t kPixels = std::uint64_t{704} * 576;
+    const std::uint64_t tenthsPerPixel = quality <= 50   ? 6
+                                         : quality <= 75 ? 10
+                                         : quality <= 90 ? 16
+                                         : quality <= 95 ? 22
+                                                         : 32;
+    return kPixels * tenthsPerPixel / 10 + 4096;
+}
+
+// The estimated sizes of the files whose size is known only once they are made, each an
+// upper bound: the MP3 file made from a title of another format (its rate, the highest of a
+// variable one, over its playing time), and the videos (their sound, and a key picture every
+// ten seconds at the most an H.264 picture of that size takes).
+std::uint64_t ConvertedMp3Bytes(const TrackRecord& record, const OutputOptions& options) {
+    const std::optional<std::uint64_t> seconds = TitleSeconds(record);
+    const int kbps = IsVariable(options.mp3Quality) ? 320 : ConstantKbps(options.mp3Quality);
+    // Without a time, the source's own size; tags and a cover on top.
+    const std::uint64_t audio = seconds ? *seconds * static_cast<std::uint64_t>(kbps) * 125
+                                        : FileBytes(record.AlbumDir + record.FileName);
+    return audio + 64 * 1024 + (record.CoverPath.empty() ? 0 : FileBytes(record.CoverPath));
+}
+
+std::uint64_t VideoBytes(const TrackRecord& record, const OutputOptions& options) {
+    const std::uint64_t seconds = TitleSeconds(record).value_or(0);
+    const std::uint64_t mp3 = record.Format == AudioFormat::Mp3
+                                  ? FileBytes(record.AlbumDir + record.FileName)
+                                  : ConvertedMp3Bytes(record, options);
+    const std::uint64_t audio = options.videoAudio == VideoAudio::CopyMp3
+                                    ? mp3
+                                    : std::max<std::uint64_t>(seconds, 1) * 192000 / 8;
+    const std::uint64_t picture = options.videoSize == VideoSize::Hd1080  ? 800 * 1024
+                                  : options.videoSize == VideoSize::Hd720 ? 400 * 1024
+                                                                          : 200 * 1024;
+    return audio + (seconds / 10 + 1) * picture + audio / 50 + 64 * 1024;
+}
+
+// The least the output's medium must take: each file of known size the run writes, and the
+// bound of each file whose size is known only once it is made, less the file of that name it
+// replaces. bigVideo names the largest video and its estimate.
+std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options,
+                          std::pair<std::string, std::uint64_t>& bigVideo) {
     const std::vector<std::string> dirs =
         options.inPlace ? output::InPlaceAlbumDirs(albums, options.outputRoot, options.naming)
                         : output::AlbumOutputDirs(albums, options.outputRoot, options.naming);
@@ -171,7 +238,14 @@ std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options)
         const std::uint64_t replaced = FileBytes(target);
         needed += bytes > replaced ? bytes - replaced : 0;
     };
+    const auto video = [&](const std::string& target, std::uint64_t bytes) {
+        add(target, bytes);
+        if (bytes > bigVideo.second) {
+            bigVideo = {target, bytes};
+        }
+    };
     for (std::size_t album = 0; album < dirs.size(); ++album) {
+        std::uint64_t albumVideo = 0;
         for (const TrackRecord& record : albums.Tracks[album]) {
             const std::string base =
                 titleBase(dirs[album], record.RunningNumber, record.FileName, options.naming);
@@ -181,16 +255,73 @@ std::uint64_t BytesNeeded(const AlbumList& albums, const OutputOptions& options)
             }
             // In place the MP3 file moves; into a separate folder it is copied, unless it is
             // the file already there (a run over its own output). The MP3 made from a title of
-            // another format has no size before it is made.
+            // another format counts by its bound.
             const std::string source = record.AlbumDir + record.FileName;
             const std::string target = base + ".mp3";
             if (!options.inPlace && record.Format == AudioFormat::Mp3 &&
                 FileIdentity(source) != FileIdentity(target)) {
                 add(target, FileBytes(source));
+            } else if (record.Format != AudioFormat::Mp3) {
+                add(target, ConvertedMp3Bytes(record, options));
             }
+            if (options.wantJpg) {
+                add(base + ".jpg", JpegBytes(std::clamp(options.jpgQuality, 1, 100)));
+            }
+            if (options.video == VideoFiles::Titles) {
+                video(base + ".mp4", VideoBytes(record, options));
+            }
+            albumVideo += options.video == VideoFiles::Albums ? VideoBytes(record, options) : 0;
+        }
+        if (albumVideo > 0) {
+            video(output::AlbumVideoPath(albums, static_cast<int>(album), options.outputRoot,
+                                         dirs[album]),
+                  albumVideo);
         }
     }
     return needed;
+}
+
+// Whether the file system that holds path (or its nearest existing folder) is FAT, by the
+// kernel's driver or through FUSE.
+bool OnFat32(const std::string& path) {
+    fs::path folder = text::PathFromUtf8(WithoutSlash(path));
+    std::error_code error;
+    while (!folder.empty() && !fs::exists(folder, error) && folder.has_parent_path() &&
+           folder.parent_path() != folder) {
+        folder = folder.parent_path();
+    }
+    constexpr long kMsdosMagic = 0x4d44;
+    struct statfs info {};
+    if (folder.empty() || ::statfs(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    if (static_cast<long>(info.f_type) == kMsdosMagic) {
+        return true;
+    }
+    // Through FUSE the type is FUSE's: the mount table names the driver.
+    const fs::path real = fs::weakly_canonical(folder, error);
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    std::size_t longest = 0;
+    bool fat = false;
+    while (std::getline(mounts, line)) {
+        // "id parent dev root mountpoint options ... - type source options"
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point, field;
+        fields >> id >> parent >> dev >> root >> point;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        fields >> type;
+        const std::string mounted = real.string();
+        if (mounted.starts_with(point) &&
+            (mounted.size() == point.size() || point == "/" || mounted[point.size()] == '/') &&
+            point.size() >= longest) {
+            longest = point.size();
+            fat = type == "vfat" || type == "msdos" || type == "fuse.fusefat";
+        }
+    }
+    return fat;
 }
 
 } // namespace
@@ -299,7 +430,16 @@ MakePlan(const AlbumList& albums, const OutputOptions& options,
             options.outputRoot);
     }
 
-    plan.bytesNeeded = BytesNeeded(albums, options);
+    std::pair<std::string, std::uint64_t> bigVideo;
+    plan.bytesNeeded = BytesNeeded(albums, options, bigVideo);
+    // FAT32 holds no file of 4 GiB or more: a very long album's video cannot be written there.
+    constexpr std::uint64_t kMostFatFileBytes = (std::uint64_t{4} << 30) - 1;
+    if (bigVideo.second > kMostFatFileBytes && OnFat32(options.outputRoot)) {
+        return PlanResult::Failure(
+            {Kind::NoSpace, MessageText(options.texts, "E2822",
+                                        {bigVideo.first, std::to_string(bigVideo.second >> 20),
+                                         WithoutSlash(options.outputRoot)})});
+    }
     plan.bytesFree = freeSpace ? freeSpace(options.outputRoot) : std::nullopt;
     if (plan.bytesFree && *plan.bytesFree < plan.bytesNeeded) {
         const auto megabytes = [](std::uint64_t bytes) {

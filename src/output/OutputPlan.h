@@ -75,7 +75,8 @@ struct OutputRefusal {
         NoWorkFolder, // the working folder cannot be made where it was asked for
         ToolsMissing, // the two tools were not found
         Clash,        // a file of the collection lies where the run cannot handle it
-        NoSpace,      // the output's medium cannot take what the run writes
+        NoSpace,      // the output's medium cannot take what the run writes (too little free
+                      // space, or FAT32 and a video of 4 GiB or more)
     };
     Kind kind = Kind::NoTitles;
     std::string message; // the user's text, for a clash and for no space
@@ -96,12 +97,16 @@ struct OutputPlan {
     // In place: the first title's path now and after the run, both below the collection root.
     std::string firstTitleNow;
     std::string firstTitleAfter;
-    // The least the output's medium must take: the files of known size the run writes (the
-    // logos, the BMP files, the copied MP3 files) less what they replace there. JPEG and video
-    // files come on top.
+    // What the output's medium must take, less what the files replace there: the files of
+    // known size the run writes (the logos, the BMP files, the copied MP3 files), and a bound
+    // of each file whose size is known only once it is made (the JPEG files, the MP3 files
+    // made from titles of other formats, the videos).
     std::uint64_t bytesNeeded = 0;
     // The medium's free space, when it could be asked.
     std::optional<std::uint64_t> bytesFree;
+    // The output lies on a removable medium: the earlier output there is deleted, since moving
+    // it to that medium's trash would free no space on it.
+    bool removable = false;
 };
 
 using PlanResult = core::Result<OutputPlan, OutputRefusal>;

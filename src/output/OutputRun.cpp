@@ -4,6 +4,8 @@
 #include "core/i18n/Texts.h"
 #include "core/io/AtomicFile.h"
 #include "core/io/RegularFile.h"
+#include "core/io/RemovableMedium.h"
+#include "core/io/TemporaryLock.h"
 #include "core/io/Trash.h"
 #include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
@@ -24,6 +26,9 @@
 #include <map>
 #include <set>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +99,7 @@ OutputRun::OutputRun(AlbumList& albums, PageView& view, PageContent& content,
     : Move(MoveWithoutReplacing)
     , Trash(MoveToTrash)
     , FreeSpace(FreeSpaceAt)
+    , OnRemovableMedium(io::OnRemovableMedium)
     , albums_(albums)
     , view_(view)
     , content_(content)
@@ -104,10 +110,46 @@ OutputRun::~OutputRun() = default;
 
 // What the run holds while its titles are in the workers' hands.
 struct OutputRun::InHand {
+    // Simple players play a folder in the order of its entries, and FAT and exFAT keep the
+    // order in which names were made there (a rename over a file may move it to any free
+    // place). The workers finish titles in any order, so they write each title's files into
+    // a hidden folder of the output's medium, and the files take their names in the album's
+    // folder in title order, as the titles are told done. The folder holds a locked file for
+    // as long as the run lasts, so a later run removes it only when it was left by a run that
+    // was killed.
+    struct Stage {
+        explicit Stage(const std::string& outputRoot) {
+            std::error_code error;
+            const std::string folder = io::TemporaryNameBeside(WithoutSlash(outputRoot) + "/stage");
+            if (!fs::create_directory(text::PathFromUtf8(folder), error) || error) {
+                reason = error.message();
+                return;
+            }
+            path = folder;
+            std::string lockPath;
+            lock = io::CreateLockedTemporary(folder + "/lock", O_WRONLY, 0600, lockPath);
+        }
+        ~Stage() {
+            if (lock >= 0) {
+                ::close(lock);
+            }
+            std::error_code ignored;
+            if (!path.empty()) {
+                fs::remove_all(text::PathFromUtf8(path), ignored);
+            }
+        }
+        Stage(const Stage&) = delete;
+        Stage& operator=(const Stage&) = delete;
+        std::string path; // empty when it could not be made
+        std::string reason;
+        int lock = -1;
+    };
+
     InHand(OutputPlan& runPlan, OutputEvents& runEvents,
            std::shared_ptr<const PageSnapshot> snapshot)
         : plan(runPlan)
         , events(runEvents)
+        , stage(runPlan.options.outputRoot)
         , pool(runPlan.workFolder->WorkerNames(), runPlan.writing, std::move(snapshot))
         // One worker has one title in hand at a time, as the run always had; several take
         // titles from a short queue, which keeps them busy and the memory small. A title is
@@ -117,6 +159,7 @@ struct OutputRun::InHand {
 
     OutputPlan& plan;
     OutputEvents& events;
+    Stage stage; // goes after the workers, which write into it
     OutputWorkers pool;
     const int limit;
     int handedOn = 0; // titles handed on, which is the index of the next
@@ -128,6 +171,12 @@ struct OutputRun::InHand {
     // title after it is read from: a title whose file is read or written by a title in hand
     // waits for it, so each file is read and written in title order. Index: source, target.
     std::map<int, std::pair<std::string, std::string>> copying;
+    // By index, the base a title's files take once it is told done.
+    std::map<int, std::string> finalBases;
+    // The albums' videos handed on, in album order, with the path each takes once it and the
+    // videos before it are written; and the albums whose video the workers finished.
+    std::deque<std::pair<int, std::string>> videoTargets;
+    std::set<int> videosWritten;
     // The album's titles for its video: their files' base, and by index the texts their
     // pages show.
     std::vector<std::string> bases;
@@ -152,7 +201,11 @@ struct OutputRun::InHand {
 };
 
 PlanResult OutputRun::Plan(const OutputOptions& options) {
-    return MakePlan(albums_, options, FreeSpace);
+    PlanResult plan = MakePlan(albums_, options, FreeSpace);
+    if (plan) {
+        plan->removable = !options.inPlace && OnRemovableMedium(options.outputRoot);
+    }
+    return plan;
 }
 
 OutputRun::Result OutputRun::Run(OutputOptions options, OutputQuestions& questions,
@@ -199,7 +252,8 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
         return Result::NotStarted;
     }
     if (options.inPlace ? !Writable(options.outputRoot, events)
-                        : !PrepareOutputFolder(options.outputRoot, plan.stale.entries, events)) {
+                        : !PrepareOutputFolder(options.outputRoot, plan.stale.entries,
+                                               plan.removable, events)) {
         return Result::Failed;
     }
     if (options.inPlace) {
@@ -218,6 +272,10 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
     InHand hand(plan, events, TakeSnapshot(albums_, model_, content_, view_.ViewOptions()));
     hand.shownBefore = shownBefore;
     hand.titlesFromTag = view_.ViewOptions().titlesFromTag();
+    if (hand.stage.path.empty()) {
+        Fail(events, Message("D410", {WithoutSlash(options.outputRoot), hand.stage.reason}));
+        return Result::Failed;
+    }
     events.Report(event::Started{titles});
 
     const std::vector<std::string> albumDirs =
@@ -242,7 +300,7 @@ OutputRun::Result OutputRun::Run(OutputPlan& plan, OutputEvents& events) {
     }
     ShowAlbumAgain(shownBefore);
     events.Report(event::Finished{SecondsSince(hand.start), titles - hand.failedTitles, titles,
-                                  copyFailures_});
+                                  copyFailures_, OnRemovableMedium(options.outputRoot)});
     return Result::Done;
 }
 
@@ -382,6 +440,8 @@ bool OutputRun::HandOn(int album, int title, const std::string& albumDir, InHand
     hand.playlists.HandedOn(job.index, {output::PlaylistSeconds(record.TimeText), record.Artist,
                                         hand.titlesFromTag ? record.Title : record.BaseName,
                                         job.base + ".mp3"});
+    hand.finalBases.emplace(job.index, job.base);
+    job.base = hand.stage.path + "/" + text::Utf8FromPath(text::PathFromUtf8(job.base).filename());
     hand.pool.Submit(std::move(job));
     ++hand.handedOn;
     return true;
@@ -401,7 +461,35 @@ void OutputRun::SubmitVideos(InHand& hand) {
         if (hand.cancelled) {
             continue;
         }
+        hand.videoTargets.emplace_back(job.album, job.target);
+        job.target = StagedVideo(hand, job.album);
         hand.pool.Submit(std::move(job));
+    }
+}
+
+std::string OutputRun::StagedVideo(const InHand& hand, int album) {
+    return hand.stage.path + "/video-" + std::to_string(album) + ".mp4";
+}
+
+// The albums' videos take their names in album order, as the titles' files do.
+void OutputRun::PlaceVideos(InHand& hand) {
+    while (!hand.videoTargets.empty() &&
+           hand.videosWritten.count(hand.videoTargets.front().first) != 0) {
+        const auto [album, target] = hand.videoTargets.front();
+        hand.videoTargets.pop_front();
+        hand.videosWritten.erase(album);
+        const fs::path from = text::PathFromUtf8(StagedVideo(hand, album));
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(from, error))) {
+            continue;
+        }
+        const fs::path to = text::PathFromUtf8(target);
+        fs::create_directories(to.parent_path(), error);
+        fs::rename(from, to, error);
+        if (error) {
+            copyFailures_.push_back(target + ": " + error.message());
+            fs::remove(from, error);
+        }
     }
 }
 
@@ -412,18 +500,30 @@ void OutputRun::Collect(InHand& hand) {
     }
     if (const auto* video = std::get_if<AlbumVideoResult>(&*taken)) {
         if (!video->failure.empty()) {
-            copyFailures_.push_back(video->failure);
+            std::string failure = video->failure;
+            const std::string staged = StagedVideo(hand, video->album);
+            for (const auto& [album, target] : hand.videoTargets) {
+                if (album == video->album && failure.starts_with(staged)) {
+                    failure.replace(0, staged.size(), target);
+                }
+            }
+            copyFailures_.push_back(failure);
+            std::error_code ignored;
+            fs::remove(text::PathFromUtf8(staged), ignored);
         }
         times_.video += video->seconds;
+        hand.videosWritten.insert(video->album);
+        PlaceVideos(hand);
         return;
     }
     TitleResult& result = std::get<TitleResult>(*taken);
     const int index = result.index;
-    hand.copying.erase(index);
     hand.finished.emplace(index, std::move(result));
     for (auto next = hand.finished.find(hand.nextDone); next != hand.finished.end();
          next = hand.finished.find(hand.nextDone)) {
         TitleResult& done = next->second;
+        PlaceStagedFiles(hand, next->first, done.failures);
+        hand.copying.erase(next->first);
         copyFailures_.insert(copyFailures_.end(), done.failures.begin(), done.failures.end());
         hand.failedTitles += done.failures.empty() ? 0 : 1;
         hand.playlists.Done(next->first, done.failures.empty());
@@ -449,6 +549,61 @@ void OutputRun::Collect(InHand& hand) {
     }
     hand.playlists.WriteComplete(hand.nextDone, copyFailures_);
     SubmitVideos(hand);
+}
+
+// A title's files take their names in its album's folder, in title order (see Stage); a
+// failure names the file by the name it was to have. A title with a file that failed keeps
+// none of its files, as when the file failed in the worker.
+void OutputRun::PlaceStagedFiles(InHand& hand, int index, std::vector<std::string>& failures) {
+    const auto found = hand.finalBases.find(index);
+    if (found == hand.finalBases.end()) {
+        return;
+    }
+    const std::string target = found->second;
+    hand.finalBases.erase(found);
+    const std::string staged =
+        hand.stage.path + "/" + text::Utf8FromPath(text::PathFromUtf8(target).filename());
+    for (std::string& failure : failures) {
+        for (std::size_t at = failure.find(staged); at != std::string::npos;
+             at = failure.find(staged, at + target.size())) {
+            failure.replace(at, staged.size(), target);
+        }
+    }
+    std::vector<fs::path> placed;
+    for (const char* extension : {".mp3", ".bin", ".bmp", ".jpg", ".mp4", ".c"}) {
+        std::error_code error;
+        const fs::path from = text::PathFromUtf8(staged + extension);
+        if (!fs::exists(fs::symlink_status(from, error))) {
+            continue;
+        }
+        if (!failures.empty()) {
+            fs::remove(from, error);
+            continue;
+        }
+        // A file there keeps its mode, and a link stays one, as a file written over it would.
+        fs::path to = text::PathFromUtf8(target + extension);
+        if (fs::is_symlink(fs::symlink_status(to, error))) {
+            to = fs::weakly_canonical(to, error);
+        }
+        const fs::file_status there = fs::status(to, error);
+        if (fs::is_regular_file(there)) {
+            fs::permissions(from, there.permissions(), error);
+        }
+        error.clear();
+        fs::rename(from, to, error);
+        if (error) {
+            failures.push_back(target + extension + ": " + error.message());
+            fs::remove(from, error);
+        } else {
+            placed.push_back(to);
+        }
+    }
+    if (!failures.empty()) {
+        for (const fs::path& file : placed) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    }
 }
 
 // Every title handed on is completed before the run returns, however it ends.
@@ -520,9 +675,11 @@ bool OutputRun::Writable(const std::string& outputRoot, OutputEvents& events) {
 }
 
 // A separate output folder is made with all its missing parents, and what an earlier output
-// left there goes to the trash, from where nothing of it is lost.
+// left there goes to the trash, from where nothing of it is lost; on a removable medium it is
+// deleted, as the question said, since that medium's trash would keep its space taken.
 bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
-                                    const std::vector<std::string>& stale, OutputEvents& events) {
+                                    const std::vector<std::string>& stale, bool deleteStale,
+                                    OutputEvents& events) {
     if (!QDir().mkpath(QString::fromStdString(outputRoot))) {
         Fail(events, Message("D46", {WithoutSlash(outputRoot)}));
         return false;
@@ -532,6 +689,15 @@ bool OutputRun::PrepareOutputFolder(const std::string& outputRoot,
     }
     std::set<std::string> trashFolders;
     for (const std::string& entry : stale) {
+        if (deleteStale) {
+            std::error_code error;
+            fs::remove_all(text::PathFromUtf8(entry), error);
+            if (error) {
+                Fail(events, Message("E2824", {entry, error.message()}));
+                return false;
+            }
+            continue;
+        }
         std::string trashFolder;
         if (!Trash(entry, trashFolder)) {
             Fail(events, Message("D47", {entry}));

@@ -81,6 +81,8 @@ public:
     std::function<bool(const std::string& path, std::string& trashFolder)> Trash;
     // The free space where the output goes; replaceable so tests can fill a medium.
     std::function<std::optional<std::uint64_t>(const std::string& path)> FreeSpace;
+    // Whether the output lies on a removable medium; replaceable so tests can have one.
+    std::function<bool(const std::string& path)> OnRemovableMedium;
 
 private:
     struct InHand;
@@ -92,7 +94,7 @@ private:
     // Shows the first page of the album whose tracks are held at `tracks`.
     void ShowAlbumAgain(const TrackRecord* tracks);
     bool PrepareOutputFolder(const std::string& outputRoot, const std::vector<std::string>& stale,
-                             OutputEvents& events);
+                             bool deleteStale, OutputEvents& events);
     // Writes the titles of one album; false when the run must stop (failed or cancelled, as
     // `result` then says).
     bool RunAlbum(int album, const std::vector<std::string>& albumDirs, InHand& hand,
@@ -101,6 +103,8 @@ private:
     bool HandOn(int album, int title, const std::string& albumDir, InHand& hand, Result& result);
     // Takes the titles the workers finished and tells those done whose turn it is.
     void Collect(InHand& hand);
+    // Gives the files of the title at index the names they take in its album's folder.
+    void PlaceStagedFiles(InHand& hand, int index, std::vector<std::string>& failures);
     void Drain(InHand& hand);
     // The end of a run that was cancelled once the titles in hand were complete.
     Result EndCancelled(InHand& hand);
@@ -109,6 +113,9 @@ private:
     // Hands the albums' videos on whose titles are complete; a title whose files failed is
     // left out, and a video that fails is named at the end.
     void SubmitVideos(InHand& hand);
+    // Where an album's video is written before it takes its name (see InHand::Stage).
+    static std::string StagedVideo(const InHand& hand, int album);
+    void PlaceVideos(InHand& hand);
     bool MoveTitleFile(std::vector<TrackRecord>& tracks, std::size_t title,
                        const std::string& albumDir, output::Naming naming, int depth,
                        OutputEvents& events);

@@ -463,6 +463,7 @@ AlbumVideoResult OutputWorkers::WriteAlbumVideo(const AlbumVideoJob& job, TitleP
         parts.push_back({std::move(*logo), title.base + ".mp3", title.text});
     }
     AlbumVideoResult result;
+    result.album = job.album;
     std::string error;
     if (parts.empty()) {
         return result;

@@ -55,6 +55,7 @@ struct AlbumVideoJob {
 struct AlbumVideoResult {
     std::string failure; // the video and why it failed; empty when it was written
     double seconds = 0;
+    int album = 0;
 };
 
 // The video's options for the output's choices; written to be flushed with the whole run.

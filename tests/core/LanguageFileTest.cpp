@@ -25,7 +25,7 @@ using i18n::LanguageFile;
 
 TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
     const std::vector<std::string>& keys = i18n::LanguageKeys();
-    EXPECT_EQ(keys.size(), 407u);
+    EXPECT_EQ(keys.size(), 411u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
     const LanguageFile file(LUMORA_LANGUAGE_FILE);

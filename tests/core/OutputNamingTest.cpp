@@ -1,6 +1,7 @@
 // Names of the output tree, the progress line, and where the tools are found.
 
 #include "core/output/OutputNaming.h"
+#include "core/output/InPlaceOrder.h"
 #include "core/output/OutputTree.h"
 #include "core/output/PlaylistText.h"
 
@@ -251,6 +252,89 @@ TEST(OutputNaming, AlbumVideosAtTheTopOfTheOutput) {
     const std::set<std::string> titleVideos = output::OutputPaths(
         albums, "/out/", Naming::Number, false, false, output::VideoFiles::Titles);
     EXPECT_EQ(titleVideos.count("/out/Video"), 0u);
+}
+
+// The names made from texts are names FAT and exFAT take, into a separate folder and in place
+// alike: no character they refuse, no dot or blank at the end, at most 255 bytes with room
+// for every extension; and the numbers keep names of one folder apart however case is read.
+TEST(OutputNaming, NamesFromTextsAreNamesFatTakes) {
+    const std::string longName(300, 'x');
+    const std::string longWide = [] {
+        std::string text;
+        for (int i = 0; i < 150; ++i) {
+            text += "\xC3\xA4"; // "ä", two bytes each
+        }
+        return text;
+    }();
+    struct Case {
+        const char* what;
+        std::string subDir;
+        std::string fileName;
+        std::string folder; // the album folder's name
+        std::string base;   // the title's name without extension
+    };
+    const Case cases[] = {
+        {"refused characters", "AC/DC: Live?/", "Who*Made<Who>|\"x\"\\.mp3", "0001-AC - DC_ Live_",
+         "0002-Who_Made_Who___x__"},
+        {"control characters", "Tab\there/", "new\nline.mp3", "0001-Tab_here", "0002-new_line"},
+        {"no dot or blank at the end", "Vol. /", "Song. .mp3", "0001-Vol", "0002-Song"},
+        {"nothing left of the name", "../", "...mp3", "0001", "0002"},
+        {"bytes of another encoding are kept", "Caf\xE9/", "\xFF.mp3", "0001-Caf\xE9", "0002-\xFF"},
+        {"a long folder and title", longName + "/", longName + ".mp3",
+         "0001-" + std::string(250, 'x'), "0002-" + std::string(246, 'x')},
+    };
+    for (const Case& c : cases) {
+        const std::string folder =
+            output::AlbumOutputDir("/out/", c.subDir, "0001", Naming::NumberName);
+        EXPECT_EQ(folder, "/out/" + c.folder + "/") << c.what;
+        EXPECT_EQ(output::TitleBasePath(folder, 2, c.fileName, Naming::NumberName),
+                  "/out/" + c.folder + "/" + c.base)
+            << c.what;
+    }
+    // An album video's name takes no such bytes. A long text of two-byte letters is cut
+    // between two of them.
+    EXPECT_EQ(output::FatName("Caf\xE9", 255), "Caf_");
+    const std::string cut = output::FatName(longWide, 255);
+    EXPECT_EQ(cut.size(), 254u);
+    EXPECT_EQ(cut, longWide.substr(0, 254));
+    EXPECT_LE(QString::fromStdString(cut).size(), 255);
+
+    // In place a name an earlier run gave keeps it, and one FAT refuses is made one.
+    AlbumList albums;
+    albums.AlbumDirs = {"/music/0001-Li:ve/", "/music/0002-Ok/"};
+    albums.Tracks = {{TrackRecord{}}, {TrackRecord{}}};
+    albums.Tracks[0][0].AlbumDir = "/music/0001-Li:ve/";
+    albums.Tracks[0][0].SubDir = "0001-Li:ve/";
+    albums.Tracks[1][0].AlbumDir = "/music/0002-Ok/";
+    albums.Tracks[1][0].SubDir = "0002-Ok/";
+    const std::vector<std::string> inPlace =
+        output::InPlaceAlbumDirs(albums, "/music/", Naming::NumberName);
+    EXPECT_EQ(inPlace, (std::vector<std::string>{"/music/0001-Li_ve/", "/music/0002-Ok/"}));
+    EXPECT_EQ(output::InPlaceTitleBase("/music/0002-Ok/", 7, "0007-Intro?.mp3", Naming::NumberName),
+              "/music/0002-Ok/0007-Intro_");
+    EXPECT_EQ(output::InPlaceTitleBase("/music/0002-Ok/", 7, "0007-Intro.mp3", Naming::NumberName),
+              "/music/0002-Ok/0007-Intro");
+
+    // Folders and titles whose names differ only in case stay apart.
+    AlbumList cased;
+    cased.AlbumDirs = {"/music/", "/music/Live/", "/music/LIVE/"};
+    cased.Tracks.resize(3);
+    for (std::size_t album = 0; album < 3; ++album) {
+        for (const char* name : {"Song.mp3", "SONG.mp3", "song.MP3"}) {
+            TrackRecord record;
+            record.AlbumDir = cased.AlbumDirs[album];
+            record.SubDir = album == 0 ? "" : record.AlbumDir.substr(7);
+            record.FileName = name;
+            cased.Tracks[album].push_back(record);
+        }
+    }
+    NumberAlbumTracks(cased);
+    std::set<std::string> folded;
+    for (const std::string& path : output::OutputPaths(cased, "/out/", Naming::NumberName, true,
+                                                       true, output::VideoFiles::Albums, true)) {
+        EXPECT_TRUE(folded.insert(QString::fromStdString(path).toCaseFolded().toStdString()).second)
+            << path;
+    }
 }
 
 TEST(OutputNaming, ProgressLineAfterATitle) {

@@ -2,6 +2,7 @@
 
 #include "core/output/StaleOutput.h"
 #include "core/io/AtomicFile.h"
+#include "core/io/TemporaryLock.h"
 
 #include "support/TempDir.h"
 
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +218,31 @@ TEST(StaleOutput, LeftoversOfKilledWritesAreRemovedAndNamedNotCounted) {
                                         out + "/0004/0006.mp3", out + "/Video"}));
     EXPECT_TRUE(stale.strangers.empty()) << stale.strangers.front();
     ASSERT_TRUE(writing.Commit()) << writing.Error();
+}
+
+// The hidden folder a killed run wrote its titles' files into goes whole once no process holds
+// its lock; the folder of a run that still goes on stays, and so does a folder of another name.
+TEST(StaleOutput, TheFolderOfAKilledRunsTitlesGoesWhole) {
+    TempDir dir;
+    const std::string out = dir.File("out");
+    for (const char* file : {".lumkilled.part/0003-a.bin", ".lumkilled.part/.lumaaaaaa.part",
+                             ".lumrunnin.part/0004.bin", ".lumother/0005.bin"}) {
+        fs::create_directories(fs::path(dir.File("out/" + std::string(file))).parent_path());
+        dir.Write("out/" + std::string(file), "x");
+    }
+    std::string lockPath;
+    const int lock =
+        io::CreateLockedTemporary(out + "/.lumrunnin.part/lock", O_WRONLY, 0600, lockPath);
+    ASSERT_GE(lock, 0);
+    const std::vector<std::string> removed =
+        output::RemoveOutputLeftovers(AlbumList{}, out, false, output::Naming::Number);
+    EXPECT_FALSE(fs::exists(out + "/.lumkilled.part"));
+    EXPECT_TRUE(fs::exists(out + "/.lumrunnin.part/0004.bin"));
+    EXPECT_TRUE(fs::exists(lockPath));
+    EXPECT_TRUE(fs::exists(out + "/.lumother/0005.bin"));
+    ASSERT_FALSE(removed.empty());
+    EXPECT_NE(removed.back().find(out + "/.lumkilled.part"), std::string::npos) << removed.back();
+    ::close(lock);
 }
 
 // In place the collection's own album and disc folders are the output's.

@@ -655,11 +655,12 @@ TEST_F(OutputFault, PicturesAreCopiedWhenTheWorkingFolderIsOnAnotherFileSystem) 
     for (const std::string extension : {".bin", ".bmp"}) {
         SCOPED_TRACE(extension);
         const std::string output = "other-disk-" + std::to_string(++run);
-        // Only the move names the working file's own name before the arrow; the renames of a
-        // completed copy (".part ->") and of the tools' own files do not.
+        // Only the move out of the working folder names the working file's own name before
+        // the arrow; the renames of a completed copy (".part ->"), of the tools' own files and
+        // of the titles' files taking their names in the output do not.
         const Outcome outcome = RunOutput("collection", output, ToolsAsPrograms(),
                                           Fault{"rename", std::nullopt, 1, "EXDEV"},
-                                          extension + " -> " + At(output).string() + "/");
+                                          "/LUM0" + extension + " -> " + At(output).string() + "/");
         ASSERT_FALSE(outcome.faults.empty()) << "no move was refused\n" << Describe(outcome);
         EXPECT_EQ(outcome.exitCode, 0) << Describe(outcome);
         EXPECT_TRUE(Files(At(output)) == *reference_) << "the output differs from a plain run";
@@ -688,7 +689,7 @@ TEST_F(OutputFault, OverAnEarlierOutputEveryFileIsAsItWasOrComplete) {
 TEST_F(OutputFault, InPlaceAFailedMoveAtAnyStepLosesNothing) {
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE("rename " + std::to_string(nth) + " fails");
-        ASSERT_LT(nth, 60) << "the run never got through";
+        ASSERT_LT(nth, 150) << "the run never got through";
         const std::string collection = "moved-" + std::to_string(nth);
         fs::copy(LUMORA_SAMPLE_DIR, At(collection), fs::copy_options::recursive);
         const Outcome outcome = RunOutput(collection, "", {}, Fault{"rename", std::nullopt, nth},

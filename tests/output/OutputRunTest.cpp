@@ -885,26 +885,34 @@ TEST_F(OutputRunTest, AnotherWorkingFolderIsAskedForWhenTheTemporaryOneCannotSer
     EXPECT_TRUE(fs::is_empty(dir.Path() / "work")) << "the working folder went with the run";
 }
 
-// The plan knows the least the output's medium must take: the logos, the BMP files and the
-// copied MP3 files, less what they replace. A medium with less free space is refused before
-// anything is written; a run over its own output needs nothing more.
+// The plan knows what the output's medium must take: the logos, the BMP files and the copied
+// MP3 files, less what they replace, and a bound of the JPEG files above what they take. A
+// medium with less free space is refused before anything is written.
 TEST_F(OutputRunTest, AnOutputThatDoesNotFitIsRefusedBeforeItsFirstByte) {
     std::uint64_t songBytes = 0;
     for (const auto& [name, bytes] : songs) {
         songBytes += bytes.size();
     }
-    const std::uint64_t needed = 7 * (608256 + 1216566) + songBytes; // .bin, .bmp, .mp3
+    const std::uint64_t known = 7 * (608256 + 1216566) + songBytes; // .bin, .bmp, .mp3
     output::OutputRun planner(albums, view, content, model, [] {});
+    options.wantJpg = false;
+    const output::PlanResult withoutJpeg = planner.Plan(options);
+    ASSERT_TRUE(withoutJpeg);
+    EXPECT_EQ(withoutJpeg->bytesNeeded, known);
+    options.wantJpg = true;
     const output::PlanResult plan = planner.Plan(options);
     ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->bytesNeeded, needed);
+    const std::uint64_t needed = plan->bytesNeeded;
+    EXPECT_GT(needed, known);
     EXPECT_TRUE(plan->bytesFree.has_value());
 
     freeSpace = needed - 1;
     EXPECT_EQ(Run(), output::OutputRun::Result::Failed);
     ASSERT_EQ(ui.events.size(), 1u);
-    EXPECT_EQ(ui.events[0].rfind(
-                  "failed: The output needs at least 13 MB of space in " + dir.File("out"), 0),
+    const std::string megabytes = std::to_string((needed + (1 << 20) - 1) >> 20);
+    EXPECT_EQ(ui.events[0].rfind("failed: The output needs at least " + megabytes +
+                                     " MB of space in " + dir.File("out"),
+                                 0),
               0u)
         << ui.events[0];
     EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
@@ -912,9 +920,15 @@ TEST_F(OutputRunTest, AnOutputThatDoesNotFitIsRefusedBeforeItsFirstByte) {
     freeSpace = needed;
     ui = ScriptedUi{};
     ASSERT_EQ(Run(), output::OutputRun::Result::Done);
+    std::uint64_t jpegBytes = 0;
+    for (const std::string& jpeg : Files("out", ".jpg")) {
+        jpegBytes += fs::file_size(dir.Path() / "out" / jpeg);
+    }
+    EXPECT_LE(jpegBytes, needed - known) << "the bound of the JPEG files is below their size";
+    // Over its own output a run needs no more than its bounds take above the files there.
     const output::PlanResult again = planner.Plan(options);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->bytesNeeded, 0u);
+    EXPECT_EQ(again->bytesNeeded, needed - known - jpegBytes);
 }
 
 // Cancel with several workers completes the titles already rendered: the first titles are

@@ -61,6 +61,8 @@ const std::vector<std::string>& LanguageKeys() {
         "E2851",
         // A project save's note of the texts it holds shortened.
         "E2871", "E2872", "E2873", "E2874", "E2875", "E2876", "E2877",
+        // Output onto a USB stick.
+        "E2821", "E2822", "E2823", "E2824",
         // The translator's name in the about box, and the locale of Qt's own texts.
         "TransName", "QtLocale"};
     return keys;

@@ -124,7 +124,11 @@ std::vector<std::string> InPlaceAlbumDirs(const AlbumList& albums, const std::st
         // Only a folder directly below the root has the name the run gives it.
         if (!subDir.empty() && subDir.find('/') + 1 == subDir.size() &&
             subDir.starts_with(number + "-") && OutputNumberOf(WithoutEverySlash(subDir))) {
-            dirs[i] = root + subDir;
+            // A name FAT does not take is made one, as a new folder's name would be.
+            dirs[i] =
+                root +
+                NumberedName(number, WithoutEverySlash(subDir).substr(number.size() + 1), 255) +
+                "/";
         }
     }
     return dirs;
@@ -136,7 +140,8 @@ std::string InPlaceTitleBase(const std::string& albumOutputDir, int runningNumbe
     const std::string number = NameOf(TitleBasePath("", runningNumber, "", Naming::Number));
     if (naming == Naming::NumberName && stem.starts_with(number + "-") &&
         stem.size() > number.size() + 1) {
-        return WithoutEverySlash(albumOutputDir) + "/" + stem;
+        return WithoutEverySlash(albumOutputDir) + "/" +
+               NumberedName(number, stem.substr(number.size() + 1), MostTitleBaseBytes(fileName));
     }
     return TitleBasePath(albumOutputDir, runningNumber, fileName, naming);
 }

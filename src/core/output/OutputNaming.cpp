@@ -60,24 +60,7 @@ std::string NameFromTexts(const std::string& prefix, const std::string& artist,
     constexpr std::size_t kMostBytes = 255;
     const std::size_t room =
         kMostBytes - std::min(kMostBytes, prefix.size() + 1 + extension.size());
-    std::string name;
-    for (std::size_t at = 0; at < texts.size();) {
-        const text::DecodedChar decoded = text::DecodeUtf8At(texts, at);
-        const char32_t c = decoded.codePoint;
-        const bool refused =
-            !decoded.valid || c < 0x20 || c == 0x7F ||
-            std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos;
-        const std::string_view part =
-            refused ? std::string_view("_") : std::string_view(texts).substr(at, decoded.length);
-        if (name.size() + part.size() > room) {
-            break;
-        }
-        name += part;
-        at += decoded.length;
-    }
-    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
-        name.pop_back();
-    }
+    const std::string name = FatName(texts, room);
     return prefix + (name.empty() ? "" : " " + name) + extension;
 }
 
@@ -132,6 +115,36 @@ bool IsOutputPlaylistName(const std::string& name) {
                                                 Qt::CaseInsensitive) == 0;
 }
 
+std::string FatName(const std::string& text, std::size_t mostBytes, bool keepOtherBytes) {
+    std::string name;
+    for (std::size_t at = 0; at < text.size();) {
+        const text::DecodedChar decoded = text::DecodeUtf8At(text, at);
+        const char32_t c = decoded.codePoint;
+        const bool refused = decoded.valid ? c < 0x20 || c == 0x7F ||
+                                                 std::u32string_view(U"\"*/:<>?\\|").find(c) !=
+                                                     std::u32string_view::npos
+                                           : !keepOtherBytes;
+        const std::string_view part =
+            refused ? std::string_view("_") : std::string_view(text).substr(at, decoded.length);
+        if (name.size() + part.size() > mostBytes) {
+            break;
+        }
+        name += part;
+        at += decoded.length;
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+std::string NumberedName(const std::string& number, const std::string& name,
+                         std::size_t mostBytes) {
+    const std::string shown =
+        FatName(name, mostBytes - std::min(mostBytes, number.size() + 1), true);
+    return shown.empty() ? number : number + "-" + shown;
+}
+
 bool IsAlbumVideoName(const std::string& name) {
     const std::size_t dot = name.size() < 4 ? std::string::npos : name.size() - 4;
     if (dot == std::string::npos ||
@@ -160,16 +173,23 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
          slash = name.find('/', slash)) {
         name.replace(slash, 1, " - ");
     }
-    return WithSlash(root + albumNumber + "-" + name);
+    return root + NumberedName(albumNumber, name, 255) + "/";
 }
 
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
                           const std::string& fileName, Naming naming) {
-    std::string base = WithSlash(albumOutputDir) + album::PadNumber(runningNumber, 4);
-    if (naming == Naming::NumberName) {
-        base += "-" + text::Utf8FromPath(text::PathFromUtf8(fileName).stem());
+    const std::string number = album::PadNumber(runningNumber, 4);
+    if (naming != Naming::NumberName) {
+        return WithSlash(albumOutputDir) + number;
     }
-    return base;
+    return WithSlash(albumOutputDir) +
+           NumberedName(number, text::Utf8FromPath(text::PathFromUtf8(fileName).stem()),
+                        MostTitleBaseBytes(fileName));
+}
+
+std::size_t MostTitleBaseBytes(const std::string& fileName) {
+    return 255 -
+           std::min<std::size_t>(std::max<std::size_t>(4, FileExtension(fileName).size()), 32);
 }
 
 std::string WithoutSlash(std::string folder) {

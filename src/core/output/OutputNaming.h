@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,8 @@ std::optional<long long> OutputNumberOf(const std::string& name);
 std::string AlbumNumber(int albumIndex, int rootOffset);
 
 // The output folder of an album, ending in "/": the output root itself for the root's own
-// album (empty subDir), else root + number, and with number and name + "-" + subDir. The
+// album (empty subDir), else root + number, and with number and name + "-" + subDir made a
+// name FAT takes (NumberedName, at most 255 bytes). The
 // output has one folder level: a deeper subDir gives one name, its folders joined by " - "
 // ("Artist/Album/" gives "0001-Artist - Album/").
 std::string AlbumOutputDir(const std::string& outputRoot, const std::string& subDir,
@@ -32,9 +34,28 @@ std::string AlbumOutputDir(const std::string& outputRoot, const std::string& sub
 
 // The path of a title's files without extension: the album's output folder, then the
 // number (four digits or more), and with number and name "-" + the file name without its
-// extension.
+// extension, made a name FAT takes (NumberedName, at most MostTitleBaseBytes).
 std::string TitleBasePath(const std::string& albumOutputDir, int runningNumber,
                           const std::string& fileName, Naming naming);
+
+// A text made into a name, or the part of one, that FAT and exFAT take (and so every file
+// system the output goes to): the characters they refuse ("*/:<>?\| and the control
+// characters) become "_", and so do bytes that are no UTF-8 unless they are kept (a name
+// from a system of another encoding keeps its bytes), the text is cut between two characters
+// where it would pass mostBytes, and no dot or space ends it. Names of at most 255 bytes also
+// keep within FAT's 255 UTF-16 code units, since no character takes more units than bytes.
+std::string FatName(const std::string& text, std::size_t mostBytes, bool keepOtherBytes = false);
+
+// "number-name" with the name made by FatName (other bytes kept) so that the whole has at
+// most mostBytes; the
+// number alone when nothing of the name is left. Every name the output makes from a text
+// starts with a number of its own, so two names in one folder never differ only in case.
+std::string NumberedName(const std::string& number, const std::string& name, std::size_t mostBytes);
+
+// The most bytes of the name of a title's files without their extension: the longest name a
+// file system takes, less room for the extensions the run writes (".mp3") and, in place, for
+// the title's own (".flac").
+std::size_t MostTitleBaseBytes(const std::string& fileName);
 
 // A folder's path without the slashes at its end; the root "/" stays as it is.
 std::string WithoutSlash(std::string folder);
@@ -49,13 +70,10 @@ std::string FileExtension(const std::string& fileName);
 inline constexpr const char* kVideoFolder = "Video";
 
 // The file name of an album's video: "NNNN Artist - Album.mp4", NNNN being the album folder's
-// number ("NNNN Artist.mp4", "NNNN Album.mp4" or "NNNN.mp4" without the texts). It is a name
-// that FAT and exFAT take: the characters they refuse ("*/:<>?\| and the control
-// characters), and bytes that are no UTF-8, become "_", and no dot or space stands before
-// ".mp4". The whole name has at most 255 bytes, which Linux's own file systems
-// hold (an output is often written there before it goes onto a stick) and which keeps it
-// within FAT's 255 UTF-16 code units too: the texts are cut where that is reached, between
-// two characters, never the number or ".mp4".
+// number ("NNNN Artist.mp4", "NNNN Album.mp4" or "NNNN.mp4" without the texts). The texts are
+// made a name FAT takes (FatName), so that the whole name has at most 255 bytes, which Linux's
+// own file systems hold too (an output is often written there before it goes onto a stick):
+// the texts are cut, never the number or ".mp4".
 std::string AlbumVideoName(const std::string& albumNumber, const std::string& artist,
                            const std::string& album);
 

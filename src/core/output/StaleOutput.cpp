@@ -1,5 +1,6 @@
 #include "core/output/StaleOutput.h"
 
+#include "core/i18n/Texts.h"
 #include "core/io/Leftovers.h"
 #include "core/io/TemporaryLock.h"
 #include "core/output/InPlaceOrder.h"
@@ -268,6 +269,30 @@ std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
     folders.insert(root + kVideoFolder + "/");
     folders.erase(root);
     std::vector<std::string> messages = io::RemoveLeftovers(root);
+    // A run writes its titles' files into a hidden folder of the output root first, which
+    // holds a locked temporary file while the run lasts: one whose lock is free is left over.
+    std::error_code error;
+    for (fs::directory_iterator entries(text::PathFromUtf8(root), error);
+         !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::error_code kind;
+        const std::string name = text::Utf8FromPath(entries->path().filename());
+        if (!io::IsTemporaryName(name) || entries->is_symlink(kind) ||
+            !entries->is_directory(kind)) {
+            continue;
+        }
+        const std::string stage = root + name;
+        const std::vector<std::string> removed = io::RemoveLeftovers(stage);
+        messages.insert(messages.end(), removed.begin(), removed.end());
+        bool held = false;
+        for (fs::directory_iterator inside(entries->path(), kind);
+             !kind && inside != fs::directory_iterator(); inside.increment(kind)) {
+            held = held || io::IsTemporaryName(text::Utf8FromPath(inside->path().filename()));
+        }
+        if (!held && !kind) {
+            fs::remove_all(entries->path(), kind);
+            messages.push_back(i18n::Text("E2621", {stage}));
+        }
+    }
     for (const std::string& folder : folders) {
         const std::vector<std::string> removed = io::RemoveLeftovers(folder);
         messages.insert(messages.end(), removed.begin(), removed.end());

@@ -57,7 +57,9 @@ StaleOutput FindStaleOutput(const AlbumList& albums, const std::string& outputRo
 
 // Removes the leftovers of killed writes (io::RemoveLeftovers) from the folders a run writes
 // into: the output root, the numbered album folders in it, the video folder, and the album
-// folders the run writes, in place also the collection's own album and disc folders. The messages
+// folders the run writes, in place also the collection's own album and disc folders; and at the
+// root the hidden folder a killed run wrote its titles' files into (a folder with a temporary
+// name whose locked file is free), with what it holds. The messages
 // name each file removed or not removed, the root's first.
 std::vector<std::string> RemoveOutputLeftovers(const AlbumList& albums,
                                                const std::string& outputRoot, bool inPlace,

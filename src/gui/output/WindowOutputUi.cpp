@@ -93,7 +93,7 @@ bool WindowOutputUi::Confirm(const output::OutputPlan& plan) {
                 QString::number(stale.entries.size()) + QStringLiteral(", ") +
                 QString::fromStdString(i18n::Text(stale.bytesComplete ? "E2409" : "E2412",
                                                   {megabytes.toStdString()})) +
-                kCr + host_.GetLang("D902");
+                kCr + host_.GetLang(plan.removable ? "E2823" : "D902");
     }
     QStringList details;
     if (!stale.strangers.empty()) {
@@ -194,8 +194,11 @@ void WindowOutputUi::On(const output::event::Finished& finished) {
     const QString done = written == titles
                              ? host_.GetLang("R15")
                              : host_.GetLang("D42").arg(written).arg(titles).arg(titles - written);
+    // The output is flushed by now: a stick may be taken away.
+    const QString removable =
+        finished.removable ? QLatin1Char(' ') + host_.GetLang("E2821") : QString();
     host_.ProgressWindow().Finish(
         done + QStringLiteral(" (") + host_.GetLang("R16") + QLatin1Char(' ') +
         QString::fromStdString(album::FormatClock(static_cast<std::int64_t>(seconds + 0.5))) +
-        QLatin1Char(')'));
+        QLatin1Char(')') + removable);
 }
