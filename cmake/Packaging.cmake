@@ -25,4 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Lumora developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, mpg123")
+# Qt's own texts (the buttons of the platform's boxes) in the chosen language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -1,11 +1,15 @@
 #include "core/i18n/LanguageFile.h"
+#include "core/app/MenuTable.h"
 #include "core/i18n/LanguageKeys.h"
 #include "core/i18n/Texts.h"
 
+#include "support/CheckedLanguageFile.h"
 #include "support/EnglishTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,10 +33,13 @@ TEST(SuppliedLanguageFile, HoldsEveryKeyInEveryLanguage) {
     EXPECT_EQ(keys.size(), 411u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
-    const LanguageFile file(LUMORA_LANGUAGE_FILE);
+    const LanguageFile file(CheckedLanguageFile());
     ASSERT_TRUE(file.Exists()) << file.Path();
     const std::vector<std::string> languages = file.Languages();
-    EXPECT_EQ(languages, (std::vector<std::string>{"Deutsch", "English"}));
+    // German and English lead; every further language follows them.
+    ASSERT_GE(languages.size(), 2u);
+    EXPECT_EQ(languages[0], "Deutsch");
+    EXPECT_EQ(languages[1], "English");
     for (const std::string& language : languages) {
         for (const std::string& key : keys) {
             const std::string text = file.Lookup(language, key);
@@ -94,13 +102,92 @@ std::vector<std::string> LookedUpKeys(const std::string& code) {
     return keys;
 }
 
-TEST(SuppliedLanguageFile, EveryTextNamesWhatItsOtherLanguageNames) {
-    const LanguageFile file(LUMORA_LANGUAGE_FILE);
-    for (const std::string& key : i18n::LanguageKeys()) {
-        EXPECT_EQ(PlaceHolders(file.Lookup("Deutsch", key)),
-                  PlaceHolders(file.Lookup("English", key)))
-            << key;
+TEST(SuppliedLanguageFile, EveryTextNamesWhatItsEnglishTextNames) {
+    const LanguageFile file(CheckedLanguageFile());
+    for (const std::string& language : file.Languages()) {
+        for (const std::string& key : i18n::LanguageKeys()) {
+            EXPECT_EQ(PlaceHolders(file.Lookup(language, key)),
+                      PlaceHolders(file.Lookup("English", key)))
+                << language << " " << key;
+        }
     }
+}
+
+// The letter after a single "&", lower case; none for a text without one ("&&" is an ampersand).
+std::optional<QString> ShortcutLetter(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    for (qsizetype at = 0; at + 1 < shown.size(); ++at) {
+        if (shown[at] != u'&') {
+            continue;
+        }
+        if (shown[at + 1] == u'&') {
+            ++at;
+            continue;
+        }
+        return shown.mid(at + 1, shown[at + 1].isHighSurrogate() ? 2 : 1).toLower();
+    }
+    return std::nullopt;
+}
+
+// The texts shown together in one menu or one dialog: the menu bar's titles, each menu's
+// items, and the buttons and labels that share a dialog or a box.
+std::vector<std::vector<std::string>> ShortcutGroups() {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<std::string> titles;
+    for (const menus::Menu& menu : menus::MenuBar()) {
+        titles.emplace_back(menu.captionKey);
+        std::vector<std::string> items;
+        for (const menus::MenuItem& item : menu.items) {
+            if (!item.IsSeparator()) {
+                items.emplace_back(item.captionKey);
+            }
+        }
+        groups.push_back(items);
+    }
+    groups.push_back(titles);
+    const std::vector<std::vector<std::string>> dialogs = {
+        {"B1", "B2"},                               // text input, MP3 folder, output, scanner
+        {"B1", "B2", "B6", "B3"},                   // colours
+        {"R2", "R3", "R4", "R5", "B1", "B2", "B3"}, // overscan frame
+        {"B7", "B8"},                               // a question
+        {"E2703", "E2704", "B2"},                   // which artist to edit
+        {"B5", "E2502", "B2"},                      // save before closing
+        {"B4", "B2"},                               // file open
+        {"B5", "B2"},                               // file save
+    };
+    groups.insert(groups.end(), dialogs.begin(), dialogs.end());
+    return groups;
+}
+
+TEST(SuppliedLanguageFile, GivesEachTextOfAMenuOrDialogItsOwnShortcutLetter) {
+    const LanguageFile file(CheckedLanguageFile());
+    std::size_t letters = 0;
+    for (const std::string& language : file.Languages()) {
+        for (const std::vector<std::string>& group : ShortcutGroups()) {
+            std::map<QString, std::string> taken; // letter -> key
+            for (const std::string& key : group) {
+                const std::optional<QString> letter = ShortcutLetter(file.Lookup(language, key));
+                if (!letter) {
+                    continue;
+                }
+                ++letters;
+                const auto [first, added] = taken.emplace(*letter, key);
+                EXPECT_TRUE(added) << language << ": " << key << " and " << first->second
+                                   << " share the letter " << letter->toStdString();
+            }
+        }
+    }
+    EXPECT_GT(letters, 0u) << "the groups name the texts that carry letters";
+}
+
+TEST(ShortcutLetters, AreTheLetterAfterASingleAmpersand) {
+    EXPECT_EQ(ShortcutLetter("&Datei"), QStringLiteral("d"));
+    EXPECT_EQ(ShortcutLetter("A&bbruch"), QStringLiteral("b"));
+    EXPECT_EQ(ShortcutLetter("&Édition"), QStringLiteral("é"));
+    EXPECT_EQ(ShortcutLetter("Drag && &Drop"), QStringLiteral("d"));
+    EXPECT_FALSE(ShortcutLetter("Drag && Drop"));
+    EXPECT_FALSE(ShortcutLetter("Speichern"));
+    EXPECT_FALSE(ShortcutLetter("Ende &"));
 }
 
 // Every key the program's code looks up is one the language file must hold: a key used in the

@@ -150,6 +150,7 @@ void TColorDialog::FormShow() {
     Button3->setText(dialogs::LangText(getLang_, "B6"));
     Button4->setText(dialogs::LangText(getLang_, "B3"));
     setWindowTitle(dialogs::LangText(getLang_, "R31"));
+    dialogs::GrowToTexts(this);
 }
 
 void TColorDialog::ColorButtonClick(int n) {

@@ -21,4 +21,16 @@ QString Breakable(const QString& text);
 // there is no main window; it is kept on the screen.
 void CentreOnWindow(QWidget* window, const QWidget* mainWindow);
 
+// The width a button or label needs to show its text whole; 0 for a widget without text.
+// A push button counts its text and the style's margins, not the least width some styles
+// give every button.
+int TextRoom(const QWidget* widget);
+
+// Widens a dialog whose controls stand at fixed places until every text fits: when a button or
+// label is narrower than its text, all places and the widths of the controls stretch by one
+// factor across the dialog, so the design keeps its look and nothing overlaps. Other widgets
+// keep their size in the middle of their stretched place. The designed size stays the least
+// size; a later call (other texts) starts from the design again.
+void GrowToTexts(QWidget* dialog);
+
 } // namespace dialogs

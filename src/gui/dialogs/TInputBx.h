@@ -37,6 +37,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitToTexts();
+
     i18n::Translator getLang_;
     QWidget* mainWindow_;
     bool result_ = false;

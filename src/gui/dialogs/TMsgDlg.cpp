@@ -243,6 +243,12 @@ bool TMsgDlg::Show(const QString& text, int kind, const QStringList& details,
     int clientWidth = 0;
     int buttonTop = 0;
     QPushButton* chosen = Button1;
+    // The buttons keep their designed width unless their language's texts need more.
+    Button1->setText(dialogs::LangText(getLang_, question ? "B7" : "B1"));
+    Button2->setText(dialogs::LangText(getLang_, "B8"));
+    for (QPushButton* button : {Button1, Button2}) {
+        button->resize(std::max(kButtonWidth, dialogs::TextRoom(button)), kButtonHeight);
+    }
     if (question) {
         chosen = secondIsDefault ? Button2 : Button1;
         Button1->setDefault(!secondIsDefault);
@@ -251,12 +257,10 @@ bool TMsgDlg::Show(const QString& text, int kind, const QStringList& details,
         Button2->show();
         Image1->show();
         clientWidth = std::max(left + contentWidth + kMargin,
-                               Button1->width() + Button2->width() + kPairExtra);
+                               2 * std::max(Button1->width(), Button2->width()) + kPairExtra);
         buttonTop = std::max(Image1->y() + Image1->height() + kMargin, contentBottom + kMargin);
         Button2->move(clientWidth / 2 + 3, buttonTop);
         Button1->move(Button2->x() - kButtonGap - Button1->width(), buttonTop);
-        Button1->setText(dialogs::LangText(getLang_, "B7"));
-        Button2->setText(dialogs::LangText(getLang_, "B8"));
         setWindowTitle(dialogs::LangText(getLang_, "R32"));
     } else {
         Button1->setDefault(true);
@@ -265,9 +269,11 @@ bool TMsgDlg::Show(const QString& text, int kind, const QStringList& details,
         Image1->hide();
         // The width follows the text alone, even when that is narrower than the button.
         clientWidth = left + contentWidth + kMargin;
+        if (Button1->width() > kButtonWidth) { // a longer OK than the design's shows whole
+            clientWidth = std::max(clientWidth, Button1->width() + 2 * kMargin);
+        }
         buttonTop = contentBottom + kMargin;
         Button1->move(clientWidth / 2 - Button1->width() / 2, buttonTop);
-        Button1->setText(dialogs::LangText(getLang_, "B1"));
         setWindowTitle(QStringLiteral("Lumora"));
     }
     setFixedSize(clientWidth, buttonTop + Button1->height() + kMargin);

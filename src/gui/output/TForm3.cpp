@@ -75,19 +75,30 @@ void TForm3::End() {
 void TForm3::Finish(const QString& status) {
     SetStatus(status);
     Button1->setText(dialogs::LangText(getLang_, "B1"));
+    FitButton();
     Button1->show();
     SetButtonAction([this] { ButtonOkClick(); });
 }
 
 void TForm3::Execute() {
     Button1->setText(dialogs::LangText(getLang_, "B2"));
+    FitButton();
     Label1->adjustSize();
-    const int width = Label1->width() + 10;
+    const int width = std::max(Label1->width(), Button1->width()) + 10;
     ProgressBar1->resize(Label1->width(), ProgressBar1->height());
     Button1->move(width / 2 - Button1->width() / 2, Button1->y());
     setFixedSize(width, height());
     dialogs::CentreOnWindow(this, mainWindow_);
     show();
+}
+
+// The button keeps its designed width unless its text needs more, and stands in the middle.
+void TForm3::FitButton() {
+    Button1->resize(std::max(kButtonWidth, dialogs::TextRoom(Button1)), Button1->height());
+    if (width() < Button1->width() + 10) {
+        setFixedWidth(Button1->width() + 10);
+    }
+    Button1->move(width() / 2 - Button1->width() / 2, Button1->y());
 }
 
 void TForm3::SetButtonAction(std::function<void()> action) {

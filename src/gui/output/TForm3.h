@@ -51,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FitButton();
     i18n::Translator getLang_;
     bool& cancelRequested_;
     QWidget* mainWindow_;

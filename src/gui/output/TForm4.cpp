@@ -107,6 +107,7 @@ void TForm4::FormShow() {
     TrackBar1->setValue(settings_.ReadInteger(Setting::JPGQuality));
     // Also when the position did not change: the caption may have.
     TrackBar1Change();
+    dialogs::GrowToTexts(this);
     TrackBar1->setFocus();
 }
 

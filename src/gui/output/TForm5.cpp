@@ -193,6 +193,7 @@ void TForm5::FormShow() {
     Button1->setText(dialogs::LangText(getLang_, "B1"));
     Button2->setText(dialogs::LangText(getLang_, "B2"));
     Button3->setText(dialogs::LangText(getLang_, "B3"));
+    dialogs::GrowToTexts(this);
 
     // Each assignment that changes a field moves the frame by its rule. The rules read the
     // fields as they stand, and a field that does not change already holds the frame's

@@ -34,6 +34,12 @@ const QString& kRoot = dialogs::kRootFolder;
 // Layout: the narrow width ends just left of the preview, which only the picture modes show.
 constexpr int kNarrowWidth = 330;
 constexpr int kWideWidth = 535;
+constexpr int kColumnLeft = 160; // the file column: filter, files, name and buttons
+constexpr int kColumnWidth = 165;
+constexpr int kButtonTop = 265;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 5;
 constexpr int kHeight = 295;
 
 struct ModeLook {
@@ -143,8 +149,9 @@ TFileDialogForm::TFileDialogForm(i18n::Translator getLang, QWidget* mainWindow)
     FilterComboBox1->setGeometry(160, 5, 165, 22);
     FileListBox1->setGeometry(160, 32, 165, 198);
     Edit1->setGeometry(160, 235, 165, 22);
-    Button1->setGeometry(160, 265, 80, 25);
-    Button2->setGeometry(245, 265, 80, 25);
+    Button1->setGeometry(kColumnLeft, kButtonTop, kButtonWidth, kButtonHeight);
+    Button2->setGeometry(kColumnLeft + kButtonWidth + kButtonGap, kButtonTop, kButtonWidth,
+                         kButtonHeight);
     Image1->setGeometry(kNarrowWidth, 32, 200, 200);
 
     dialogs::SetUpFolderTree(*DirectoryListBox1);
@@ -193,7 +200,15 @@ bool TFileDialogForm::Execute(const QString& startFolder, int mode, const QStrin
     setWindowTitle(dialogs::LangText(getLang_, look.caption));
     Button1->setText(dialogs::LangText(getLang_, look.button));
     Button2->setText(dialogs::LangText(getLang_, "B2"));
-    setFixedSize(look.width, kHeight);
+    // The buttons keep their designed width unless their texts need more; the dialog then
+    // widens by what they take beyond the file column.
+    const int button1 = std::max(kButtonWidth, dialogs::TextRoom(Button1));
+    const int button2 = std::max(kButtonWidth, dialogs::TextRoom(Button2));
+    Button1->setGeometry(kColumnLeft, kButtonTop, button1, kButtonHeight);
+    Button2->setGeometry(kColumnLeft + button1 + kButtonGap, kButtonTop, button2, kButtonHeight);
+    const int beyond = std::max(0, button1 + kButtonGap + button2 - kColumnWidth);
+    setFixedSize(look.width + beyond, kHeight);
+    Image1->setVisible(look.width == kWideWidth);
     Image1->clear();
 
     // The file types first: the folder's file list and the proposed name need them.
