@@ -587,7 +587,7 @@ private:
                  std::to_string(titles - written) + " failed, in " + time + " s" + skipped);
         }
         if (finished.removable) {
-            Tell("The output is flushed to its removable medium, which may now be removed");
+            Tell(i18n::Text("E2821", {}));
         }
     }
 
